@@ -1,0 +1,48 @@
+// Disk files under the program's fixed channel numbers (2 transmit source, 3 receive target,
+// 4 session log), directory search and free space. Failures go to the failure handler with the
+// program's failure codes; the failed operation then has no effect.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tav {
+
+inline constexpr int kPortChannel = 1;
+inline constexpr int kSourceChannel = 2;
+inline constexpr int kTargetChannel = 3;
+inline constexpr int kLogChannel = 4;
+
+struct DirEntry {
+  std::string name;       // the whole name as the file system gives it
+  bool directory = false;
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  // Creates or empties the file for writing.
+  virtual void OpenForWriting(int channel, const std::string& name) = 0;
+  // Opens for appending, creating it; writing starts at the end, or at the first end-of-file mark
+  // 0x1A among its last 256 bytes.
+  virtual void OpenForAppend(int channel, const std::string& name) = 0;
+  // Opens an existing file for binary reading.
+  virtual void OpenForReading(int channel, const std::string& name) = 0;
+  virtual bool IsOpen(int channel) const = 0;
+  virtual int64_t Length(int channel) = 0;
+  // Reads up to n bytes from the current position.
+  virtual std::string Read(int channel, size_t n) = 0;
+  virtual void Write(int channel, std::string_view bytes) = 0;
+  // Closing a channel that is not open does nothing.
+  virtual void Close(int channel) = 0;
+  virtual void CloseAll() = 0;
+  // The entries matching a file specification with "*" and "?"; none raises 53 ("File not
+  // found"), a missing directory 76.
+  virtual std::vector<DirEntry> Search(const std::string& filespec) = 0;
+  // Free bytes of the file system holding the specification's directory.
+  virtual int64_t FreeBytes(const std::string& filespec) = 0;
+};
+
+}  // namespace tav

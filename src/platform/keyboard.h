@@ -1,0 +1,21 @@
+// The keyboard: PC-style keys, one byte for an ordinary key, or 0 and the PC scan code for an
+// extended key (F1 is "\0;", that is 0 and 59).
+#pragma once
+
+#include <string>
+
+namespace tav {
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Whether a key is waiting, without taking it.
+  virtual bool KeyWaiting() = 0;
+  // Takes one key, waiting for it when none is there. Brings the terminal up to date first.
+  virtual std::string ReadKey() = 0;
+  // Blocks until a key is waiting, `fd` (if not -1) is readable, or `timeoutMs` has passed
+  // (-1: no limit). Brings the terminal up to date first. Never spins.
+  virtual void WaitForKeyOr(int fd, int timeoutMs) = 0;
+};
+
+}  // namespace tav

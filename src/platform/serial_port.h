@@ -1,0 +1,30 @@
+// The serial port (channel 1): COM1-COM4 at 9600 8N1 without flow control. Reception runs in the
+// background into a receive buffer; the program asks how many bytes wait and takes them.
+// Failures go to the failure handler (57 line error or device gone, 68 no such device or in use,
+// 69 receive buffer overflow) and the failed operation has no effect.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tav {
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  // Opens COM`portNumber` (1-4).
+  virtual void Open(int portNumber) = 0;
+  virtual bool IsOpen() const = 0;
+  // Number of received bytes waiting in the receive buffer.
+  virtual size_t Waiting() = 0;
+  // Takes up to n waiting bytes, oldest first.
+  virtual std::string Take(size_t n) = 0;
+  // Sends the bytes; returns when the last one has been handed to the transmitter.
+  virtual void Write(std::string_view bytes) = 0;
+  virtual void Close() = 0;
+  // A descriptor that becomes readable when received bytes arrive (for poll), or -1.
+  virtual int WakeFd() const { return -1; }
+};
+
+}  // namespace tav

@@ -1,0 +1,2 @@
+// tavterm: the program entry.
+int main() { return 0; }

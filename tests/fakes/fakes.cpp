@@ -1,0 +1,71 @@
+// The platform fakes.
+#include "fakes/fakes.h"
+
+namespace tav::test {
+
+std::string FakeKeyboard::ReadKey() {
+  if (keys.empty() && onIdle) onIdle();
+  if (keys.empty()) throw ScriptEnd{};
+  std::string k = keys.front();
+  keys.pop_front();
+  ++reads;
+  return k;
+}
+
+void FakeKeyboard::WaitForKeyOr(int, int) {
+  if (keys.empty() && onIdle) onIdle();
+  if (keys.empty()) throw ScriptEnd{};
+}
+
+void FakeClock::Pause(double seconds) {
+  pauses.push_back(seconds);
+  now += seconds;
+  if (onPause) onPause(seconds);
+}
+
+std::string FakePort::Take(size_t n) {
+  n = std::min(n, incoming.size());
+  std::string out = incoming.substr(0, n);
+  incoming.erase(0, n);
+  return out;
+}
+
+void FakePort::Write(std::string_view bytes) {
+  sent += bytes;
+  writes.emplace_back(bytes);
+  std::string_view recent = std::string_view(sent).substr(matchedUpTo);
+  for (const auto& [trigger, reply] : answers) {
+    if (recent.size() >= trigger.size() &&
+        recent.substr(recent.size() - trigger.size()) == trigger) {
+      incoming += reply;
+      matchedUpTo = sent.size();
+      break;
+    }
+  }
+}
+
+namespace {
+// Files that hold nothing; tests that touch disk files put real ones in place.
+class NoFiles : public Files {
+ public:
+  void OpenForWriting(int, const std::string&) override {}
+  void OpenForAppend(int, const std::string&) override {}
+  void OpenForReading(int, const std::string&) override {}
+  bool IsOpen(int) const override { return false; }
+  int64_t Length(int) override { return 0; }
+  std::string Read(int, size_t) override { return ""; }
+  void Write(int, std::string_view) override {}
+  void Close(int) override {}
+  void CloseAll() override {}
+  std::vector<DirEntry> Search(const std::string&) override { return {}; }
+  int64_t FreeBytes(const std::string&) override { return 0; }
+};
+}  // namespace
+
+Rig::Rig(std::unique_ptr<Files> diskFiles)
+    : files(diskFiles ? std::move(diskFiles) : std::make_unique<NoFiles>()),
+      s(Platform{display, keyboard, port, *files, clock}) {
+  s.failures = &recorded;
+}
+
+}  // namespace tav::test

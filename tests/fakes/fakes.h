@@ -1,0 +1,112 @@
+// Platform fakes for the unit tests: a scripted keyboard, a port that records what was sent and
+// answers from a script, a clock that does not sleep, a display that counts what it was asked.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/serial_port.h"
+#include "tavterm/session.h"
+
+namespace tav::test {
+
+// Thrown by the fake keyboard when a command waits for a key the script does not have.
+struct ScriptEnd {};
+
+// Keys as the program sees them: "a", "\x08", F(1) = "\0;" and so on.
+inline std::string Key(char c) { return std::string(1, c); }
+inline std::string ExtKey(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+inline std::string F1() { return ExtKey(59); }
+
+class FakeKeyboard : public Keyboard {
+ public:
+  // Queues one key per element; Type("abc\r") queues a, b, c and Enter.
+  void Press(std::string key) { keys.push_back(std::move(key)); }
+  void Type(const std::string& text) {
+    for (char c : text) keys.push_back(std::string(1, c));
+  }
+  bool KeyWaiting() override { return !keys.empty(); }
+  std::string ReadKey() override;
+  void WaitForKeyOr(int, int) override;
+
+  std::deque<std::string> keys;
+  int reads = 0;
+  std::function<void()> onIdle;  // called when the loop would block with no key waiting
+};
+
+class FakeDisplay : public Display {
+ public:
+  void Present() override { ++presents; }
+  void ShowPixels(const PixelScreen* p) override { pixels = p, ++pixelSwitches; }
+  void Beep() override { ++beeps; }
+  void SetNote(const std::string& text) override { notes.push_back(text); }
+
+  int presents = 0, beeps = 0, pixelSwitches = 0;
+  const PixelScreen* pixels = nullptr;
+  std::vector<std::string> notes;
+};
+
+class FakeClock : public Clock {
+ public:
+  void Pause(double seconds) override;
+  double Now() override { return now; }
+
+  double now = 0;
+  std::vector<double> pauses;
+  std::function<void(double)> onPause;
+};
+
+class FakePort : public SerialPort {
+ public:
+  void Open(int n) override { open = true, number = n; }
+  bool IsOpen() const override { return open; }
+  size_t Waiting() override { return incoming.size(); }
+  std::string Take(size_t n) override;
+  void Write(std::string_view bytes) override;
+  void Close() override { open = false; }
+
+  // When the bytes sent since the last answer end with `trigger`, `reply` becomes waiting.
+  void Answer(std::string trigger, std::string reply) {
+    answers.emplace_back(std::move(trigger), std::move(reply));
+  }
+
+  bool open = false;
+  int number = 0;
+  std::string sent;      // every byte written, in order
+  std::string incoming;  // bytes waiting in the receive buffer
+  std::vector<std::string> writes;  // each Write call's bytes
+  std::vector<std::pair<std::string, std::string>> answers;
+  size_t matchedUpTo = 0;
+};
+
+// Records failure codes and returns, as a handled failure does.
+class RecordingFailures : public FailureSink {
+ public:
+  void HandleFailure(int code) override { codes.push_back(code); }
+  std::vector<int> codes;
+};
+
+// A session wired to the fakes; disk files are given (a real one on a temporary directory) or
+// none at all.
+struct Rig {
+  explicit Rig(std::unique_ptr<Files> diskFiles = nullptr);
+  FakeKeyboard keyboard;
+  FakeDisplay display;
+  FakeClock clock;
+  FakePort port;
+  std::unique_ptr<Files> files;
+  RecordingFailures recorded;
+  Session s;
+};
+
+}  // namespace tav::test
