@@ -2,6 +2,7 @@
 // every other code goes to the fatal error screen, which ends the program.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/failure.h"
@@ -9,6 +10,12 @@
 namespace tav {
 
 struct Session;
+
+// Exit status when the fatal error screen ends the program.
+inline constexpr int kFatalStatus = 1;
+// Exit status when the program ends at once with a one-line report (a failure while the handler
+// is at work, or a fault of the program's own machinery, codes 241-255).
+inline constexpr int kReportStatus = 2;
 
 class FailureHandler : public FailureSink {
  public:
@@ -20,6 +27,7 @@ class FailureHandler : public FailureSink {
  private:
   Session& s_;
   bool atWork_ = false;
+  int firstCode_ = 0;  // the failure the handler is at work on
 };
 
 // The message of a handled code, or nullptr when the code is not one of them.
@@ -29,5 +37,9 @@ void AcknowledgeFailure(Session& s, std::string_view message);
 // The banner and the fatal error screen; does not return (throws ProgramEnd).
 [[noreturn]] void AbortUnrecoverable(Session& s, int code);
 [[noreturn]] void ShowFatalError(Session& s, int code);
+
+// The one-line report that ends the program without the fatal screen.
+std::string FailureReport(int code);
+std::string NestedFailureReport(int code, int firstCode);
 
 }  // namespace tav

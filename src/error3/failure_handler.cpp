@@ -1,0 +1,119 @@
+// The failure handler: the handled codes and their acknowledgement bars, and the banner that leads
+// to the fatal error screen.
+#include "error3/failure_handler.h"
+
+#include <string>
+
+#include "error3/error_catalogue.h"
+#include "screen/veltool.h"
+#include "tavterm/session.h"
+
+namespace tav {
+
+namespace {
+
+struct HandledCode {
+  int code;
+  const char* message;
+};
+
+// File and device trouble that the user acknowledges; work then goes on.
+constexpr HandledCode kHandledCodes[] = {
+    {52, "File not open"},
+    {53, "File not found"},
+    {57, "Device I/O error - data probably lost"},
+    {61, "Disk full"},
+    {64, "Illegal filename"},
+    {69, "COM-buffer overflow - Host machine too slow for TAV"},
+    {70, "Disk access denied - probably write protected"},
+    {71, "Disk not ready - probably no disk inside drive"},
+    {72, "Disk media error - better throw that disk away"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+};
+
+constexpr const char* kAcknowledgeLine = "Task aborted! Press a key to acknowledge message...";
+constexpr const char* kAbortBanner = "Abort ob unrecoverable error";
+
+// Damaged memory and other faults of the program's own machinery never reach the screens.
+bool IsMachineryFault(int code) {
+  return code >= 241 && code <= 255;
+}
+
+// The English half of the catalogue text.
+std::string_view EnglishText(int code) {
+  std::string_view text = FindCatalogueRow(code).text;
+  return text.substr(0, text.find(" / "));
+}
+
+}  // namespace
+
+FailureHandler::FailureHandler(Session& s) : s_(s) {}
+
+void FailureHandler::HandleFailure(int code) {
+  s_.lastFileError = static_cast<int16_t>(code);
+  if (atWork_) throw ProgramEnd{kReportStatus, NestedFailureReport(code, firstCode_)};
+  if (IsMachineryFault(code)) throw ProgramEnd{kReportStatus, FailureReport(code)};
+
+  atWork_ = true;
+  firstCode_ = code;
+  const char* message = HandledFailureMessage(code);
+  if (!message) AbortUnrecoverable(s_, code);  // at work until the program has ended
+
+  // The handler is free again once the acknowledgement is over, however it ends.
+  struct Done {
+    bool& atWork;
+    ~Done() { atWork = false; }
+  } done{atWork_};
+  AcknowledgeFailure(s_, message);
+}
+
+const char* HandledFailureMessage(int code) {
+  for (const HandledCode& h : kHandledCodes) {
+    if (h.code == code) return h.message;
+  }
+  return nullptr;
+}
+
+void AcknowledgeFailure(Session& s, std::string_view message) {
+  TextScreen& screen = s.screen;
+  screen.NewLine();
+  const int row = screen.Row();
+  // Room for the two bars; near the bottom of the window this scrolls its contents up.
+  for (int i = 0; i < 3; ++i) screen.NewLine();
+  screen.Locate(row, 1);
+  screen.SetColour(14, 4);
+  screen.Print(CentreText(message, 80));
+  screen.SetColour(15, 4);
+  screen.Print(CentreText(kAcknowledgeLine, 80));
+  screen.Locate(row, 1);
+  // The key only ends the acknowledgement: it is neither a command nor sent to the board.
+  s.io.keyboard.ReadKey();
+  screen.SetColour(7, 0);
+  screen.Clear();
+}
+
+void AbortUnrecoverable(Session& s, int code) {
+  TextScreen& screen = s.screen;
+  s.io.display.ShowPixels(nullptr);  // the banner is drawn on the text screen
+  screen.SetWindow(1, 24);
+  DrawTitleBox(screen, s.programTitle, 7, 4);
+  screen.NewLine();
+  screen.SetColour(14, 4);
+  screen.Print(CentreText(kAbortBanner, 80));
+  screen.SetColour(7, 0);
+  s.io.display.Present();
+  s.io.clock.Pause(1.0);
+  ShowFatalError(s, code);
+}
+
+std::string FailureReport(int code) {
+  return "tavterm: failure " + std::to_string(code) + " (" + std::string(EnglishText(code)) + ")";
+}
+
+std::string NestedFailureReport(int code, int firstCode) {
+  return "tavterm: failure " + std::to_string(code) + " while handling failure " +
+         std::to_string(firstCode);
+}
+
+}  // namespace tav
