@@ -1,0 +1,60 @@
+// The command-key table of the terminal loop: one row per command key, in the order of the help
+// box's key list. A key without a row goes to the board like any other key.
+#include "tavterm/command_keys.h"
+
+#include <array>
+
+#include "monitor/commands.h"
+#include "tavterm/help_box.h"
+#include "tavterm/quit_session.h"
+#include "tavterm/session.h"
+
+namespace tav {
+namespace {
+
+void HelpKey(Session& s) {
+  ToggleHelpBox(s, s.keyText);
+}
+
+// Enter is never sent: it only starts a new line in the terminal area.
+void EnterKey(Session& s) {
+  s.screen.NewLine();
+  s.keyText.clear();
+}
+
+const std::array kCommandKeys{
+    CommandKey{8, "Toggle Help & CLS", HelpKey},  // ^H and the Backspace key
+    // ^R 18 "Receive   to  Disk"   ReceiveToDiskKey
+    // ^T 20 "Transmit from Disk"   TransmitFromDiskKey
+    // ^L 12 "Toggle Session Log"   SessionLogCommand
+    // ^C  3 "Close Log-File"       CloseLogCommand (keeps keyText: the 3 is sent)
+    // ^G  7 "Graph 2 x 256 bytes"  GraphBlockCommand
+    // ^D  4 "Displ 2 x 256 bytes"  TableBlockCommand
+    // ^W 23 "List defined Words"   DefinedWordsCommand
+    // ^F  6 "Show File Directory"  DirectoryCommand
+    CommandKey{17, "QUIT (or ESC)", QuitKey},  // ^Q
+    CommandKey{27, "QUIT (or ESC)", QuitKey},  // ESC
+    // ^U 21 "TAV Version"          TavVersionCommand
+    // ^P 16 "Extended Ver"         ExtendedVersionCommand
+    // ^V 22 "View Memory"          ViewMemoryCommand
+    CommandKey{1, "Addresses", AddressesCommand},  // ^A
+    // ^S 19 "SysVariables"         SysVariablesCommand
+    CommandKey{13, nullptr, EnterKey},
+};
+
+}  // namespace
+
+std::span<const CommandKey> CommandKeys() {
+  return kCommandKeys;
+}
+
+const CommandKey* FindCommandKey(const std::string& keyText) {
+  if (keyText.size() != 1) return nullptr;  // an extended key is never a command key
+  const auto code = static_cast<uint8_t>(keyText[0]);
+  for (const CommandKey& k : kCommandKeys) {
+    if (k.code == code) return &k;
+  }
+  return nullptr;
+}
+
+}  // namespace tav

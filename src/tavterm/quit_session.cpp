@@ -1,0 +1,37 @@
+// The quit keys and the termination screen.
+#include "tavterm/quit_session.h"
+
+#include "screen/information_screen.h"
+#include "screen/veltool.h"
+#include "tavterm/session.h"
+
+namespace tav {
+
+void QuitKey(Session& s) {
+  s.io.files.CloseAll();
+  s.io.port.Close();
+  QuitSession(s);
+}
+
+void QuitSession(Session& s) {
+  TextScreen& t = s.screen;
+  t.SetWindow(1, 24);  // the status line row too; row 25 stays out
+  t.Print(DrawTitleBox(t, s.programTitle, 7, 1));
+  t.NewLine();
+  t.SetColour(15, 2);
+  t.Print(CentreText("Program termination on user request - TAV disconnected", 80));
+  t.SetColour(7, 0);
+  t.NewLine();
+  t.Print("Info = F1 (2 sec)");
+  t.NewLine();
+  s.io.display.Present();  // the offer must be on the screen while the 2 seconds run
+  s.io.clock.Pause(2);
+  // Only a key pressed since the quit key counts; nothing is waited for here.
+  if (s.io.keyboard.KeyWaiting() && s.io.keyboard.ReadKey() == std::string("\0;", 2)) {
+    ShowInformation(s);
+  }
+  t.Clear();
+  throw QuitRequested{};
+}
+
+}  // namespace tav

@@ -1,0 +1,88 @@
+// The start-up sequence, the port question and the start-up probe of the board.
+#include "tavterm/startup.h"
+
+#include <string>
+
+#include "monitor/tables.h"
+#include "screen/number_text.h"
+#include "screen/text_input.h"
+#include "screen/veltool.h"
+#include "tavterm/help_box.h"
+#include "tavterm/quit_session.h"
+#include "tavterm/session.h"
+#include "tavterm/status_line.h"
+#include "tavterm/terminal_loop.h"
+
+namespace tav {
+
+int16_t AskComPort(Session& s) {
+  s.screen.SetColour(7, 0);
+  s.screen.Print("> Input COM-Port (1...4): ");
+  const std::string answer = LineInput(s, "? ");
+  if (answer.empty()) return 1;
+  const double n = RoundHalfEven(NumberFromText(answer));
+  if (n < 1 || n > 4) return 1;  // no second question, no message
+  return static_cast<int16_t>(n);
+}
+
+void CheckMonitor(Session& s) {
+  TextScreen& t = s.screen;
+  s.io.port.Write("H");
+  s.io.display.Present();
+  s.io.clock.Pause(0.5);
+  if (const size_t waiting = s.io.port.Waiting(); waiting > 0) {
+    s.monitorReply = s.io.port.Take(waiting);
+    FetchPubPro(s);  // its error lines, if any, come before the ready bar
+    t.SetColour(15, 2);
+    t.Print(CentreText("TAV ready. Responded 'H' with [" + s.monitorReply + "]", 80));
+  } else {
+    t.SetColour(14, 4);
+    t.Print(CentreText("TAV probably not ready. Did not answer 'H'", 80));
+  }
+  t.NewLine();
+}
+
+int RunTavterm(Session& s) {
+  TextScreen& t = s.screen;
+  s.errorModuleVersion = kErrorModuleVersion;
+  s.firmwareVersion = kFirmwareVersion;
+  s.programVersion = kProgramVersion;
+  s.programTitle = std::string("TAVTERM V.2.10") + kMakerNotice;
+
+  t.SetWindow(1, TextScreen::kRows);
+  t.Print(DrawTitleBox(t, s.programTitle, 7, 1));
+  t.NewLine();
+  t.Print("Initializing ...");
+  t.NewLine();
+  s.graphicsMode = static_cast<int16_t>(DetectGraphicsMode());
+
+  // The tables and names start empty; the name lists are constant data of the monitor tables.
+  s.PubPro.fill(0);
+  s.SysVar.fill(0);
+  s.SysByt.fill(0);
+  s.transferFileName.clear();
+  s.logFileName.clear();
+
+  s.io.display.Present();
+  s.io.clock.Pause(1);
+  s.portNumber = AskComPort(s);
+
+  t.Print("Opened COM");
+  s.io.port.Open(s.portNumber);
+  t.Print(std::to_string(s.portNumber) + ":9600,N,8,1,ds,cs,cd");
+  t.NewLine();
+
+  DrawStatusLine(s, s.transferFileName);
+  std::string noKey;
+  ToggleHelpBox(s, noKey);
+  CheckMonitor(s);
+  t.SetColour(7, 0);
+  try {
+    TerminalLoop(s);
+  } catch (const QuitRequested&) {
+    return 0;
+  }
+  return 0;  // the loop ends only by throwing
+}
+
+}  // namespace tav

@@ -1,0 +1,19 @@
+// The start-up sequence: title, port choice, status line and help box, the "H" probe, then the
+// terminal loop.
+#pragma once
+
+#include <cstdint>
+
+namespace tav {
+
+struct Session;
+
+// The whole run after the failure handler is installed; returns 0 after a regular quit.
+int RunTavterm(Session& s);
+// Asks for the port number; every answer that is not a number from 1 to 4 gives 1.
+int16_t AskComPort(Session& s);
+// Sends "H", waits 0.5 s and reports whether the board answered; fetches the public procedure
+// table when it did.
+void CheckMonitor(Session& s);
+
+}  // namespace tav

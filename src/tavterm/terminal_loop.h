@@ -1,0 +1,20 @@
+// The terminal loop: typed keys to the board (or to their command), board output to the screen
+// and the session log.
+#pragma once
+
+#include <string_view>
+
+namespace tav {
+
+struct Session;
+
+// Runs until a quit key or a fatal failure unwinds it. Keys have priority over received data;
+// every waiting byte is taken in one pass; with nothing to do it blocks, it never spins.
+void TerminalLoop(Session& s);
+// One typed key: its command if it has one, then (unless the command emptied keyText) the key to
+// the board and its echo in 3 on 0.
+void KeyStep(Session& s);
+// Received bytes in 7 on 0: CR starts a new line, LF shows nothing, every other byte its glyph.
+void ShowReceivedText(Session& s, std::string_view chunk);
+
+}  // namespace tav

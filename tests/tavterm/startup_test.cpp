@@ -1,0 +1,168 @@
+// The start-up sequence: the port question, the screens it leaves, the "H" probe and a regular
+// quit back to main.
+#include "tavterm/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fakes.h"
+#include "screen/veltool.h"
+
+namespace tav {
+namespace {
+
+const std::string kBlankRow(80, ' ');
+const std::string kIdleStatusRow =
+    " │ TAV Terminal │9600,N,8,1│            │Rcv│Xmt│Log│Dsk│echo:Locl│Dist║^H=Hlp│ ";
+
+std::string Pad(const std::string& text) {
+  return text + std::string(80 - text.size(), ' ');
+}
+std::string Repeat(const std::string& glyph, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += glyph;
+  return out;
+}
+
+TEST(AskComPort, EveryAnswerThatIsNotOneToFourGivesOne) {
+  const struct {
+    const char* typed;
+    int port;
+  } cases[] = {
+      {"", 1},  {"3", 3},  {" 4", 4},  {"2.5", 2},   {"3.5", 4}, {"0.4", 1},
+      {"5", 1}, {"-2", 1}, {"abc", 1}, {"70000", 1}, {"&H2", 2}, {"4.5", 4},
+  };
+  for (const auto& c : cases) {
+    test::Rig rig;
+    rig.keyboard.Type(std::string(c.typed) + "\r");
+    EXPECT_EQ(AskComPort(rig.s), c.port) << "answer \"" << c.typed << "\"";
+  }
+}
+
+TEST(AskComPort, PromptAndInputMarkOnOneRowThenTheNextRow) {
+  test::Rig rig;
+  rig.keyboard.Type("3\r");
+  AskComPort(rig.s);
+  EXPECT_EQ(rig.s.screen.RowText(1), Pad("> Input COM-Port (1...4): ? 3"));
+  EXPECT_EQ(rig.s.screen.RowAttributes(1), "1-80:7/0");
+  EXPECT_EQ(rig.s.screen.Row(), 2);
+  EXPECT_EQ(rig.s.screen.Col(), 1);
+}
+
+TEST(Startup, TitleBoxAndInitializingStandDuringTheFirstPause) {
+  test::Rig rig;
+  rig.keyboard.Type("1\r");
+  TextScreen seen;
+  rig.clock.onPause = [&](double t) {
+    if (t == 1) seen = rig.s.screen;
+  };
+  EXPECT_THROW(RunTavterm(rig.s), test::ScriptEnd);
+  const std::string title = "TAVTERM V.2.10" + std::string(kMakerNotice);
+  EXPECT_EQ(seen.RowText(1), " ┌" + Repeat("─", 76) + "╖ ");
+  EXPECT_EQ(seen.RowText(3), " ╘" + Repeat("═", 76) + "╝ ");
+  EXPECT_EQ(seen.RowText(2), " │" + CentreText(title, 76) + "║ ");
+  EXPECT_EQ(seen.RowAttributes(1), "1-80:7/1");
+  EXPECT_EQ(seen.RowAttributes(2), "1-2:7/1 3-78:15/1 79-80:7/1");
+  EXPECT_EQ(seen.RowAttributes(3), "1-80:7/1");
+  EXPECT_EQ(seen.RowText(4), kBlankRow);
+  EXPECT_EQ(seen.RowText(5), kBlankRow);
+  EXPECT_EQ(seen.RowText(6), Pad("Initializing ..."));
+  EXPECT_EQ(seen.Row(), 7);
+  EXPECT_EQ(rig.s.errorModuleVersion, 231);
+  EXPECT_EQ(rig.s.programVersion, 210);
+  EXPECT_EQ(rig.s.firmwareVersion, 2);
+  EXPECT_EQ(rig.s.graphicsMode, 12);
+  EXPECT_EQ(rig.clock.pauses, (std::vector<double>{1, 0.5}));
+}
+
+// A port that gives up at the open, as a missing device does on the fatal path.
+class MissingPort : public test::FakePort {
+ public:
+  void Open(int n) override {
+    number = n;
+    throw ProgramEnd{1, "68"};
+  }
+};
+
+TEST(Startup, OpenedComIsPrintedBeforeThePortIsOpened) {
+  test::Rig rig;
+  MissingPort port;
+  Session s(Platform{rig.display, rig.keyboard, port, *rig.files, rig.clock});
+  s.failures = &rig.recorded;
+  rig.keyboard.Type("3\r");
+  EXPECT_THROW(RunTavterm(s), ProgramEnd);
+  EXPECT_EQ(port.number, 3);
+  EXPECT_EQ(s.screen.RowText(7), Pad("> Input COM-Port (1...4): ? 3"));
+  EXPECT_EQ(s.screen.RowText(8), Pad("Opened COM"));
+  EXPECT_TRUE(port.sent.empty());
+}
+
+TEST(Startup, ReadyBoardGetsTheGreenBarWithItsReplyInBrackets) {
+  test::Rig rig;
+  rig.keyboard.Type("2\r");
+  rig.keyboard.Press("x");  // typed ahead: the first output of the session
+  rig.port.Answer("H", "TAV-BIOS 2.0\r\n");
+  // The public procedure fetch that follows the answer gets full replies, so it prints nothing.
+  rig.port.Answer("U100,2.\r", std::string("\x00\x20", 2));
+  rig.port.Answer("U8192,52.\r", std::string(52, '\x01'));
+  EXPECT_THROW(RunTavterm(rig.s), test::ScriptEnd);
+
+  const TextScreen& t = rig.s.screen;
+  EXPECT_TRUE(rig.port.open);
+  EXPECT_EQ(rig.port.number, 2);
+  EXPECT_EQ(rig.port.writes.front(), "H");
+  EXPECT_EQ(rig.s.monitorReply, "TAV-BIOS 2.0\r\n");
+  EXPECT_EQ(t.RowText(1), kIdleStatusRow);
+  EXPECT_EQ(t.RowText(2),
+            " ╔════╤════════════════════╗ ╔════╤═════════════════════╗ ╔════╤══════════════╗ ");
+  EXPECT_EQ(t.RowText(8),
+            " ╚════╧════════════════════╝ ╚════╧═════════════════════╝ ╚════╧══════════════╝ ");
+  EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], 0);
+  // CR and LF of the reply stand as their glyphs between the brackets.
+  EXPECT_EQ(t.RowText(9), std::string(17, ' ') + "TAV ready. Responded 'H' with [TAV-BIOS 2.0♪◙]" +
+                              std::string(17, ' '));
+  EXPECT_EQ(t.RowAttributes(9), "1-80:15/2");
+  EXPECT_EQ(t.RowText(10), kBlankRow);
+  EXPECT_EQ(t.RowText(11), Pad("x"));
+  EXPECT_EQ(t.RowAttributes(11), "1-1:3/0 2-80:7/0");
+}
+
+TEST(Startup, SilentBoardGetsTheNotReadyBarOnRowNineAndAnEmptyRow) {
+  test::Rig rig;
+  rig.keyboard.Type("1\r");
+  rig.keyboard.Press("x");
+  EXPECT_THROW(RunTavterm(rig.s), test::ScriptEnd);
+  const TextScreen& t = rig.s.screen;
+  EXPECT_EQ(rig.port.number, 1);
+  EXPECT_EQ(rig.port.sent, "Hx");  // no public procedure fetch
+  EXPECT_EQ(t.RowText(9), std::string(19, ' ') + "TAV probably not ready. Did not answer 'H'" +
+                              std::string(19, ' '));
+  EXPECT_EQ(t.RowAttributes(9), "1-80:14/4");
+  EXPECT_EQ(t.RowText(10), kBlankRow);
+  EXPECT_EQ(t.RowAttributes(10), "1-80:7/0");
+  EXPECT_EQ(t.RowText(11), Pad("x"));
+  EXPECT_EQ(rig.s.PubPro[0], 0);
+}
+
+TEST(Startup, BytesArrivingBeforeTheProbeAreInTheReply) {
+  test::Rig rig;
+  rig.keyboard.Type("1\r");
+  rig.port.incoming = "boot ";
+  rig.port.Answer("H", "ok");
+  rig.port.Answer("U100,2.\r", std::string("\x00\x20", 2));
+  rig.port.Answer("U8192,52.\r", std::string(52, '\x01'));
+  EXPECT_THROW(RunTavterm(rig.s), test::ScriptEnd);
+  EXPECT_EQ(rig.s.monitorReply, "boot ok");
+}
+
+TEST(Startup, QuitKeyEndsTheRunWithStatusZeroAndAClearedScreen) {
+  test::Rig rig;
+  rig.keyboard.Type("4\r\x11");
+  EXPECT_EQ(RunTavterm(rig.s), 0);
+  EXPECT_FALSE(rig.port.open);
+  EXPECT_EQ(rig.port.sent, "H");
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(rig.s.screen.RowText(r), kBlankRow) << "row " << r;
+  EXPECT_EQ(rig.s.screen.Row(), 1);
+}
+
+}  // namespace
+}  // namespace tav

@@ -1,0 +1,213 @@
+// The terminal loop: the key step, the command-key table and the display of received text.
+#include "tavterm/terminal_loop.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fakes.h"
+#include "tavterm/command_keys.h"
+#include "tavterm/help_box.h"
+#include "tavterm/quit_session.h"
+#include "tavterm/status_line.h"
+
+namespace tav {
+namespace {
+
+const std::string kBlankRow(80, ' ');
+
+std::string Pad(const std::string& text) {
+  // Pads the UTF-8 row text of `text` (glyphs already converted) to 80 columns.
+  size_t glyphs = 0;
+  for (unsigned char c : text) glyphs += (c & 0xC0) != 0x80;
+  return text + std::string(80 - glyphs, ' ');
+}
+
+// Disk files that record what the loop asks of them.
+class RecordingFiles : public Files {
+ public:
+  void OpenForWriting(int, const std::string&) override {}
+  void OpenForAppend(int, const std::string&) override {}
+  void OpenForReading(int, const std::string&) override {}
+  bool IsOpen(int) const override { return !closedAll; }
+  int64_t Length(int) override { return 0; }
+  std::string Read(int, size_t) override { return ""; }
+  void Write(int channel, std::string_view bytes) override {
+    writes.emplace_back(channel, std::string(bytes));
+  }
+  void Close(int) override {}
+  void CloseAll() override { closedAll = true; }
+  std::vector<DirEntry> Search(const std::string&) override { return {}; }
+  int64_t FreeBytes(const std::string&) override { return 0; }
+
+  std::vector<std::pair<int, std::string>> writes;
+  bool closedAll = false;
+};
+
+// A session as start-up leaves it: port open, status line, help box, terminal area rows 9-24.
+struct Started {
+  explicit Started(std::unique_ptr<Files> files = nullptr) : rig(std::move(files)) {
+    rig.port.Open(1);
+    DrawStatusLine(rig.s, "");
+    std::string none;
+    ToggleHelpBox(rig.s, none);
+  }
+  void Run() { EXPECT_THROW(TerminalLoop(rig.s), test::ScriptEnd); }
+  const TextScreen& screen() const { return rig.s.screen; }
+  test::Rig rig;
+};
+
+TEST(KeyStep, BackspaceTogglesTheHelpBoxAndSendsNothing) {
+  Started t;
+  t.rig.s.screen.Print("old text");
+  t.rig.keyboard.Press("\x08");
+  t.Run();
+  EXPECT_EQ(t.rig.s.sessionFlags[kHelpHidden], 1);
+  EXPECT_TRUE(t.rig.port.sent.empty());
+  for (int r = 2; r <= 24; ++r) EXPECT_EQ(t.screen().RowText(r), kBlankRow) << "row " << r;
+  EXPECT_EQ(t.screen().Row(), 2);
+  EXPECT_EQ(t.screen().Col(), 1);
+}
+
+TEST(KeyStep, EnterStartsANewLineAndIsNeverSent) {
+  Started t;
+  t.rig.keyboard.Type("a\rb");
+  t.Run();
+  EXPECT_EQ(t.rig.port.sent, "ab");
+  EXPECT_EQ(t.screen().RowText(9), Pad("a"));
+  EXPECT_EQ(t.screen().RowText(10), Pad("b"));
+}
+
+TEST(KeyStep, OrdinaryAndExtendedKeysAreSentThenEchoedInCyan) {
+  const struct {
+    std::vector<std::string> keys;
+    std::string sent;
+    std::string row9;
+    std::string attrs9;
+  } cases[] = {
+      {{"a", "b", "c"}, "abc", "abc", "1-3:3/0 4-80:7/0"},
+      {{"\n"}, "\n", "◙", "1-1:3/0 2-80:7/0"},  // Ctrl-Enter
+      {{test::F1()}, std::string("\0;", 2), " ;", "1-2:3/0 3-80:7/0"},
+      {{test::ExtKey(72)}, std::string("\0H", 2), " H", "1-2:3/0 3-80:7/0"},  // cursor up
+      // Extended keys whose scan codes equal command codes are no commands.
+      {{test::ExtKey(17), test::ExtKey(27), test::ExtKey(8)},
+       std::string("\0\x11\0\x1b\0\x08", 6),
+       " ◄ ← ◘",
+       "1-6:3/0 7-80:7/0"},
+      {{"\t", "\x7f"}, "\t\x7f", "○⌂", "1-2:3/0 3-80:7/0"},
+  };
+  for (const auto& c : cases) {
+    Started t;
+    for (const auto& k : c.keys) t.rig.keyboard.Press(k);
+    t.Run();
+    EXPECT_EQ(t.rig.port.sent, c.sent);
+    EXPECT_EQ(t.rig.port.writes.size(), c.keys.size()) << "one write per key";
+    EXPECT_EQ(t.screen().RowText(9), Pad(c.row9));
+    EXPECT_EQ(t.screen().RowAttributes(9), c.attrs9);
+    EXPECT_EQ(t.screen().Attribute(), 0x07);
+  }
+}
+
+TEST(KeyStep, WithoutLocalEchoTheKeyIsOnlySent) {
+  Started t;
+  t.rig.s.sessionFlags[kLocalEcho] = 0;
+  t.rig.keyboard.Type("ab");
+  t.Run();
+  EXPECT_EQ(t.rig.port.sent, "ab");
+  EXPECT_EQ(t.screen().RowText(9), kBlankRow);
+}
+
+TEST(TerminalLoop, WaitingKeysGoFirstThenTheReceivedBytesTogether) {
+  Started t;
+  t.rig.port.incoming = "XY";
+  t.rig.keyboard.Type("ab");
+  t.Run();
+  EXPECT_EQ(t.rig.port.sent, "ab");
+  EXPECT_EQ(t.screen().RowText(9), Pad("abXY"));
+  EXPECT_EQ(t.screen().RowAttributes(9), "1-2:3/0 3-80:7/0");
+}
+
+TEST(ShowReceivedText, CrIsANewLineLfIsNothingAndControlBytesAreGlyphs) {
+  const struct {
+    std::string chunk;
+    std::string row9, row10;
+  } cases[] = {
+      {"AB\r\nC", "AB", "C"},
+      {"AB\nC", "ABC", ""},
+      {"AB\n\rC", "AB", "C"},
+      {"\x07\x08\x1b\x0c", "•◘←♀", ""},
+  };
+  for (const auto& c : cases) {
+    Started t;
+    t.rig.port.incoming = c.chunk;
+    t.Run();
+    EXPECT_EQ(t.screen().RowText(9), Pad(c.row9));
+    EXPECT_EQ(t.screen().RowText(10), Pad(c.row10));
+    EXPECT_EQ(t.rig.display.beeps, 0);
+  }
+}
+
+TEST(ShowReceivedText, ShownInGreyWhateverColourWasSet) {
+  Started t;
+  t.rig.s.screen.SetColour(14, 4);
+  ShowReceivedText(t.rig.s, "ok");
+  EXPECT_EQ(t.screen().RowAttributes(9), "1-80:7/0");
+}
+
+TEST(TerminalLoop, AllWaitingBytesAreOneChunkForScreenAndLog) {
+  auto files = std::make_unique<RecordingFiles>();
+  RecordingFiles& log = *files;
+  Started t(std::move(files));
+  t.rig.s.sessionFlags[kLogOpen] = 1;
+  t.rig.port.incoming = "one chunk\r\n";
+  t.Run();
+  ASSERT_EQ(log.writes.size(), 1u);
+  EXPECT_EQ(log.writes[0], (std::pair<int, std::string>{kLogChannel, "one chunk\r\n"}));
+  EXPECT_EQ(t.screen().RowText(9), Pad("one chunk"));
+}
+
+TEST(TerminalLoop, WithoutDistantEchoTheChunkIsLoggedButNotShown) {
+  auto files = std::make_unique<RecordingFiles>();
+  RecordingFiles& log = *files;
+  Started t(std::move(files));
+  t.rig.s.sessionFlags[kLogOpen] = 1;
+  t.rig.s.sessionFlags[kDistantEcho] = 0;
+  t.rig.port.incoming = "hidden";
+  t.rig.keyboard.Press("k");
+  t.Run();
+  ASSERT_EQ(log.writes.size(), 1u);  // not the typed key, not its echo
+  EXPECT_EQ(log.writes[0].second, "hidden");
+  EXPECT_EQ(t.screen().RowText(9), Pad("k"));
+}
+
+TEST(TerminalLoop, QuitKeysCloseEveryChannelAndUnwind) {
+  for (const char* quit : {"\x11", "\x1b"}) {
+    auto files = std::make_unique<RecordingFiles>();
+    RecordingFiles& disk = *files;
+    Started t(std::move(files));
+    t.rig.keyboard.Press(quit);
+    t.rig.keyboard.Press("z");  // typed after the quit key: not F1, skips the information
+    EXPECT_THROW(TerminalLoop(t.rig.s), QuitRequested);
+    EXPECT_TRUE(disk.closedAll);
+    EXPECT_FALSE(t.rig.port.open);
+    EXPECT_TRUE(t.rig.port.sent.empty());
+  }
+}
+
+TEST(CommandKeys, EveryLabelIsInTheHelpBoxAndExtendedKeysNeverMatch) {
+  test::Rig rig;
+  std::string none;
+  ToggleHelpBox(rig.s, none);
+  std::string box;
+  for (int r = 2; r <= 8; ++r) box += rig.s.screen.RowText(r);
+  for (const CommandKey& k : CommandKeys()) {
+    EXPECT_EQ(FindCommandKey(std::string(1, static_cast<char>(k.code))), &k);
+    EXPECT_EQ(FindCommandKey(test::ExtKey(k.code)), nullptr);
+    if (k.help) {
+      EXPECT_NE(box.find(std::string("│ ") + k.help), std::string::npos) << k.help;
+    }
+  }
+  EXPECT_EQ(FindCommandKey(""), nullptr);
+  EXPECT_EQ(FindCommandKey("a"), nullptr);
+}
+
+}  // namespace
+}  // namespace tav
