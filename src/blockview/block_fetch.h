@@ -10,6 +10,10 @@ struct Session;
 
 // One exchange ("U<address>,512.", 1 s); a reply replaces `reply`, no reply leaves it unchanged.
 void FetchBlock(Session& s, std::string& reply, std::string_view command);
+// FetchBlock for a view: tells whether `reply` now holds the 256 bytes each half needs. When it
+// does not, the block counts as not received: the receive error is printed (once) and the view
+// is not drawn.
+bool FetchShowableBlock(Session& s, std::string& reply, std::string_view command);
 // Smallest and largest byte value at positions 1-256 of a half.
 int BlockMinimum(std::string_view half);
 int BlockMaximum(std::string_view half);

@@ -1,0 +1,42 @@
+// Ctrl-D: fetch 512 bytes from a typed start address and show them as two tables, then give
+// the terminal screen back with the help box as it was.
+#include <cstdlib>
+
+#include "blockview/block_fetch.h"
+#include "blockview/commands.h"
+#include "screen/number_text.h"
+#include "screen/text_input.h"
+#include "tavterm/help_box.h"
+#include "tavterm/session.h"
+
+namespace tav {
+
+void TableBlockCommand(Session& s) {
+  s.screen.NewLine();
+  s.keyText = LineInput(s, "Start address: ");
+  const auto address = static_cast<float>(NumberFromText(s.keyText));
+  const std::string lowAddress = AddressText(address);
+  const std::string highAddress = AddressText(address + 256.0f);
+
+  if (!FetchShowableBlock(s, s.blockReply, "U" + lowAddress + ",512.")) {
+    // Nothing to show: the receive error stays readable and the help box was never touched.
+    s.keyText.clear();
+    return;
+  }
+  SplitHalves(s);
+
+  int16_t& saved = s.sessionFlags[kSavedFlag];
+  int16_t& hidden = s.sessionFlags[kHelpHidden];
+  saved = hidden;
+  hidden = -1;  // toggles to 2: hidden, rows 2-24 cleared, status line untouched
+  ToggleHelpBox(s, s.keyText);
+
+  ShowTable(s, lowAddress, s.lowHalf);
+  ShowTable(s, highAddress, s.highHalf);
+
+  // |1 - saved| toggled gives the saved state back.
+  hidden = static_cast<int16_t>(std::abs(1 - saved));
+  ToggleHelpBox(s, s.keyText);
+}
+
+}  // namespace tav

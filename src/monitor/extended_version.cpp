@@ -1,0 +1,22 @@
+// Ctrl-P: the extended command "AVer." and its text reply, shown on one line.
+#include "monitor/commands.h"
+#include "monitor/defined_words.h"
+#include "monitor/exchange.h"
+#include "tavterm/session.h"
+
+namespace tav {
+
+void ShowExtendedVersion(Session& s) {
+  s.screen.SetColour(7, 0);
+  const auto reply = QueryMonitor(s, "AVer.", LineEnd::kNone, 0.5, "Receive Error: Ext-A Version");
+  if (!reply) return;
+  s.screen.Print(WithoutLineEnds(*reply));
+  s.screen.NewLine();
+}
+
+void ExtendedVersionCommand(Session& s) {
+  ShowExtendedVersion(s);
+  s.keyText.clear();
+}
+
+}  // namespace tav

@@ -1,0 +1,24 @@
+// Ctrl-U: start the board's version routine, then point the CH system variables at the prompt
+// byte. Nothing is read back; the board's output reaches the screen through the terminal loop.
+#include "monitor/commands.h"
+#include "monitor/exchange.h"
+#include "tavterm/session.h"
+
+namespace tav {
+namespace {
+
+// CHaddr = 0xFF54 (the "Prompt" system byte), CHbyte = 1, CHpntr = 0xFF54, CHcntr = 0, as
+// little-endian words from 65320 on.
+constexpr char kChVariables[] = {'\x54', '\xFF', '\x01', '\x00', '\x54', '\xFF', '\x00', '\x00'};
+
+}  // namespace
+
+void TavVersionCommand(Session& s) {
+  // Entry 5 is "WhoWho", the version routine.
+  s.io.port.Write("E" + DecimalDigits(s.PubPro[5]) + ".H.");
+  s.io.clock.Pause(0.5);
+  s.io.port.Write("D65320,8," + std::string(kChVariables, sizeof kChVariables));
+  s.keyText.clear();
+}
+
+}  // namespace tav

@@ -1,0 +1,111 @@
+// The block fetch: the exchange, the halves and their extremes, the address text.
+#include "blockview/block_fetch.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fakes.h"
+
+namespace tav {
+namespace {
+
+// n bytes counting 0, 1, 2 ... (mod 256), starting at `from`.
+std::string Counting(size_t n, int from = 0) {
+  std::string r;
+  for (size_t i = 0; i < n; ++i) r += static_cast<char>((from + i) & 0xFF);
+  return r;
+}
+
+TEST(FetchBlock, OneSecondUploadWithoutLineEnd) {
+  test::Rig rig;
+  rig.port.Answer("U4096,512.", Counting(512));
+  std::string reply = "old";
+  FetchBlock(rig.s, reply, "U4096,512.");
+  EXPECT_EQ(rig.port.sent, "U4096,512.");
+  EXPECT_EQ(rig.clock.pauses, std::vector<double>{1.0});
+  EXPECT_EQ(reply, Counting(512));
+}
+
+TEST(FetchBlock, NoReplyKeepsTheOldBlock) {
+  test::Rig rig;
+  rig.s.screen.SetWindow(2, 24);
+  std::string reply = "old";
+  FetchBlock(rig.s, reply, "U0,512.");
+  EXPECT_EQ(reply, "old");
+  EXPECT_EQ(rig.s.screen.RowText(2).substr(0, 34), "Receive Error: Display Table/Graph");
+  EXPECT_EQ(rig.s.screen.RowAttributes(2), "1-34:12/0 35-80:7/0");
+}
+
+TEST(FetchShowableBlock, ShortBlockIsOneReceiveError) {
+  struct Case {
+    std::string before, answer;
+    bool showable;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"", Counting(512), true, Counting(512)},
+      {"", Counting(256), true, Counting(256)},
+      {"", Counting(255), false, Counting(255)},  // a short reply: the error is printed here
+      {Counting(512), "", true, Counting(512)},   // no reply: the old block is shown
+      {"", "", false, ""},                        // no reply and nothing kept
+  };
+  for (const Case& c : cases) {
+    test::Rig rig;
+    rig.s.screen.SetWindow(2, 24);
+    if (!c.answer.empty()) rig.port.Answer("U0,512.", c.answer);
+    std::string reply = c.before;
+    EXPECT_EQ(FetchShowableBlock(rig.s, reply, "U0,512."), c.showable);
+    EXPECT_EQ(reply, c.after);
+    const bool errorExpected = c.answer.empty() || !c.showable;
+    EXPECT_EQ(rig.s.screen.RowText(2).substr(0, 34),
+              errorExpected ? "Receive Error: Display Table/Graph" : std::string(34, ' '));
+    EXPECT_EQ(rig.s.screen.RowText(3).substr(0, 7), "       ");  // never twice
+  }
+}
+
+TEST(SplitHalves, FirstAndLast256Bytes) {
+  struct Case {
+    size_t length;
+    size_t highFrom;  // position (from 1) of the high half's first byte
+  };
+  for (const Case c : {Case{512, 257}, Case{300, 45}, Case{600, 345}, Case{256, 1}}) {
+    test::Rig rig;
+    rig.s.blockReply = Counting(c.length);
+    SplitHalves(rig.s);
+    EXPECT_EQ(rig.s.lowHalf, Counting(256)) << c.length;
+    EXPECT_EQ(rig.s.highHalf, Counting(256, static_cast<int>(c.highFrom - 1))) << c.length;
+  }
+}
+
+TEST(SplitHalves, ShortBlockIsBothHalves) {
+  test::Rig rig;
+  rig.s.blockReply = Counting(100);
+  SplitHalves(rig.s);
+  EXPECT_EQ(rig.s.lowHalf, Counting(100));
+  EXPECT_EQ(rig.s.highHalf, Counting(100));
+}
+
+TEST(BlockExtremes, SmallestAndLargestOfThe256Positions) {
+  EXPECT_EQ(BlockMinimum(std::string(256, '\0')), 0);
+  EXPECT_EQ(BlockMaximum(std::string(256, '\0')), 0);
+  EXPECT_EQ(BlockMinimum(std::string(256, '\xFF')), 255);
+  EXPECT_EQ(BlockMaximum(std::string(256, '\xFF')), 255);
+  std::string half(256, '\x50');
+  half[17] = '\x0C';
+  half[200] = '\xC8';
+  EXPECT_EQ(BlockMinimum(half), 12);
+  EXPECT_EQ(BlockMaximum(half), 200);
+  // Only positions 1 to 256 count.
+  EXPECT_EQ(BlockMaximum(std::string(256, '\x01') + '\xFF'), 1);
+}
+
+TEST(AddressText, SinglePrecisionNumberTextWithoutBlanks) {
+  EXPECT_EQ(AddressText(4096.0f), "4096");
+  EXPECT_EQ(AddressText(4096.0f + 256.0f), "4352");
+  EXPECT_EQ(AddressText(-5.0f), "-5");
+  EXPECT_EQ(AddressText(100.5f), "100.5");
+  EXPECT_EQ(AddressText(0.0f), "0");
+  EXPECT_EQ(AddressText(65280.0f), "65280");
+}
+
+}  // namespace
+}  // namespace tav
