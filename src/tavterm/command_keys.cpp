@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "blockview/commands.h"
 #include "monitor/commands.h"
 #include "tavterm/help_box.h"
 #include "tavterm/quit_session.h"
@@ -29,16 +30,16 @@ const std::array kCommandKeys{
     // ^L 12 "Toggle Session Log"   SessionLogCommand
     // ^C  3 "Close Log-File"       CloseLogCommand (keeps keyText: the 3 is sent)
     // ^G  7 "Graph 2 x 256 bytes"  GraphBlockCommand
-    // ^D  4 "Displ 2 x 256 bytes"  TableBlockCommand
-    // ^W 23 "List defined Words"   DefinedWordsCommand
+    CommandKey{4, "Displ 2 x 256 bytes", TableBlockCommand},    // ^D
+    CommandKey{23, "List defined Words", DefinedWordsCommand},  // ^W
     // ^F  6 "Show File Directory"  DirectoryCommand
-    CommandKey{17, "QUIT (or ESC)", QuitKey},  // ^Q
-    CommandKey{27, "QUIT (or ESC)", QuitKey},  // ESC
-    // ^U 21 "TAV Version"          TavVersionCommand
-    // ^P 16 "Extended Ver"         ExtendedVersionCommand
-    // ^V 22 "View Memory"          ViewMemoryCommand
-    CommandKey{1, "Addresses", AddressesCommand},  // ^A
-    // ^S 19 "SysVariables"         SysVariablesCommand
+    CommandKey{17, "QUIT (or ESC)", QuitKey},                // ^Q
+    CommandKey{27, "QUIT (or ESC)", QuitKey},                // ESC
+    CommandKey{21, "TAV Version", TavVersionCommand},        // ^U
+    CommandKey{16, "Extended Ver", ExtendedVersionCommand},  // ^P
+    CommandKey{22, "View Memory", ViewMemoryCommand},        // ^V
+    CommandKey{1, "Addresses", AddressesCommand},            // ^A
+    CommandKey{19, "SysVariables", SysVariablesCommand},     // ^S
     CommandKey{13, nullptr, EnterKey},
 };
 

@@ -1,18 +1,10 @@
 // TEMPORARY stand-ins so that the terminal session links before the monitor and disk commands
 // arrive. Delete this file when their real definitions are merged.
 #include "disk/commands.h"
-#include "monitor/commands.h"
-#include "monitor/tables.h"
 #include "platform/files.h"
 #include "tavterm/session.h"
 
 namespace tav {
-
-void AddressesCommand(Session& s) {
-  s.keyText.clear();
-}
-
-void FetchPubPro(Session&) {}
 
 void LogReceivedChunk(Session& s, std::string_view chunk) {
   s.io.files.Write(kLogChannel, chunk);
