@@ -240,10 +240,16 @@ void CursesTerminal::DrawText() {
 void CursesTerminal::DrawNotice() {
   attr_set(A_NORMAL, 0, nullptr);
   erase();
-  const std::string notice = "tavterm needs a terminal of at least 80 x 24; this one is " +
-                             std::to_string(cols_) + " x " + std::to_string(rows_);
+  const std::string need = "tavterm needs a terminal of at least 80 x 24;";
+  const std::string have = "this one is " + std::to_string(cols_) + " x " + std::to_string(rows_);
   attr_set(A_NORMAL, static_cast<short>(colour::StyleFor(0x07, depth_).pair), nullptr);
-  mvaddnstr(0, 0, notice.c_str(), cols_);
+  // One line where it fits, else broken after the semicolon.
+  if (need.size() + 1 + have.size() <= static_cast<size_t>(cols_)) {
+    mvaddstr(0, 0, (need + " " + have).c_str());
+  } else {
+    mvaddnstr(0, 0, need.c_str(), cols_);
+    mvaddnstr(1, 0, have.c_str(), cols_);
+  }
   refresh();
   noticeShown_ = true;
   shadowValid_ = false;
