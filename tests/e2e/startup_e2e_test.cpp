@@ -36,7 +36,7 @@ TEST(StartupE2E, TitleBoxGlyphsAndColours) {
   const std::string title = "TAVTERM V.2.10  -  terminal and monitor for the TAV controller board";
   std::string h, d;
   for (int i = 0; i < 76; ++i) h += "─", d += "═";
-  const int left = (76 - static_cast<int>(title.size())) / 2;  // 8 is even: no rounding
+  const int left = (76 - static_cast<int>(title.size())) / 2;  // 8 blanks split evenly
   EXPECT_EQ(t.RowText(1), " ┌" + h + "╖ ");
   EXPECT_EQ(t.RowText(2), " │" + std::string(left, ' ') + title +
                               std::string(76 - left - title.size(), ' ') + "║ ");
@@ -63,12 +63,55 @@ TEST(StartupE2E, TitleBoxGlyphsAndColours) {
   ExpectModesRestored(t);
 }
 
-TEST(StartupE2E, SigtermWhileWaitingRestoresTheTerminal) {
+TEST(StartupE2E, EndingSignalsWhileWaitingRestoreTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    Terminal t(Tavterm());
+    ASSERT_TRUE(StartupShown(t)) << t.ScreenText();
+    t.Signal(sig);
+    EXPECT_EQ(t.WaitExit(), 128 + sig) << sig;
+    ExpectModesRestored(t);
+  }
+}
+
+TEST(StartupE2E, EscAloneEndsTheKeyWait) {
   Terminal t(Tavterm());
   ASSERT_TRUE(StartupShown(t)) << t.ScreenText();
-  t.Signal(SIGTERM);
-  EXPECT_EQ(t.WaitExit(), 128 + SIGTERM);
+  t.Send("\x1b");
+  EXPECT_EQ(t.WaitExit(), 0);
   ExpectModesRestored(t);
+}
+
+// A locale without UTF-8: the frame comes from the terminal's line-drawing set (double lines as
+// single ones), never as mojibake.
+TEST(StartupE2E, NonUtf8LocaleDrawsTheFrameWithLineDrawingCharacters) {
+  Program p = Tavterm();
+  p.env = {{"LANG", "C"}, {"LC_ALL", "C"}};
+  Terminal t(p);
+  ASSERT_TRUE(StartupShown(t)) << t.ScreenText();
+  std::string h;
+  for (int i = 0; i < 76; ++i) h += "─";
+  EXPECT_EQ(t.RowText(1), " ┌" + h + "┐ ");
+  EXPECT_TRUE(t.RowText(2).starts_with(" │    TAVTERM V.2.10  -  terminal")) << t.RowText(2);
+  EXPECT_TRUE(t.RowText(2).ends_with("board    │ ")) << t.RowText(2);
+  EXPECT_EQ(t.RowText(3), " └" + h + "┘ ");
+  EXPECT_EQ(t.Background(1, 1), 1);
+  t.Send("x");
+  EXPECT_EQ(t.WaitExit(), 0);
+}
+
+// An 8-colour terminal: the bright title is bold light grey on blue.
+TEST(StartupE2E, EightColourTerminalShowsBrightAsBold) {
+  Program p = Tavterm();
+  p.env = {{"TERM", "xterm"}};
+  Terminal t(p);
+  ASSERT_TRUE(StartupShown(t)) << t.ScreenText();
+  EXPECT_EQ(t.Foreground(2, 10), 7);
+  EXPECT_TRUE(t.Bold(2, 10));
+  EXPECT_EQ(t.Background(2, 10), 1);
+  EXPECT_EQ(t.Foreground(1, 10), 7);
+  EXPECT_FALSE(t.Bold(1, 10));
+  t.Send("x");
+  EXPECT_EQ(t.WaitExit(), 0);
 }
 
 TEST(StartupE2E, SmallTerminalGetsANoticeUntilEnlarged) {
