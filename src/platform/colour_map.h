@@ -1,0 +1,40 @@
+// The CGA colour numbers of the text screen and the terminal's ANSI colours: the mapping both
+// ways, and the colour-pair numbering the renderer gives ncurses.
+#pragma once
+
+#include <cstdint>
+
+namespace tav::colour {
+
+// CGA 1 blue, 3 cyan, 4 red, 6 brown are ANSI 4, 6, 1, 3; 8-15 are the bright variants of both.
+int AnsiForCga(int cga);
+// The inverse: the CGA number of an ANSI colour 0-15.
+int CgaForAnsi(int ansi);
+
+// How many colours the terminal can show.
+enum class Depth {
+  kMono,     // no colours: bright is bold, a coloured background is reverse video
+  kEight,    // 8 colours: bright foreground is bold, bright background its dim colour
+  kSixteen,  // 16 or more colours: all 16 x 16 combinations as real colours
+};
+// The depth for the terminal's COLORS and COLOR_PAIRS.
+Depth DepthFor(int colours, int pairs);
+// Colour pairs the depth uses, numbered 0 to PairCount - 1 (pair 0 is black on black).
+int PairCount(Depth depth);
+
+struct Style {
+  int pair = 0;
+  bool bold = false;
+  bool reverse = false;
+};
+// How a cell attribute (background << 4 | foreground) is drawn.
+Style StyleFor(uint8_t attr, Depth depth);
+
+struct PairColours {
+  int foreground;  // ANSI colour numbers
+  int background;
+};
+// The ANSI colours of a pair, for init_pair.
+PairColours ColoursOfPair(int pair, Depth depth);
+
+}  // namespace tav::colour

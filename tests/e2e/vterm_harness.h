@@ -1,0 +1,85 @@
+// The end-to-end harness: runs a program on a pseudo-terminal and reads its screen through
+// libvterm, as a user's terminal would show it; sends keys and signals, and watches it end.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace tav::e2e {
+
+struct Program {
+  std::vector<std::string> argv;  // argv[0] is the path of the program
+  // Set on top of TERM=xterm-256color and LANG=LC_ALL=C.UTF-8; a later entry wins.
+  std::vector<std::pair<std::string, std::string>> env;
+  int rows = 25, cols = 80;
+};
+
+class Terminal {
+ public:
+  explicit Terminal(const Program& program);
+  ~Terminal();  // kills the program if it still runs
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Feeds the program's output to the screen until `done` holds or the time is up; whether it
+  // holds.
+  bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+  // Waits until the UTF-8 text appears on some row.
+  bool WaitForText(std::string_view utf8, int timeoutMs = 5000);
+  // Takes whatever output is there (waiting at most `timeoutMs` for the first byte).
+  void Pump(int timeoutMs = 0);
+
+  // Rows and columns from 1. A row as UTF-8 text, every column included.
+  std::string RowText(int row) const;
+  std::string ScreenText() const;  // all rows, one per line
+  char32_t Char(int row, int col) const;
+  // A cell's colours as the program's CGA numbers (the inverse of the renderer's mapping; the
+  // terminal's default colours count as 7 on 0); -1 for a colour outside the 16.
+  int Foreground(int row, int col) const;
+  int Background(int row, int col) const;
+  bool Bold(int row, int col) const;
+  bool Reverse(int row, int col) const;
+  std::pair<int, int> Cursor() const;  // row, column
+
+  // Raw bytes, as the keys of a terminal send them ("\x1bOP" is F1).
+  void Send(std::string_view bytes);
+  void Signal(int sig);
+  // Changes the terminal's size (the program gets SIGWINCH).
+  void Resize(int rows, int cols);
+  // Waits for the program to end, reading its output meanwhile. The exit status, 128 + the
+  // signal when a signal killed it, or -1 when it still runs after the time.
+  int WaitExit(int timeoutMs = 5000);
+  bool Running() const { return pid_ > 0; }
+
+  // The pseudo-terminal's modes now, and as they were before the program started.
+  termios Modes() const;
+  const termios& ModesAtStart() const { return initialModes_; }
+  // Everything the program wrote, raw.
+  const std::string& Output() const { return output_; }
+
+ private:
+  bool ReadSome(int timeoutMs);
+  void Reap(bool block);
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  int rows_, cols_;
+  termios initialModes_{};
+  std::string output_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+};
+
+}  // namespace tav::e2e
