@@ -59,8 +59,11 @@ std::string RenderPixels(const PixelScreen& p, PixelCapability how, int termRows
   if (how == PixelCapability::kSymbols || termRows < 1 || termCols < 1) return "";
   cellWidth = cellWidth > 0 ? cellWidth : 8;
   cellHeight = cellHeight > 0 ? cellHeight : 16;
+  // The bottom row stays free: a picture reaching it would scroll the terminal when the cursor
+  // moves on after it.
+  const int usableRows = termRows > 1 ? termRows - 1 : 1;
   const auto [up, down] =
-      PixelScale(p.Width(), p.Height(), termCols * cellWidth, termRows * cellHeight);
+      PixelScale(p.Width(), p.Height(), termCols * cellWidth, usableRows * cellHeight);
   const int w = p.Width() * up / down, h = p.Height() * up / down;
   // The canvas is whole cells; the image fills its top left corner and the rest stays black, so
   // that chafa never rescales the pixels.
