@@ -77,8 +77,12 @@ const Tables& T() {
 
 }  // namespace
 
-char32_t Glyph(uint8_t b) { return kGlyphs[b]; }
-std::string_view GlyphUtf8(uint8_t b) { return T().utf8[b]; }
+char32_t Glyph(uint8_t b) {
+  return kGlyphs[b];
+}
+std::string_view GlyphUtf8(uint8_t b) {
+  return T().utf8[b];
+}
 
 int ByteFor(char32_t cp) {
   if (cp < 0x80 && cp >= 0x20) return static_cast<int>(cp);

@@ -7,7 +7,9 @@
 
 namespace tav {
 
-TextScreen::TextScreen() { Reset(); }
+TextScreen::TextScreen() {
+  Reset();
+}
 
 void TextScreen::SetColour(int foreground, int background) {
   attr_ = static_cast<uint8_t>(((background & 0x0F) << 4) | (foreground & 0x0F));

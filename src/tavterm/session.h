@@ -11,6 +11,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/pixel_screen.h"
 #include "platform/serial_port.h"
 #include "platform/text_screen.h"
 
@@ -31,7 +32,8 @@ enum SessionFlag : int {
 inline constexpr int16_t kProgramVersion = 210;
 inline constexpr int16_t kFirmwareVersion = 2;
 inline constexpr int16_t kErrorModuleVersion = 231;
-inline constexpr const char* kMakerNotice = "  -  terminal and monitor for the TAV controller board";
+inline constexpr const char* kMakerNotice =
+    "  -  terminal and monitor for the TAV controller board";
 inline constexpr const char* kMakerContact =
     "Please report it with the steps that led here to the maintainers of tavterm.";
 
@@ -48,6 +50,7 @@ struct Session {
 
   Platform io;
   TextScreen screen;
+  PixelScreen pixels;               // the graphics screen of the graph view
   FailureSink* failures = nullptr;  // the failure handler, installed first at start-up
 
   std::string programTitle = std::string("TAVTERM V.2.10") + kMakerNotice;

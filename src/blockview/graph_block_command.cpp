@@ -1,0 +1,75 @@
+// Ctrl-G: fetch a block and show it as the graph screen with its statistics line, then give the
+// terminal screen back.
+#include <cstdlib>
+#include <string>
+
+#include "blockview/block_fetch.h"
+#include "blockview/commands.h"
+#include "platform/cp437.h"
+#include "screen/number_text.h"
+#include "screen/text_input.h"
+#include "screen/veltool.h"
+#include "tavterm/help_box.h"
+#include "tavterm/session.h"
+#include "tavterm/status_line.h"
+
+namespace tav {
+namespace {
+
+// Row 24 of the graph screen: the low half's extremes from column 6, the high half's ending in
+// column 74.
+void PrintStatistics(Session& s) {
+  PixelScreen& p = s.pixels;
+  p.Locate(24, 6);
+  p.Print(Cp437("≡ Low:"));
+  p.Print(PrintedNumber(BlockMinimum(s.lowHalf)));
+  p.Print(Cp437("≡ High:"));
+  p.Print(PrintedNumber(BlockMaximum(s.lowHalf)));
+  p.Print(Cp437("≡ "));
+  const std::string right = Cp437("≡ Low:") + NumberText(BlockMinimum(s.highHalf)) +
+                            Cp437(" ≡ High:") + NumberText(BlockMaximum(s.highHalf)) + Cp437(" ≡");
+  p.Locate(24, 75 - static_cast<int>(right.size()));
+  p.Print(right);
+}
+
+// A message in the terminal window in 12 on 0, kept until a key is pressed.
+void ShowNotice(Session& s, std::string_view text) {
+  s.screen.SetColour(12, 0);
+  s.screen.Print(text);
+  s.screen.NewLine();
+  s.screen.SetColour(7, 0);
+  WaitKey(s);
+}
+
+}  // namespace
+
+void GraphBlockCommand(Session& s) {
+  s.screen.NewLine();
+  s.keyText = LineInput(s, "Start address: ");
+  const float address = static_cast<float>(NumberFromText(s.keyText));
+  const std::string addressText = AddressText(address);
+  FetchBlock(s, s.blockReply, "U" + addressText + ",512.");
+  SplitHalves(s);
+  s.sessionFlags[kSavedFlag] = s.sessionFlags[kHelpHidden];
+
+  if (s.lowHalf.size() < 256 || s.highHalf.size() < 256) {
+    // Nothing whole to draw: the receive error (or the short reply) stays readable until a key,
+    // and the screen is given back as after a graph.
+    WaitKey(s);
+  } else if (!s.pixels.HasFont()) {
+    ShowNotice(s, s.pixels.FontError());
+  } else {
+    ShowGraph(s, s.graphicsMode, addressText, s.blockReply);
+    s.io.display.ShowPixels(&s.pixels);
+    PrintStatistics(s);
+    WaitKey(s);
+  }
+
+  s.io.display.ShowPixels(nullptr);
+  s.screen.Reset();  // back to 80 x 25 colour text mode, which clears the screen
+  DrawStatusLine(s, s.transferFileName);
+  s.sessionFlags[kHelpHidden] = static_cast<int16_t>(std::abs(1 - s.sessionFlags[kSavedFlag]));
+  ToggleHelpBox(s, s.keyText);
+}
+
+}  // namespace tav

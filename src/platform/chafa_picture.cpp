@@ -1,0 +1,117 @@
+// The pixel screen as a sixel or kitty image, written by chafa at a whole-number scale in the 16
+// standard colours, without dithering.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/pixel_screen.h"
+#include "platform/pixel_view.h"
+
+#ifdef TAV_HAVE_CHAFA
+#include <chafa.h>
+#endif
+
+namespace tav {
+
+std::pair<int, int> PixelScale(int width, int height, int availableWidth, int availableHeight) {
+  const int up = std::min(availableWidth / width, availableHeight / height);
+  if (up >= 1) return {up, 1};
+  int down = 2;
+  while (width / down > availableWidth || height / down > availableHeight) ++down;
+  return {1, down};
+}
+
+#ifdef TAV_HAVE_CHAFA
+namespace {
+
+// The 16 standard colours as the VGA shows them.
+constexpr std::array<uint32_t, 16> kRgb = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The colour of an output pixel when the screen is reduced by `down`: the most frequent colour
+// other than black in its block, so that a one-pixel line survives.
+int BlockColour(const PixelScreen& p, int x0, int y0, int down) {
+  std::array<int, 16> count{};
+  for (int y = y0; y < y0 + down; ++y)
+    for (int x = x0; x < x0 + down; ++x) ++count[p.At(x, y)];
+  int best = 0;
+  for (int c = 1, most = 0; c < 16; ++c)
+    if (count[c] > most) most = count[c], best = c;
+  return best;
+}
+
+// Term info with the sequences of the protocol asked for, whatever the environment says.
+ChafaTermInfo* TermInfoFor(PixelCapability how) {
+  ChafaTermDb* db = chafa_term_db_get_default();
+  gchar* env[] = {
+      const_cast<gchar*>(how == PixelCapability::kKitty ? "TERM=xterm-kitty" : "TERM=mlterm"),
+      nullptr};
+  return chafa_term_db_detect(db, env);
+}
+
+}  // namespace
+
+std::string RenderPixels(const PixelScreen& p, PixelCapability how, int termRows, int termCols,
+                         int cellWidth, int cellHeight) {
+  if (how == PixelCapability::kSymbols || termRows < 1 || termCols < 1) return "";
+  cellWidth = cellWidth > 0 ? cellWidth : 8;
+  cellHeight = cellHeight > 0 ? cellHeight : 16;
+  // The bottom row stays free: a picture reaching it would scroll the terminal when the cursor
+  // moves on after it.
+  const int usableRows = termRows > 1 ? termRows - 1 : 1;
+  const auto [up, down] =
+      PixelScale(p.Width(), p.Height(), termCols * cellWidth, usableRows * cellHeight);
+  const int w = p.Width() * up / down, h = p.Height() * up / down;
+  // The canvas is whole cells; the image fills its top left corner and the rest stays black, so
+  // that chafa never rescales the pixels.
+  const int cols = (w + cellWidth - 1) / cellWidth, rows = (h + cellHeight - 1) / cellHeight;
+  const int cw = cols * cellWidth, ch = rows * cellHeight;
+  std::vector<uint8_t> rgba(static_cast<size_t>(cw) * ch * 4, 0);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int colour = down > 1 ? BlockColour(p, x * down, y * down, down) : p.At(x / up, y / up);
+      uint8_t* px = &rgba[(static_cast<size_t>(y) * cw + x) * 4];
+      px[0] = kRgb[colour] >> 16 & 0xFF;
+      px[1] = kRgb[colour] >> 8 & 0xFF;
+      px[2] = kRgb[colour] & 0xFF;
+    }
+  }
+
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_pixel_mode(
+      config, how == PixelCapability::kKitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_SIXELS);
+  // Sixel gets chafa's fixed palette of the 16 terminal colours, so that each colour number is
+  // one colour register and nothing is blended; kitty takes the colours as they are.
+  chafa_canvas_config_set_canvas_mode(config, how == PixelCapability::kKitty
+                                                  ? CHAFA_CANVAS_MODE_TRUECOLOR
+                                                  : CHAFA_CANVAS_MODE_INDEXED_16);
+  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+  chafa_canvas_config_set_geometry(config, cols, rows);
+  chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), cw, ch, cw * 4);
+  ChafaTermInfo* info = TermInfoFor(how);
+  GString* image = chafa_canvas_print(canvas, info);
+  std::string out = "\x1b[0;40m\x1b[2J\x1b[1;1H";
+  out.append(image->str, image->len);
+  g_string_free(image, TRUE);
+  chafa_term_info_unref(info);
+  chafa_canvas_unref(canvas);
+  chafa_canvas_config_unref(config);
+  return out;
+}
+
+#else
+
+std::string RenderPixels(const PixelScreen&, PixelCapability, int, int, int, int) {
+  return "";
+}
+
+#endif
+
+}  // namespace tav
