@@ -48,15 +48,15 @@ void GraphBlockCommand(Session& s) {
   s.keyText = LineInput(s, "Start address: ");
   const float address = static_cast<float>(NumberFromText(s.keyText));
   const std::string addressText = AddressText(address);
-  FetchBlock(s, s.blockReply, "U" + addressText + ",512.");
+  if (!FetchShowableBlock(s, s.blockReply, "U" + addressText + ",512.")) {
+    // Nothing whole to draw: the receive error stays readable and the screen was never left.
+    s.keyText.clear();
+    return;
+  }
   SplitHalves(s);
   s.sessionFlags[kSavedFlag] = s.sessionFlags[kHelpHidden];
 
-  if (s.lowHalf.size() < 256 || s.highHalf.size() < 256) {
-    // Nothing whole to draw: the receive error (or the short reply) stays readable until a key,
-    // and the screen is given back as after a graph.
-    WaitKey(s);
-  } else if (!s.pixels.HasFont()) {
+  if (!s.pixels.HasFont()) {
     ShowNotice(s, s.pixels.FontError());
   } else {
     ShowGraph(s, s.graphicsMode, addressText, s.blockReply);

@@ -29,7 +29,7 @@ const std::array kCommandKeys{
     // ^T 20 "Transmit from Disk"   TransmitFromDiskKey
     // ^L 12 "Toggle Session Log"   SessionLogCommand
     // ^C  3 "Close Log-File"       CloseLogCommand (keeps keyText: the 3 is sent)
-    // ^G  7 "Graph 2 x 256 bytes"  GraphBlockCommand
+    CommandKey{7, "Graph 2 x 256 bytes", GraphBlockCommand},    // ^G
     CommandKey{4, "Displ 2 x 256 bytes", TableBlockCommand},    // ^D
     CommandKey{23, "List defined Words", DefinedWordsCommand},  // ^W
     // ^F  6 "Show File Directory"  DirectoryCommand

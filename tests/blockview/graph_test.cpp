@@ -179,19 +179,15 @@ TEST(GraphBlockCommand, HiddenHelpBoxStaysHidden) {
 
 TEST(GraphBlockCommand, NoReplyAndNoEarlierBlockSkipsTheGraph) {
   test::Rig rig;
+  rig.s.sessionFlags[kHelpHidden] = 0;
   rig.keyboard.Type("4096\r");
-  std::string shown;
-  rig.keyboard.onIdle = [&] {
-    shown = rig.s.screen.Dump();
-    rig.keyboard.Press("x");
-  };
   GraphBlockCommand(rig.s);
-  EXPECT_NE(shown.find("Receive Error: Display Table/Graph"), std::string::npos)
-      << "the error stays readable until a key";
-  EXPECT_EQ(rig.display.pixelSwitches, 1) << "only the switch back";
+  EXPECT_EQ(rig.display.pixelSwitches, 0) << "the text screen is never left";
+  EXPECT_TRUE(rig.s.keyText.empty());
   EXPECT_TRUE(rig.recorded.codes.empty());
-  EXPECT_NE(rig.s.screen.RowText(1).find("TAV Terminal"), std::string::npos);
-  EXPECT_EQ(rig.s.screen.RowText(9), std::string(80, ' '));
+  EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], 0);
+  EXPECT_NE(rig.s.screen.Dump().find("Receive Error: Display Table/Graph"), std::string::npos)
+      << "the error stays readable";
 }
 
 TEST(GraphBlockCommand, NoReplyShowsTheKeptHighHalfTwice) {
