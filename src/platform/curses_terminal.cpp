@@ -1,6 +1,8 @@
 // The ncursesw renderer of the text-screen model and the raw-byte keyboard of the terminal.
 #include "platform/curses_terminal.h"
 
+#include "platform/pixel_screen.h"
+
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -185,7 +187,7 @@ void CursesTerminal::Present() {
   if (!active_) return;
   if (resizePending_) ApplyResize();
   if (pixels_) {
-    if (pixelsDirty_) DrawPixels();
+    if (pixelsDirty_ || pixels_->Generation() != drawnPixelGeneration_) DrawPixels();
     return;
   }
   if (tooSmall_) {
@@ -257,7 +259,9 @@ void CursesTerminal::DrawNotice() {
 
 void CursesTerminal::DrawPixels() {
   pixelsDirty_ = false;
-  refresh();  // whatever ncurses still holds goes out before the picture
+  drawnPixelGeneration_ = pixels_->Generation();
+  curs_set(0);  // the cursor would stand on top of the picture
+  refresh();    // whatever ncurses still holds goes out before the picture
   if (pixelRenderer) WriteAll(STDOUT_FILENO, pixelRenderer(*pixels_, rows_, cols_));
 }
 
@@ -266,6 +270,7 @@ void CursesTerminal::ShowPixels(const PixelScreen* pixels) {
   if (pixels) {
     pixelsDirty_ = true;
   } else {
+    curs_set(1);
     clearok(curscr, TRUE);  // the picture is not known to ncurses: redraw everything
     shadowValid_ = false;
   }

@@ -91,6 +91,7 @@ class CursesTerminal : public Display, public Keyboard {
 
   const PixelScreen* pixels_ = nullptr;
   bool pixelsDirty_ = false;
+  uint64_t drawnPixelGeneration_ = 0;
 
   KeyDecoder decoder_;
   double lastInput_ = 0;

@@ -5,7 +5,11 @@
 #include <exception>
 #include <string>
 
+#include <unistd.h>
+
+#include "error3/failure_handler.h"
 #include "platform/curses_terminal.h"
+#include "platform/pixel_view.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/real_clock.h"
@@ -52,11 +56,19 @@ int main() {
   int status = 0;
   std::string report;
   try {
+    // Asked before ncurses takes the terminal: can it show real pixels?
+    const tav::PixelView pixelView(tav::DetectPixelCapability(STDIN_FILENO, STDOUT_FILENO),
+                                   STDOUT_FILENO);
     const tav::TextScreen blank;
     tav::CursesTerminal terminal(blank);
+    terminal.pixelRenderer = [&pixelView](const tav::PixelScreen& p, int rows, int cols) {
+      return pixelView.Render(p, rows, cols);
+    };
     tav::RealClock clock(terminal);
     tav::Session s(tav::Platform{terminal, terminal, port, files, clock});
     terminal.Show(s.screen);
+    tav::FailureHandler failures(s);  // installed first: every failure from here on goes there
+    s.failures = &failures;
     try {
       status = tav::RunTavterm(s);
     } catch (const tav::ProgramEnd& end) {
