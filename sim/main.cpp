@@ -125,10 +125,10 @@ bool Simulator::Send(Clock::time_point now) {
   Pending& p = queue_.front();
   size_t allowed = p.bytes.size() - p.sent;
   if (o_.pacing) {
-    // A line that was idle starts now; one that fell behind catches up a little at a time.
-    if (lineFree_ + kByteTime < now) lineFree_ = now - kByteTime;
-    allowed = std::min<size_t>(allowed, static_cast<size_t>((now - lineFree_) / kByteTime));
-    if (allowed == 0) return true;
+    // The next byte starts when the line is free; a line that was idle is free now.
+    if (lineFree_ + kByteTime < now) lineFree_ = now;
+    if (lineFree_ > now) return true;
+    allowed = std::min<size_t>(allowed, 1 + static_cast<size_t>((now - lineFree_) / kByteTime));
   }
   ssize_t n = ::write(line_.Fd(), p.bytes.data() + p.sent, allowed);
   if (n <= 0) return false;
