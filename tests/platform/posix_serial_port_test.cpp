@@ -181,9 +181,13 @@ TEST_F(PosixSerialPortTest, OverflowIsReportedOnceAtTheNextOperation) {
     }
   });
   board.join();
-  ASSERT_TRUE(
-      WaitUntil(port, [&] { return port.Waiting() == PosixSerialPort::kReceiveBufferSize; }));
+  // The last bytes may still sit in the kernel when the writer is done: wait for the drop.
+  ASSERT_TRUE(WaitUntil(port, [&] {
+    port.Waiting();
+    return !failures.codes.empty();
+  }));
   EXPECT_EQ(failures.codes, std::vector<int>{kComBufferOverflow});
+  EXPECT_EQ(port.Waiting(), PosixSerialPort::kReceiveBufferSize);
   // What the buffer kept can still be taken, and the overflow is not raised again.
   EXPECT_EQ(port.Take(sent).size(), PosixSerialPort::kReceiveBufferSize);
   EXPECT_EQ(failures.codes.size(), 1u);
