@@ -1,0 +1,38 @@
+// The serial line tavsim serves: the master side of a pseudo-terminal pair (with its link name)
+// or an existing tty set to raw 9600 8N1.
+#pragma once
+
+#include <string>
+
+namespace tavsim {
+
+class Line {
+ public:
+  ~Line();
+  // Makes a pseudo-terminal pair; with a non-empty `link`, points that name at the slave.
+  bool OpenPty(const std::string& link, std::string& error);
+  // Opens an existing tty (a null-modem cable to the other program).
+  bool OpenDevice(const std::string& path, std::string& error);
+
+  int Fd() const { return fd_; }
+  bool IsPty() const { return pty_; }
+  // The slave's path, or the device's.
+  const std::string& Name() const { return name_; }
+  // Whether a program has the slave side open (always true for a device).
+  bool PeerOpen() const;
+  // Drops what the last program left unread on the slave side, so the next one starts clean.
+  void FlushPeerInput() const;
+  // Removes the link if it still points at our slave.
+  void RemoveLink();
+
+ private:
+  int fd_ = -1;
+  bool pty_ = false;
+  std::string name_;
+  std::string link_;
+};
+
+// Sets a tty to raw 9600 8N1 with CLOCAL and without flow control.
+bool MakeRaw(int fd);
+
+}  // namespace tavsim

@@ -1,0 +1,28 @@
+// tavsim's command-line options and its --help text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tavsim {
+
+struct Options {
+  std::string link;    // --link PATH: symlink to the pseudo-terminal's slave side
+  std::string device;  // --device PATH: serve this tty instead of a pseudo-terminal
+  bool pacing = true;  // 10 bits per byte at 9600 baud
+  bool silent = false;
+  int delayMs = 0;
+  long shortReply = -1;  // --short N: cut every reply to N bytes; -1 = whole replies
+  std::string banner;
+  int bannerDelayMs = 0;
+  long randomBytes = 0;
+  uint32_t seed = 1;
+  bool help = false;
+};
+
+// Parses argv; on a bad option returns false with the reason in `error`.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
+
+extern const char* const kHelpText;
+
+}  // namespace tavsim

@@ -1,0 +1,305 @@
+// The termios serial port: opening and locking the device, the reception thread with its ring
+// buffer, the reconnect after a vanished device, and the failures raised at the next operation.
+#include "platform/posix_serial_port.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/failure_codes.h"
+
+namespace tav {
+namespace {
+
+// A write that moves no byte for this long is given up: the bytes are lost.
+constexpr int kWriteStallMs = 5000;
+// How often a vanished device is looked for again.
+constexpr int kReconnectMs = 1000;
+
+}  // namespace
+
+PosixSerialPort::~PosixSerialPort() {
+  Close();
+}
+
+std::string PosixSerialPort::DevicePath(int portNumber) {
+  const std::string var = "TAVTERM_COM" + std::to_string(portNumber);
+  if (const char* named = std::getenv(var.c_str()); named != nullptr && *named != '\0') {
+    return named;
+  }
+  return "/dev/ttyS" + std::to_string(portNumber - 1);
+}
+
+void PosixSerialPort::Open(int portNumber) {
+  OpenPath(DevicePath(portNumber));
+}
+
+int PosixSerialPort::OpenDevice(const std::string& path, Device& dev) {
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  auto fail = [&](int err) {
+    ::close(fd);
+    return err;
+  };
+  if (!::isatty(fd)) return fail(ENOTTY);
+  // Two programs never share the port: the lock for cooperating programs, TIOCEXCL for others.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno);
+  ::ioctl(fd, TIOCEXCL);
+  termios original{};
+  if (::tcgetattr(fd, &original) != 0) return fail(errno);
+  termios t = original;
+  ::cfmakeraw(&t);
+  t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  t.c_cflag |= CS8 | CLOCAL | CREAD;
+  t.c_iflag &= ~(IXON | IXOFF | IXANY);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  ::cfsetispeed(&t, B9600);
+  ::cfsetospeed(&t, B9600);
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+    int err = errno;
+    ::ioctl(fd, TIOCNXCL);
+    return fail(err);
+  }
+  // DTR and RTS up where the device has modem lines; a pseudo-terminal has none (ENOTTY, EINVAL).
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ::ioctl(fd, TIOCMBIS, &lines);
+  dev.fd = fd;
+  dev.original = original;
+  dev.lineCounters = true;
+  dev.lineErrors = 0;
+  dev.lineErrors = LineErrorCount(dev);
+  return 0;
+}
+
+void PosixSerialPort::CloseDevice(Device& dev) {
+  if (dev.fd < 0) return;
+  ::tcsetattr(dev.fd, TCSANOW, &dev.original);
+  ::ioctl(dev.fd, TIOCNXCL);
+  ::flock(dev.fd, LOCK_UN);
+  ::close(dev.fd);
+  dev.fd = -1;
+}
+
+uint64_t PosixSerialPort::LineErrorCount(Device& dev) {
+  if (!dev.lineCounters) return dev.lineErrors;
+  serial_icounter_struct counts{};
+  if (::ioctl(dev.fd, TIOCGICOUNT, &counts) != 0) {
+    dev.lineCounters = false;  // the driver keeps no counters (a pseudo-terminal, a USB adapter)
+    return dev.lineErrors;
+  }
+  return static_cast<uint64_t>(counts.frame) + counts.parity + counts.overrun + counts.brk +
+         counts.buf_overrun;
+}
+
+void PosixSerialPort::OpenPath(const std::string& path) {
+  if (open_) Close();
+  Device dev;
+  if (OpenDevice(path, dev) != 0) {
+    // A port that does not exist, cannot be opened or is in use elsewhere: device unavailable.
+    Raise(kDeviceUnavailable);
+    return;
+  }
+  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  stopFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dev_ = dev;
+    ring_.assign(kReceiveBufferSize, 0);
+    head_ = count_ = 0;
+    signalled_ = gone_ = overflow_ = dropping_ = lineError_ = false;
+    goneReported_ = true;
+  }
+  path_ = path;
+  open_ = true;
+  thread_ = std::thread([this] { Run(); });
+}
+
+void PosixSerialPort::Close() {
+  if (!open_) return;
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t w = ::write(stopFd_, &one, sizeof one);
+  if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard<std::mutex> writeLock(writeMutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    CloseDevice(dev_);
+    std::vector<char>().swap(ring_);
+    head_ = count_ = 0;
+  }
+  ::close(wakeFd_);
+  ::close(stopFd_);
+  wakeFd_ = stopFd_ = -1;
+  open_ = false;
+}
+
+void PosixSerialPort::Run() {
+  for (;;) {
+    int fd;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      fd = gone_ ? -1 : dev_.fd;
+    }
+    pollfd fds[2] = {{stopFd_, POLLIN, 0}, {fd, POLLIN, 0}};
+    int ready = ::poll(fds, fd >= 0 ? 2 : 1, fd >= 0 ? -1 : kReconnectMs);
+    if (ready < 0 && errno != EINTR) return;
+    if (fds[0].revents != 0) return;
+    if (fd < 0) {
+      if (ready == 0) TryReconnect();
+      continue;
+    }
+    if (fds[1].revents & POLLIN) {
+      Receive();
+    } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      Vanish();
+    }
+  }
+}
+
+void PosixSerialPort::Receive() {
+  char chunk[4096];
+  int fd = dev_.fd;  // only this thread changes the descriptor while the port is open
+  ssize_t n = ::read(fd, chunk, sizeof chunk);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (n <= 0) {
+    // EIO, or end of file: the other end hung up or the device was unplugged.
+    Vanish();
+    return;
+  }
+  uint64_t lineErrors = LineErrorCount(dev_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t room = ring_.size() - count_;
+  size_t keep = std::min(room, static_cast<size_t>(n));
+  for (size_t i = 0; i < keep; ++i) ring_[(head_ + count_ + i) % ring_.size()] = chunk[i];
+  count_ += keep;
+  if (keep < static_cast<size_t>(n) && !dropping_) {
+    // One report per overflow: bytes dropped until the program takes some count as one loss.
+    overflow_ = dropping_ = true;
+  }
+  if (lineErrors != dev_.lineErrors) {
+    dev_.lineErrors = lineErrors;
+    lineError_ = true;
+  }
+  if (keep > 0) Signal();
+}
+
+void PosixSerialPort::Vanish() {
+  std::lock_guard<std::mutex> writeLock(writeMutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  CloseDevice(dev_);
+  gone_ = true;
+  goneReported_ = false;
+}
+
+void PosixSerialPort::TryReconnect() {
+  Device dev;
+  if (OpenDevice(path_, dev) != 0) return;
+  std::lock_guard<std::mutex> writeLock(writeMutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  dev_ = dev;
+  gone_ = false;
+}
+
+void PosixSerialPort::Signal() {
+  if (signalled_) return;
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t w = ::write(wakeFd_, &one, sizeof one);
+  signalled_ = true;
+}
+
+void PosixSerialPort::Raise(int code) {
+  if (sink_ != nullptr) sink_->HandleFailure(code);
+}
+
+bool PosixSerialPort::RaisePending() {
+  std::vector<int> codes;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!goneReported_) codes.push_back(kDeviceIoError), goneReported_ = true;
+    if (overflow_) codes.push_back(kComBufferOverflow), overflow_ = false;
+    if (lineError_) codes.push_back(kDeviceIoError), lineError_ = false;
+  }
+  for (int code : codes) Raise(code);
+  return !codes.empty();
+}
+
+size_t PosixSerialPort::Waiting() {
+  if (!open_ || RaisePending()) return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (signalled_) {
+    uint64_t value;
+    [[maybe_unused]] ssize_t r = ::read(wakeFd_, &value, sizeof value);
+    signalled_ = false;
+  }
+  return gone_ ? 0 : count_;
+}
+
+std::string PosixSerialPort::Take(size_t n) {
+  if (!open_ || RaisePending()) return {};
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (signalled_) {
+    uint64_t value;
+    [[maybe_unused]] ssize_t r = ::read(wakeFd_, &value, sizeof value);
+    signalled_ = false;
+  }
+  if (gone_) return {};
+  std::string out(std::min(n, count_), '\0');
+  for (size_t i = 0; i < out.size(); ++i) out[i] = ring_[(head_ + i) % ring_.size()];
+  head_ = (head_ + out.size()) % ring_.size();
+  count_ -= out.size();
+  if (!out.empty()) dropping_ = false;
+  return out;
+}
+
+void PosixSerialPort::Write(std::string_view bytes) {
+  if (!open_ || RaisePending()) return;
+  int failure = 0;
+  {
+    std::lock_guard<std::mutex> writeLock(writeMutex_);
+    int fd;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      fd = gone_ ? -1 : dev_.fd;
+    }
+    if (fd < 0) return;  // the device is gone: what is typed meanwhile is not sent
+    size_t done = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (done < bytes.size()) {
+      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        lastProgress = std::chrono::steady_clock::now();
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN) {
+        // A hang-up is noticed and reported by the reception thread; anything else is ours.
+        if (errno != EIO && errno != ENXIO && errno != EPIPE) {
+          failure = FailureCodeForErrno(errno, HostOp::kDevice);
+        }
+        break;
+      }
+      auto stalled = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - lastProgress);
+      if (stalled.count() >= kWriteStallMs) {
+        failure = kDeviceIoError;
+        break;
+      }
+      pollfd out = {fd, POLLOUT, 0};
+      ::poll(&out, 1, 100);
+    }
+    if (failure == 0 && done == bytes.size()) ::tcdrain(fd);
+  }
+  if (failure != 0) Raise(failure);
+}
+
+}  // namespace tav

@@ -1,0 +1,91 @@
+// The serial port on a Linux tty through termios: raw 9600 8N1, locked, drained by a background
+// thread into a receive buffer, and reconnected by itself when its device vanishes and comes back.
+#pragma once
+
+#include <termios.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/serial_port.h"
+
+namespace tav {
+
+class PosixSerialPort : public SerialPort {
+ public:
+  // Room for several minutes of line traffic at 9600 baud while the program waits for the user.
+  static constexpr size_t kReceiveBufferSize = 256 * 1024;
+
+  PosixSerialPort() = default;
+  ~PosixSerialPort() override;
+  PosixSerialPort(const PosixSerialPort&) = delete;
+  PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+  // Where failures go; without a sink they are dropped (the operation still has no effect).
+  void SetFailureSink(FailureSink* sink) { sink_ = sink; }
+
+  // The host device of COMn: $TAVTERM_COMn when set, else /dev/ttyS(n-1).
+  static std::string DevicePath(int portNumber);
+
+  void Open(int portNumber) override;
+  // Opens a device by its path name (Open uses it; so do the tests).
+  void OpenPath(const std::string& path);
+  bool IsOpen() const override { return open_; }
+  size_t Waiting() override;
+  std::string Take(size_t n) override;
+  void Write(std::string_view bytes) override;
+  void Close() override;
+  int WakeFd() const override { return wakeFd_; }
+
+ private:
+  struct Device {
+    int fd = -1;
+    termios original{};
+    bool lineCounters = true;  // false once TIOCGICOUNT said the driver has none
+    uint64_t lineErrors = 0;   // frame + parity + overrun + break counts at the last look
+  };
+
+  // Opens, locks and sets up `path`; on failure returns the errno and leaves `dev` closed.
+  static int OpenDevice(const std::string& path, Device& dev);
+  static void CloseDevice(Device& dev);
+  static uint64_t LineErrorCount(Device& dev);
+
+  void Run();
+  void Receive();
+  void Vanish();
+  void TryReconnect();
+  void Signal();
+  // Raises the failures noted since the last operation; true when one was raised.
+  bool RaisePending();
+  void Raise(int code);
+
+  FailureSink* sink_ = nullptr;
+  bool open_ = false;
+  std::string path_;
+  int wakeFd_ = -1;
+  int stopFd_ = -1;
+  std::thread thread_;
+
+  // Guards the receive ring, the flags below and the device's descriptor.
+  std::mutex mutex_;
+  Device dev_;
+  std::vector<char> ring_;
+  size_t head_ = 0, count_ = 0;
+  bool signalled_ = false;
+  bool gone_ = false;
+  bool goneReported_ = true;
+  bool overflow_ = false;
+  bool dropping_ = false;  // the buffer is full and bytes were dropped since the last Take
+  bool lineError_ = false;
+  // Held by Write while it uses the descriptor, so the thread never closes it underneath.
+  std::mutex writeMutex_;
+};
+
+}  // namespace tav
