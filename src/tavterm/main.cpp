@@ -12,24 +12,13 @@
 #include "platform/pixel_view.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/posix_serial_port.h"
 #include "platform/real_clock.h"
 #include "platform/serial_port.h"
 #include "tavterm/session.h"
 #include "tavterm/startup.h"
 
 namespace {
-
-// PLACEHOLDER until PosixSerialPort (platform/posix_serial_port.h) joins: a port that never
-// opens and never receives.
-class PlaceholderPort : public tav::SerialPort {
- public:
-  void Open(int) override {}
-  bool IsOpen() const override { return false; }
-  size_t Waiting() override { return 0; }
-  std::string Take(size_t) override { return {}; }
-  void Write(std::string_view) override {}
-  void Close() override {}
-};
 
 // PLACEHOLDER until PosixFiles (platform/posix_files.h) joins: no channel ever opens.
 class PlaceholderFiles : public tav::Files {
@@ -51,7 +40,7 @@ class PlaceholderFiles : public tav::Files {
 
 int main() {
   std::setlocale(LC_ALL, "");
-  PlaceholderPort port;
+  tav::PosixSerialPort port;
   PlaceholderFiles files;
   int status = 0;
   std::string report;
@@ -69,6 +58,7 @@ int main() {
     terminal.Show(s.screen);
     tav::FailureHandler failures(s);  // installed first: every failure from here on goes there
     s.failures = &failures;
+    port.SetFailureSink(&failures);
     try {
       status = tav::RunTavterm(s);
     } catch (const tav::ProgramEnd& end) {

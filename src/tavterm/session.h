@@ -35,7 +35,7 @@ inline constexpr int16_t kErrorModuleVersion = 231;
 inline constexpr const char* kMakerNotice =
     "  -  terminal and monitor for the TAV controller board";
 inline constexpr const char* kMakerContact =
-    "Please report it with the steps that led here to the maintainers of tavterm.";
+    "Maker: the tavterm developers - report faults with the steps that led to them";
 
 struct Platform {
   Display& display;

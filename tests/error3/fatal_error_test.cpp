@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {6, kHeading, "1-54:15/0 55-80:7/0"},
                    {7, "---> possibly the programmer!  /  möglicherweise der Programmierer!",
                     "1-67:15/0 68-80:7/0"},
-                   {8, kMakerContact, "1-76:15/0 77-80:7/0"},
+                   {8, kMakerContact, "1-77:15/0 78-80:7/0"},
                    {10, kAbort, "1-52:12/0 53-80:7/0"},
                    {12, "Error Number: 0  - 55 ", "1-22:12/0 23-80:7/0"},
                    {14, kPrompt + "ok", "1-80:7/0"}}},
