@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "fakes/fakes.h"
 #include "platform/failure.h"
 #include "platform/posix_files.h"
+#include "tavterm/status_line.h"
 
 namespace tav::test {
 
@@ -73,9 +75,24 @@ struct DiskRig {
   DiskRig() : rig(std::make_unique<PosixFiles>()), sink(&rig.s) {
     files().SetFailureSink(&sink);
     rig.s.failures = &sink;
+    DrawStatusLine(rig.s, "");  // as after start-up: the terminal area is the text window
   }
   PosixFiles& files() { return static_cast<PosixFiles&>(*rig.files); }
   Session& s() { return rig.s; }
+
+  // Each time the command would wait, the next chunk arrives at the port and the clock moves on
+  // by `step` seconds. The fake keyboard ends a wait only for a key, so a blank is queued with
+  // each chunk; a receive drops keys other than ESC and Ctrl-Q.
+  void FeedOverTime(std::vector<std::string> chunks, double step = 1.0) {
+    auto queue = std::make_shared<std::deque<std::string>>(chunks.begin(), chunks.end());
+    rig.keyboard.onIdle = [this, queue, step] {
+      if (queue->empty()) return;
+      rig.clock.now += step;
+      rig.port.incoming += queue->front();
+      queue->pop_front();
+      rig.keyboard.Press(" ");
+    };
+  }
 
   TempDir dir;
   Rig rig;
