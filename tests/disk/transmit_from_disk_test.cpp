@@ -105,5 +105,34 @@ TEST(TransmitFromDisk, TheFileIsOpenedUnderTheNameAsTypedAndShownUpperCased) {
   EXPECT_EQ(d.rig.display.notes.front(), "Xmt DATA.BIN  0 / 3 bytes  0 B/s");
 }
 
+// Files that note the status line each time a piece is read.
+class WatchedFiles : public PosixFiles {
+ public:
+  std::string Read(int channel, size_t n) override {
+    if (screen) rows.push_back(screen->RowText(1)), colours.push_back(screen->RowAttributes(1));
+    return PosixFiles::Read(channel, n);
+  }
+  const TextScreen* screen = nullptr;
+  std::vector<std::string> rows, colours;
+};
+
+TEST(TransmitFromDisk, WhilePiecesGoOutTheStatusLineShowsTheNameWithXmtAndDskLit) {
+  test::TempDir dir;
+  auto owned = std::make_unique<WatchedFiles>();
+  WatchedFiles& files = *owned;
+  test::Rig rig(std::move(owned));
+  files.screen = &rig.s.screen;
+  test::WriteFile("load.bin", Pattern(1500));
+  rig.keyboard.Type("load.bin\r512\r");
+  TransmitFromDiskKey(rig.s);
+
+  ASSERT_EQ(files.rows.size(), 2u);
+  EXPECT_NE(files.rows[0].find("│    LOAD.BIN│"), std::string::npos);
+  EXPECT_EQ(files.colours[0],
+            "1-41:0/3 42-44:7/3 45-49:0/3 50-52:7/3 53-67:0/3 68-71:7/3 72-80:0/3");
+  EXPECT_EQ(rig.s.screen.RowText(2), std::string(80, ' '));  // the command line was cleared
+  EXPECT_NE(rig.s.screen.RowText(1).find("│            │"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tav
