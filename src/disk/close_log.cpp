@@ -1,0 +1,18 @@
+// Ctrl-C: closes the session log; the key itself then goes to the board like any other.
+#include "disk/commands.h"
+#include "platform/files.h"
+#include "tavterm/session.h"
+#include "tavterm/status_line.h"
+
+namespace tav {
+
+void CloseLogCommand(Session& s) {
+  s.io.files.Close(kLogChannel);
+  s.flag(kLogOpen) = 0;
+  s.logFileName.clear();
+  DrawStatusLine(s, s.transferFileName);
+  s.screen.Clear();
+  // keyText stays: the loop sends the byte 3 and echoes it.
+}
+
+}  // namespace tav

@@ -1,0 +1,62 @@
+// Ctrl-F: lists the directory entries that match a typed file specification, four to a line,
+// and the free bytes of the file system.
+#include <string>
+
+#include "disk/commands.h"
+#include "disk/listing_entry.h"
+#include "platform/files.h"
+#include "screen/text_input.h"
+#include "tavterm/session.h"
+
+namespace tav {
+
+namespace {
+
+constexpr int kLastEntryStart = 63;  // an entry starting further right would not fit the line
+
+std::string Fitted(const std::string& part, size_t width) {
+  if (part.size() > width) return part.substr(0, width - 1) + "~";
+  return part + std::string(width - part.size(), ' ');
+}
+
+}  // namespace
+
+std::string ListingEntry(const DirEntry& entry) {
+  std::string name = entry.name, extension;
+  const auto dot = name.find_last_of('.');
+  if (name != "." && name != ".." && dot != std::string::npos) {
+    extension = name.substr(dot + 1);
+    name.resize(dot);
+  }
+  std::string out = Fitted(name, 8);
+  out += extension.empty() ? "    " : "." + Fitted(extension, 3);
+  out += entry.directory ? "<DIR> " : "      ";
+  return out;
+}
+
+void DirectoryCommand(Session& s) {
+  TextScreen& screen = s.screen;
+  s.keyText.clear();
+  screen.SetColour(3, 0);
+  screen.NewLine();
+  // Passed on as typed; the search itself adds "*.*" to an empty spec or one ending in a
+  // directory separator.
+  const std::string filespec = LineInput(s, "Filespec: ");
+  screen.SetColour(2, 0);
+  screen.NewLine();
+  const std::vector<DirEntry> entries = s.io.files.Search(filespec);
+  if (!entries.empty()) {
+    for (const DirEntry& entry : entries) {
+      if (screen.Col() > kLastEntryStart) screen.NewLine();
+      screen.Print(ListingEntry(entry));
+    }
+    screen.NewLine();
+    // A whole number of bytes: all its digits, between the sign blank and the trailing blank.
+    screen.Print(" " + std::to_string(s.io.files.FreeBytes(filespec)) + " ");
+    screen.Print("Bytes free");
+    screen.NewLine();
+  }
+  screen.SetColour(7, 0);
+}
+
+}  // namespace tav

@@ -1,0 +1,57 @@
+// Ctrl-L: closes the session log that is open and opens one under a new name for appending;
+// and the terminal loop's write of each received chunk into it.
+#include <string>
+
+#include "disk/commands.h"
+#include "platform/files.h"
+#include "screen/text_input.h"
+#include "screen/veltool.h"
+#include "tavterm/session.h"
+#include "tavterm/status_line.h"
+
+namespace tav {
+
+void SessionLogCommand(Session& s) {
+  TextScreen& screen = s.screen;
+  s.keyText.clear();
+  screen.NewLine();
+  screen.SetColour(3, 0);
+  s.flag(kLogOpen) = 0;
+  s.io.files.Close(kLogChannel);
+  screen.Print("> Closed: ");
+  screen.Print(s.logFileName);
+  screen.NewLine();
+  s.logFileName.clear();
+
+  s.flag(kLogOpen) = 1;
+  // Opened under the name as typed; the messages show it upper-cased.
+  const std::string typedName = LineInput(s, "Name of Log-File: ");
+  s.logFileName = UpperCase(typedName);
+  s.lastFileError = 0;
+  s.io.files.OpenForAppend(kLogChannel, typedName);
+  if (s.lastFileError != 0) {
+    s.lastFileError = 0;
+    s.logFileName.clear();
+    s.keyText.clear();
+    s.flag(kLogOpen) = 0;
+    screen.SetColour(7, 0);
+    s.io.display.Beep();
+    DrawStatusLine(s, "");
+    screen.Clear();
+    return;
+  }
+  screen.Print("Log open ");
+  screen.Print(s.logFileName);
+  screen.NewLine();
+  s.io.clock.Pause(1);
+  screen.SetColour(7, 0);
+  DrawStatusLine(s, "");
+  screen.Clear();
+}
+
+void LogReceivedChunk(Session& s, std::string_view chunk) {
+  // A log that cannot be written stays open: every later chunk reports its failure again.
+  if (s.on(kLogOpen) && !chunk.empty()) s.io.files.Write(kLogChannel, chunk);
+}
+
+}  // namespace tav

@@ -1,0 +1,34 @@
+// The progress note of a running disk transfer on row 25: file, bytes so far of the total and
+// the rate, redrawn at most four times a second.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tav {
+
+struct Session;
+
+class TransferProgress {
+ public:
+  // `label` is "Rcv" or "Xmt"; shows the note for 0 bytes at once.
+  TransferProgress(Session& s, std::string label, std::string name, int64_t total);
+  // Shows `done` bytes, unless the note was redrawn less than a quarter second ago.
+  void Update(int64_t done);
+  // Removes the note.
+  void Clear();
+
+ private:
+  void Show(int64_t done);
+
+  Session& s_;
+  std::string label_, name_;
+  int64_t total_;
+  double start_, last_;
+};
+
+// "Rcv MEM.BIN  1200 / 4096 bytes  960 B/s".
+std::string ProgressText(const std::string& label, const std::string& name, int64_t done,
+                         int64_t total, double seconds);
+
+}  // namespace tav

@@ -1,0 +1,138 @@
+// Ctrl-T: the "D" command with the full length, the pieces of 1024 and the remainder, empty and
+// missing files, and the name as typed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "disk/commands.h"
+#include "disk/disk_rig.h"
+#include "platform/failure_codes.h"
+
+namespace tav {
+namespace {
+
+using test::DiskRig;
+using test::Exists;
+using test::Pattern;
+
+TEST(TransmitFromDisk, SendsTheCommandAndThenTheFileInPiecesOf1024) {
+  struct Case {
+    size_t size;
+    std::vector<size_t> pieces;
+  };
+  const Case cases[] = {
+      {2500, {1024, 1024, 452}}, {1023, {1023}}, {1024, {1024}}, {2048, {1024, 1024}}, {1, {1}},
+  };
+  for (const Case& c : cases) {
+    DiskRig d;
+    test::WriteFile("load.bin", Pattern(c.size));
+    d.rig.keyboard.Type("load.bin\r512\r");
+    TransmitFromDiskKey(d.s());
+
+    const std::vector<std::string>& w = d.rig.port.writes;
+    ASSERT_EQ(w.size(), c.pieces.size() + 1) << c.size;
+    EXPECT_EQ(w[0], "D512," + std::to_string(c.size) + ".");
+    for (size_t i = 0; i < c.pieces.size(); ++i) EXPECT_EQ(w[i + 1].size(), c.pieces[i]);
+    EXPECT_EQ(d.rig.port.sent, w[0] + Pattern(c.size));
+    EXPECT_TRUE(d.sink.codes.empty());
+    EXPECT_FALSE(d.files().IsOpen(kSourceChannel));
+    EXPECT_EQ(d.s().sessionFlags, (std::array<int16_t, 8>{1, 0, 1, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(d.s().transferFileName, "");
+    EXPECT_EQ(d.rig.display.beeps, 1);
+    EXPECT_EQ(d.rig.display.notes.front(),
+              "Xmt LOAD.BIN  0 / " + std::to_string(c.size) + " bytes  0 B/s");
+    EXPECT_EQ(d.rig.display.notes.back(), "");
+  }
+}
+
+TEST(TransmitFromDisk, AnEmptyLoadAddressIsSentAsTyped) {
+  DiskRig d;
+  test::WriteFile("load.bin", Pattern(2500));
+  d.rig.keyboard.Type("load.bin\r\r");
+  TransmitFromDiskKey(d.s());
+  EXPECT_EQ(d.rig.port.writes.at(0), "D,2500.");
+}
+
+TEST(TransmitFromDisk, AnEmptyFileIsNotSentAndSaysSo) {
+  DiskRig d;
+  test::WriteFile("empty.bin", "");
+  d.rig.keyboard.Type("empty.bin\r512\r");
+  TransmitFromDiskKey(d.s());
+  EXPECT_TRUE(d.rig.port.writes.empty());
+  EXPECT_EQ(d.rig.keyboard.keys.size(), 4u);  // no address was asked
+  EXPECT_EQ(d.s().screen.RowText(2).substr(0, 24), " Filesize = 0. Aborted! ");
+  EXPECT_EQ(d.s().screen.RowAttributes(2).substr(0, 15), "1-24:14/4 25-80");
+  EXPECT_EQ(d.s().screen.Attribute(), 0x07);
+  EXPECT_EQ(d.s().sessionFlags, (std::array<int16_t, 8>{1, 0, 1, 1, 0, 0, 0, 1}));
+  EXPECT_FALSE(d.files().IsOpen(kSourceChannel));
+}
+
+TEST(TransmitFromDisk, AMissingFileIsNotFoundAndNothingIsCreated) {
+  DiskRig d;
+  d.rig.keyboard.Type("nosuch.bin\r");
+  d.s().keyText = "\x14";
+  TransmitFromDiskKey(d.s());
+  EXPECT_EQ(d.sink.codes, std::vector<int>{kFileNotFound});
+  EXPECT_EQ(d.s().lastFileError, 0);
+  EXPECT_FALSE(Exists("nosuch.bin"));
+  EXPECT_FALSE(Exists("NOSUCH.BIN"));
+  EXPECT_TRUE(d.rig.port.writes.empty());
+  EXPECT_EQ(d.s().keyText, "");
+  EXPECT_EQ(d.s().transferFileName, "");
+  EXPECT_EQ(d.rig.display.beeps, 1);
+  EXPECT_EQ(d.s().sessionFlags, (std::array<int16_t, 8>{1, 0, 1, 1, 0, 0, 0, 1}));
+}
+
+TEST(TransmitFromDisk, AReadOnlyFileIsSent) {
+  DiskRig d;
+  test::WriteFile("rom.bin", "xyz");
+  ::chmod("rom.bin", 0444);
+  d.rig.keyboard.Type("rom.bin\r0\r");
+  TransmitFromDiskKey(d.s());
+  EXPECT_EQ(d.rig.port.sent, "D0,3.xyz");
+  EXPECT_TRUE(d.sink.codes.empty());
+}
+
+TEST(TransmitFromDisk, TheFileIsOpenedUnderTheNameAsTypedAndShownUpperCased) {
+  DiskRig d;
+  test::WriteFile("data.bin", "abc");
+  d.rig.keyboard.Type("DATA.BIN\r");  // another file on this system
+  TransmitFromDiskKey(d.s());
+  EXPECT_EQ(d.sink.codes, std::vector<int>{kFileNotFound});
+
+  d.rig.keyboard.Type("data.bin\r0\r");
+  TransmitFromDiskKey(d.s());
+  EXPECT_EQ(d.rig.port.sent, "D0,3.abc");
+  EXPECT_EQ(d.rig.display.notes.front(), "Xmt DATA.BIN  0 / 3 bytes  0 B/s");
+}
+
+// Files that note the status line each time a piece is read.
+class WatchedFiles : public PosixFiles {
+ public:
+  std::string Read(int channel, size_t n) override {
+    if (screen) rows.push_back(screen->RowText(1)), colours.push_back(screen->RowAttributes(1));
+    return PosixFiles::Read(channel, n);
+  }
+  const TextScreen* screen = nullptr;
+  std::vector<std::string> rows, colours;
+};
+
+TEST(TransmitFromDisk, WhilePiecesGoOutTheStatusLineShowsTheNameWithXmtAndDskLit) {
+  test::TempDir dir;
+  auto owned = std::make_unique<WatchedFiles>();
+  WatchedFiles& files = *owned;
+  test::Rig rig(std::move(owned));
+  files.screen = &rig.s.screen;
+  test::WriteFile("load.bin", Pattern(1500));
+  rig.keyboard.Type("load.bin\r512\r");
+  TransmitFromDiskKey(rig.s);
+
+  ASSERT_EQ(files.rows.size(), 2u);
+  EXPECT_NE(files.rows[0].find("│    LOAD.BIN│"), std::string::npos);
+  EXPECT_EQ(files.colours[0],
+            "1-41:0/3 42-44:7/3 45-49:0/3 50-52:7/3 53-67:0/3 68-71:7/3 72-80:0/3");
+  EXPECT_EQ(rig.s.screen.RowText(2), std::string(80, ' '));  // the command line was cleared
+  EXPECT_NE(rig.s.screen.RowText(1).find("│            │"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tav
