@@ -5,6 +5,7 @@
 #include <array>
 
 #include "blockview/commands.h"
+#include "disk/commands.h"
 #include "monitor/commands.h"
 #include "tavterm/help_box.h"
 #include "tavterm/quit_session.h"
@@ -24,22 +25,22 @@ void EnterKey(Session& s) {
 }
 
 const std::array kCommandKeys{
-    CommandKey{8, "Toggle Help & CLS", HelpKey},  // ^H and the Backspace key
-    // ^R 18 "Receive   to  Disk"   ReceiveToDiskKey
-    // ^T 20 "Transmit from Disk"   TransmitFromDiskKey
-    // ^L 12 "Toggle Session Log"   SessionLogCommand
-    // ^C  3 "Close Log-File"       CloseLogCommand (keeps keyText: the 3 is sent)
-    CommandKey{7, "Graph 2 x 256 bytes", GraphBlockCommand},    // ^G
-    CommandKey{4, "Displ 2 x 256 bytes", TableBlockCommand},    // ^D
+    CommandKey{8, "Toggle Help & CLS", HelpKey},                // ^H and the Backspace key
+    CommandKey{18, "Receive   to  Disk", ReceiveToDiskKey},     // ^R
+    CommandKey{20, "Transmit from Disk", TransmitFromDiskKey},  // ^T
+    CommandKey{12, "Toggle Session Log", SessionLogCommand},    // ^L
+    CommandKey{3, "Close Log-File", CloseLogCommand},         // ^C: keeps keyText, so the 3 is sent
+    CommandKey{7, "Graph 2 x 256 bytes", GraphBlockCommand},  // ^G
+    CommandKey{4, "Displ 2 x 256 bytes", TableBlockCommand},  // ^D
     CommandKey{23, "List defined Words", DefinedWordsCommand},  // ^W
-    // ^F  6 "Show File Directory"  DirectoryCommand
-    CommandKey{17, "QUIT (or ESC)", QuitKey},                // ^Q
-    CommandKey{27, "QUIT (or ESC)", QuitKey},                // ESC
-    CommandKey{21, "TAV Version", TavVersionCommand},        // ^U
-    CommandKey{16, "Extended Ver", ExtendedVersionCommand},  // ^P
-    CommandKey{22, "View Memory", ViewMemoryCommand},        // ^V
-    CommandKey{1, "Addresses", AddressesCommand},            // ^A
-    CommandKey{19, "SysVariables", SysVariablesCommand},     // ^S
+    CommandKey{6, "Show File Directory", DirectoryCommand},     // ^F
+    CommandKey{17, "QUIT (or ESC)", QuitKey},                   // ^Q
+    CommandKey{27, "QUIT (or ESC)", QuitKey},                   // ESC
+    CommandKey{21, "TAV Version", TavVersionCommand},           // ^U
+    CommandKey{16, "Extended Ver", ExtendedVersionCommand},     // ^P
+    CommandKey{22, "View Memory", ViewMemoryCommand},           // ^V
+    CommandKey{1, "Addresses", AddressesCommand},               // ^A
+    CommandKey{19, "SysVariables", SysVariablesCommand},        // ^S
     CommandKey{13, nullptr, EnterKey},
 };
 

@@ -1,47 +1,28 @@
 // tavterm: the program entry. Sets up the terminal and the session, runs the program, and gives
 // the terminal back on every way out.
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <exception>
 #include <string>
 
-#include <unistd.h>
-
 #include "error3/failure_handler.h"
 #include "platform/curses_terminal.h"
-#include "platform/pixel_view.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/pixel_view.h"
+#include "platform/posix_files.h"
 #include "platform/posix_serial_port.h"
 #include "platform/real_clock.h"
 #include "platform/serial_port.h"
 #include "tavterm/session.h"
 #include "tavterm/startup.h"
 
-namespace {
-
-// PLACEHOLDER until PosixFiles (platform/posix_files.h) joins: no channel ever opens.
-class PlaceholderFiles : public tav::Files {
- public:
-  void OpenForWriting(int, const std::string&) override {}
-  void OpenForAppend(int, const std::string&) override {}
-  void OpenForReading(int, const std::string&) override {}
-  bool IsOpen(int) const override { return false; }
-  int64_t Length(int) override { return 0; }
-  std::string Read(int, size_t) override { return {}; }
-  void Write(int, std::string_view) override {}
-  void Close(int) override {}
-  void CloseAll() override {}
-  std::vector<tav::DirEntry> Search(const std::string&) override { return {}; }
-  int64_t FreeBytes(const std::string&) override { return 0; }
-};
-
-}  // namespace
-
 int main() {
   std::setlocale(LC_ALL, "");
   tav::PosixSerialPort port;
-  PlaceholderFiles files;
+  tav::PosixFiles files;
   int status = 0;
   std::string report;
   try {
@@ -59,6 +40,7 @@ int main() {
     tav::FailureHandler failures(s);  // installed first: every failure from here on goes there
     s.failures = &failures;
     port.SetFailureSink(&failures);
+    files.SetFailureSink(&failures);
     try {
       status = tav::RunTavterm(s);
     } catch (const tav::ProgramEnd& end) {
