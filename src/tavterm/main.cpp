@@ -19,7 +19,31 @@
 #include "tavterm/session.h"
 #include "tavterm/startup.h"
 
-int main() {
+namespace {
+
+// The program otherwise takes no arguments: everything it needs is asked on the screen.
+int Usage(const char* arg) {
+  const bool help = std::string(arg) == "--help" || std::string(arg) == "-h";
+  std::fprintf(help ? stdout : stderr,
+               "%sUsage: tavterm [--help | --version]\n"
+               "Terminal and monitor for the TAV controller board on a serial line.\n"
+               "COM1-COM4 are the devices named by TAVTERM_COM1..TAVTERM_COM4 (default\n"
+               "/dev/ttyS0../dev/ttyS3); TAVTERM_GRAPHICS=pixels|symbols picks the graph output.\n"
+               "Keys: ^H help, ^Q or ESC quit. See tavterm(1).\n",
+               help ? "" : (std::string("tavterm: unknown argument '") + arg + "'\n").c_str());
+  return help ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (std::string(argv[1]) == "--version") {
+      std::printf("tavterm 2.10\n");
+      return 0;
+    }
+    return Usage(argv[1]);
+  }
   std::setlocale(LC_ALL, "");
   tav::PosixSerialPort port;
   tav::PosixFiles files;
