@@ -110,16 +110,14 @@ class Tavterm(Program):
             (r"Log-File", b"BENCH.LOG\r", 5),
             (r"Log\s*open", None, 5),
         )
+        since = 0  # each prompt is looked for in what came after the previous answer
         for pattern, keys, timeout in steps:
-            if pattern and not term.wait_text(pattern, timeout, since=self._since(term)):
+            if pattern and not term.wait_text(pattern, timeout, since=since):
                 raise RuntimeError(f"tavterm: no '{pattern}' on its screen: {term.tail_text()}")
             if keys:
-                self._mark = term.mark()
+                since = term.mark()
                 term.write(keys)
         time.sleep(1.3)  # "Log open" stays for one second, then the terminal area is cleared
-
-    def _since(self, term):
-        return getattr(self, "_mark", 0)
 
     def quit(self, term):
         term.write(b"\x1b")  # ESC quits; the termination screen stays for two seconds
