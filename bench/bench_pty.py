@@ -69,8 +69,9 @@ class BoardLine:
         self._drainer.start()
 
     def stop_draining(self):
+        """Stops the background reader, and a background writer with it."""
+        self._stop.set()
         if self._drainer:
-            self._stop.set()
             self._drainer.join()
             self._drainer = None
 
@@ -88,7 +89,8 @@ class BoardLine:
                 except BlockingIOError:
                     continue
                 view = view[n:]
-            writer.finished_at = time.monotonic()
+            if not view:
+                writer.finished_at = time.monotonic()
 
         writer = threading.Thread(target=run, daemon=True)
         writer.finished_at = None

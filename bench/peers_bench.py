@@ -59,7 +59,11 @@ def compare(sent, logged):
     else:
         summary = " ".join(p for p in (f"-{sum(missing.values())}" if missing else "",
                                        f"+{sum(extra.values())}" if extra else "") if p)
-    by_value = lambda c: ", ".join(f"{n} x {v:02x}" for v, n in c.most_common(8))  # noqa: E731
+    def by_value(counts):
+        shown = ", ".join(f"{n} x {v:02x}" for v, n in counts.most_common(8))
+        more = len(counts) - 8
+        return shown + (f" and {more} more byte values" if more > 0 else "")
+
     return {
         "exact": False,
         "summary": summary,
@@ -116,9 +120,11 @@ def _latency_samples(proc, board, samples, key):
     return times, lost
 
 
-def wait_log(path, total, writer, timeout, stall=2.0):
-    """Polls the log's size until it holds `total` bytes or stops growing; returns the time the
-    log reached its last size."""
+def wait_log(path, total, writer, timeout, stall=2.0, stuck=10.0):
+    """Polls the log's size until it holds `total` bytes or stops growing (for `stall` seconds
+    once the board has sent everything, for `stuck` seconds while it still sends: a program that
+    stopped reading, say on a message waiting for a key); returns the time the log reached its
+    last size."""
     deadline = time.monotonic() + timeout
     last_size, last_change = -1, time.monotonic()
     while time.monotonic() < deadline:
@@ -131,7 +137,7 @@ def wait_log(path, total, writer, timeout, stall=2.0):
             last_size, last_change = size, now
         if size >= total:
             return now, size
-        if not writer.is_alive() and now - last_change > stall:
+        if now - last_change > (stuck if writer.is_alive() else stall):
             break
         time.sleep(0.001)
     return last_change, last_size
@@ -146,13 +152,16 @@ def measure_throughput(proc, board, data, log_path, timeout):
     writer = board.send_in_background(data)
     t_end, size = wait_log(log_path, len(data), writer, timeout)
     writer.join(timeout=5)
+    if writer.is_alive():
+        board.stop_draining()  # the program stopped taking bytes: give up sending them
     cpu1 = cpu_seconds(proc.pid)
     complete = size >= len(data)
     mib = len(data) / 2**20
     line_s = (writer.finished_at - t0) if writer.finished_at else None
     log_s = (t_end - t0) if complete else None
+    seconds = log_s or line_s  # None: the program stopped taking bytes from the line
     return {"log_seconds": log_s, "line_seconds": line_s,
-            "mib_per_s": mib / (log_s or line_s or float("inf")),
+            "mib_per_s": mib / seconds if seconds else None, "stuck": seconds is None,
             "complete_while_running": complete, "log_bytes_while_running": size,
             "cpu_s_per_mib": (cpu1 - cpu0) / mib}
 
@@ -276,14 +285,15 @@ def print_report(results, size_mib):
                 continue
             tp = v["throughput"]
             mark = "" if tp["complete_while_running"] else "*"
-            cells.append(f"{fmt(tp['mib_per_s'], '.2f') + mark:>11}")
+            rate = "stuck" if tp.get("stuck") else fmt(tp["mib_per_s"], ".2f") + mark
+            cells.append(f"{rate:>11}")
             cells.append(f"{v['log']['summary'][:11]:>11}")
             cpu.append(fmt(tp.get("cpu_s_per_mib"), ".2f"))
         cells.append(f"{'/'.join(cpu) if name != 'cat' else '-':>10}")
         cells.append(f"{fmt(r.get('peak_rss_kib'), 'd'):>9}")
         print(" ".join(cells))
     print("* the log was complete only after the program quit (or never): rate at which it took "
-          "the bytes from the line")
+          "the bytes from the line;\n  stuck: the program stopped taking bytes from the line")
     for name, r in results.items():
         for variant in ("text", "bytes"):
             log = r.get(variant, {}).get("log", {})
