@@ -1,0 +1,244 @@
+"""Pseudo-terminals for the end-to-end benchmarks: the board end of a serial line, a program
+running in its own 80 x 25 terminal, and CPU and memory readings from /proc."""
+
+import fcntl
+import os
+import pty
+import re
+import select
+import signal
+import struct
+import termios
+import threading
+import time
+import tty
+
+ROWS, COLS = 25, 80
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+_ESCAPES = re.compile(rb"\x1b\[[0-9;?>=]*[ -/]*[@-~]|\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)|"
+                      rb"\x1b[()*+][0-9A-Za-z]|\x1b[=>78DEHMNOZc]|[\x0e\x0f]")
+
+
+class BoardLine:
+    """The board's end of a serial line: a pty pair whose slave the program opens as its device.
+    The benchmark keeps the slave open too, so the line never hangs up between programs."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)
+        self.slave_path = os.ttyname(self.slave)
+        os.set_blocking(self.master, False)
+        self.received = 0
+        self._drainer = None
+        self._stop = threading.Event()
+
+    def drain(self, quiet):
+        """Reads until nothing has come for `quiet` seconds."""
+        while select.select([self.master], [], [], quiet)[0]:
+            try:
+                data = os.read(self.master, 65536)
+            except (BlockingIOError, OSError):
+                return
+            self.received += len(data)
+
+    def wait_for_byte(self, value, timeout):
+        """The perf_counter time at which `value` arrived, or None."""
+        deadline = time.perf_counter() + timeout
+        while True:
+            left = deadline - time.perf_counter()
+            if left <= 0 or not select.select([self.master], [], [], left)[0]:
+                return None
+            try:
+                data = os.read(self.master, 4096)
+            except BlockingIOError:
+                continue
+            now = time.perf_counter()
+            self.received += len(data)
+            if value in data:
+                return now
+
+    def start_draining(self):
+        """Discards whatever the program sends to the board, in the background."""
+        self._stop.clear()
+
+        def run():
+            while not self._stop.is_set():
+                self.drain(0.05)
+
+        self._drainer = threading.Thread(target=run, daemon=True)
+        self._drainer.start()
+
+    def stop_draining(self):
+        """Stops the background reader, and a background writer with it."""
+        self._stop.set()
+        if self._drainer:
+            self._drainer.join()
+            self._drainer = None
+
+    def send_in_background(self, data, chunk=16384):
+        """Writes `data` as fast as the pty takes it; returns the writing thread."""
+        stop = self._stop
+
+        def run():
+            view = memoryview(data)
+            while view and not stop.is_set():
+                if not select.select([], [self.master], [], 0.1)[1]:
+                    continue
+                try:
+                    n = os.write(self.master, view[:chunk])
+                except BlockingIOError:
+                    continue
+                view = view[n:]
+            if not view:
+                writer.finished_at = time.monotonic()
+
+        writer = threading.Thread(target=run, daemon=True)
+        writer.finished_at = None
+        writer.start()
+        return writer
+
+    def close(self):
+        self.stop_draining()
+        os.close(self.master)
+        os.close(self.slave)
+
+
+class Terminal:
+    """A program running under its own pty of 80 x 25, whose output is drained continuously."""
+
+    KEEP = 1 << 20  # bytes of recent output kept for start-up prompts and error messages
+
+    def __init__(self, argv, env, cwd):
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+                os.chdir(cwd)
+                os.execvpe(argv[0], argv, env)
+            finally:
+                os._exit(127)
+        self.pid, self.fd = pid, fd
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+        self.output = bytearray()
+        self.base = 0  # absolute offset of output[0]
+        self.status = None
+        self._cond = threading.Condition()
+        self._reader = threading.Thread(target=self._drain, daemon=True)
+        self._reader.start()
+
+    def _drain(self):
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                data = b""
+            with self._cond:
+                if not data:
+                    self._cond.notify_all()
+                    return
+                self.output += data
+                if len(self.output) > 2 * self.KEEP:
+                    cut = len(self.output) - self.KEEP
+                    del self.output[:cut]
+                    self.base += cut
+                self._cond.notify_all()
+
+    def mark(self):
+        with self._cond:
+            return self.base + len(self.output)
+
+    def wait_text(self, pattern, timeout, since=0):
+        """Waits until the output since `since`, escape sequences removed, matches `pattern`."""
+        regex = re.compile(pattern.encode() if isinstance(pattern, str) else pattern)
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                start = max(0, since - self.base)
+                if regex.search(_ESCAPES.sub(b"", bytes(self.output[start:]))):
+                    return True
+                left = deadline - time.monotonic()
+                if left <= 0 or not self._reader.is_alive():
+                    return False
+                self._cond.wait(min(left, 0.05))
+
+    def tail_text(self, n=400):
+        with self._cond:
+            text = _ESCAPES.sub(b"", bytes(self.output[-4 * n:]))
+        return text.decode("utf-8", "replace")[-n:].strip()
+
+    def write(self, data):
+        os.write(self.fd, data)
+
+    def alive(self):
+        if self.status is None:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                self.status = status
+        return self.status is None
+
+    def wait_exit(self, timeout):
+        deadline = time.monotonic() + timeout
+        while self.alive() and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return not self.alive()
+
+    def kill(self):
+        """Ends the program if it still runs (SIGTERM, then SIGKILL) and closes its terminal."""
+        for sig, wait in ((signal.SIGTERM, 3.0), (signal.SIGKILL, 3.0)):
+            if not self.alive():
+                break
+            os.kill(self.pid, sig)
+            self.wait_exit(wait)
+        try:
+            os.close(self.fd)
+        except OSError:
+            pass
+        self._reader.join(timeout=2)
+
+
+def _process_tree(root):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(ppid, []).append(int(entry))
+    tree, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        tree.append(pid)
+        todo += children.get(pid, [])
+    return tree
+
+
+def cpu_seconds(root):
+    """CPU time (user + system) of a process, its threads and its children, living and reaped."""
+    total = 0.0
+    for pid in _process_tree(root):
+        try:
+            tasks = os.listdir(f"/proc/{pid}/task")
+            for tid in tasks:
+                with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                    total += int(f.read().split()[0]) / 1e9
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += (int(fields[13]) + int(fields[14])) / CLK_TCK  # cutime, cstime
+        except (OSError, IndexError, ValueError):
+            continue
+    return total
+
+
+def peak_rss_kib(pid):
+    """VmHWM, the peak resident set of the process, in KiB."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None

@@ -1,0 +1,381 @@
+#!/usr/bin/env python3
+"""End-to-end benchmark of tavterm against the terminal programs picocom, tio and minicom.
+
+Each program gets two pseudo-terminals: one plays the board (the benchmark holds its master, the
+program opens the slave as its serial device), the other is the program's own 80 x 25 terminal,
+which the benchmark drains as fast as it can. All programs get the same data. Standard library only.
+"""
+
+import argparse
+import gc
+import json
+import os
+import platform
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import time
+from collections import Counter
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_programs  # noqa: E402
+from bench_pty import BoardLine, Terminal, cpu_seconds, peak_rss_kib  # noqa: E402
+
+PEERS = ("picocom", "tio", "minicom")
+ALL_PROGRAMS = ("tavterm",) + PEERS + ("cat",)
+
+
+# ---- data -------------------------------------------------------------------------------------
+
+def text_lines(size):
+    """Printable lines of 78 characters ended by CR LF."""
+    out = bytearray()
+    line = 0
+    while len(out) < size:
+        out += bytes(32 + (line + i) % 95 for i in range(78)) + b"\r\n"
+        line += 1
+    return bytes(out[:size])
+
+
+def all_bytes(size):
+    """Every byte value 0-255 in turn."""
+    return (bytes(range(256)) * (size // 256 + 1))[:size]
+
+
+def compare(sent, logged):
+    """How the log differs from what the board sent: exact, or the bytes missing or added (by
+    value) and the first place where the two part."""
+    if logged == sent:
+        return {"exact": True, "summary": "exact"}
+    common = min(len(sent), len(logged))
+    first = next((i for i in range(common) if sent[i] != logged[i]), common)
+    sent_counts, log_counts = Counter(sent), Counter(logged)
+    missing = sent_counts - log_counts
+    extra = log_counts - sent_counts
+    if not missing and not extra:
+        summary = f"{sum(a != b for a, b in zip(sent, logged))} moved"
+    else:
+        summary = " ".join(p for p in (f"-{sum(missing.values())}" if missing else "",
+                                       f"+{sum(extra.values())}" if extra else "") if p)
+    def by_value(counts):
+        shown = ", ".join(f"{n} x {v:02x}" for v, n in counts.most_common(8))
+        more = len(counts) - 8
+        return shown + (f" and {more} more byte values" if more > 0 else "")
+
+    return {
+        "exact": False,
+        "summary": summary,
+        "sent_bytes": len(sent),
+        "log_bytes": len(logged),
+        "missing_by_value": by_value(missing),
+        "extra_by_value": by_value(extra),
+        "first_difference": first,
+        "sent_near_first_difference": sent[first:first + 12].hex(" "),
+        "log_near_first_difference": logged[first:first + 12].hex(" "),
+    }
+
+
+# ---- measurements -----------------------------------------------------------------------------
+
+def measure_idle(proc, seconds):
+    cpu0, t0 = cpu_seconds(proc.pid), time.monotonic()
+    time.sleep(seconds)
+    cpu1, t1 = cpu_seconds(proc.pid), time.monotonic()
+    return (cpu1 - cpu0) / (t1 - t0)
+
+
+def measure_latency(proc, board, samples, key=b"x"):
+    """Key byte into the program's terminal until it arrives at the board end."""
+    times = []
+    lost = 0
+    gc.disable()  # the harness's own pauses must not land inside a sample
+    try:
+        times, lost = _latency_samples(proc, board, samples, key)
+    finally:
+        gc.enable()
+    if not times:
+        return None
+    times.sort()
+    p99 = times[min(len(times) - 1, int(round(0.99 * (len(times) - 1))))]
+    return {"median_us": statistics.median(times) * 1e6, "p99_us": p99 * 1e6,
+            "samples": len(times), "lost": lost}
+
+
+def _latency_samples(proc, board, samples, key):
+    times, lost = [], 0
+    for i in range(samples):
+        board.drain(0.002)
+        t0 = time.perf_counter()
+        proc.write(key)
+        got = board.wait_for_byte(key[0], timeout=1.0)
+        if got is None:
+            lost += 1
+            if lost > 5 and not times:
+                break
+            continue
+        times.append(got - t0)
+        time.sleep(0.004 + (i % 5) * 0.001)  # let the program settle into its wait again
+    return times, lost
+
+
+def wait_log(path, total, writer, timeout, stall=2.0, stuck=10.0):
+    """Polls the log's size until it holds `total` bytes or stops growing (for `stall` seconds
+    once the board has sent everything, for `stuck` seconds while it still sends: a program that
+    stopped reading, say on a message waiting for a key); returns the time the log reached its
+    last size."""
+    deadline = time.monotonic() + timeout
+    last_size, last_change = -1, time.monotonic()
+    while time.monotonic() < deadline:
+        try:
+            size = os.stat(path).st_size
+        except FileNotFoundError:
+            size = 0
+        now = time.monotonic()
+        if size != last_size:
+            last_size, last_change = size, now
+        if size >= total:
+            return now, size
+        if now - last_change > (stuck if writer.is_alive() else stall):
+            break
+        time.sleep(0.001)
+    return last_change, last_size
+
+
+def measure_throughput(proc, board, data, log_path, timeout):
+    """Board data written as fast as the pty takes them, until the log holds every byte. A
+    program that keeps its log in a buffer until it quits is rated by how fast it took the bytes
+    from the line instead."""
+    cpu0 = cpu_seconds(proc.pid)
+    t0 = time.monotonic()
+    writer = board.send_in_background(data)
+    t_end, size = wait_log(log_path, len(data), writer, timeout)
+    writer.join(timeout=5)
+    if writer.is_alive():
+        board.stop_draining()  # the program stopped taking bytes: give up sending them
+    cpu1 = cpu_seconds(proc.pid)
+    complete = size >= len(data)
+    mib = len(data) / 2**20
+    line_s = (writer.finished_at - t0) if writer.finished_at else None
+    log_s = (t_end - t0) if complete else None
+    seconds = log_s or line_s  # None: the program stopped taking bytes from the line
+    return {"log_seconds": log_s, "line_seconds": line_s,
+            "mib_per_s": mib / seconds if seconds else None, "stuck": seconds is None,
+            "complete_while_running": complete, "log_bytes_while_running": size,
+            "cpu_s_per_mib": (cpu1 - cpu0) / mib}
+
+
+# ---- one program --------------------------------------------------------------------------------
+
+def run_session(spec, args, workdir, data, measure_idle_latency):
+    """Starts the program on fresh pseudo-terminals, measures, quits; returns the results."""
+    os.makedirs(workdir, exist_ok=True)
+    board = BoardLine()
+    log_path = os.path.join(workdir, spec.log_name)
+    result = {}
+    proc = None
+    try:
+        if spec.name == "cat":
+            return run_cat(board, data, log_path, args.timeout)
+        proc = Terminal(spec.argv(board.slave_path, log_path, workdir),
+                        spec.env(workdir, board.slave_path), cwd=workdir)
+        board.start_draining()
+        spec.start(proc, board, log_path)
+        board.stop_draining()
+        if not proc.alive():
+            raise RuntimeError("program ended during start-up: " + proc.tail_text())
+        time.sleep(args.settle)
+        if measure_idle_latency:
+            result["idle_cpu_per_s"] = measure_idle(proc, args.idle_seconds)
+            result["latency"] = measure_latency(proc, board, args.samples)
+        board.start_draining()
+        result["throughput"] = measure_throughput(proc, board, data, log_path, args.timeout)
+        result["peak_rss_kib"] = peak_rss_kib(proc.pid)
+        spec.quit(proc)
+        board.stop_draining()
+        with open(log_path, "rb") as f:
+            logged = f.read()
+        result["log"] = compare(data, logged)
+        return result
+    finally:
+        if proc:
+            proc.kill()
+        board.close()
+
+
+def run_cat(board, data, log_path, timeout):
+    """The machine's limit: cat copying the pty slave (raw mode) into a file."""
+    with open(board.slave_path, "rb") as src, open(log_path, "wb") as dst:
+        cat = subprocess.Popen(["cat"], stdin=src, stdout=dst)
+    try:
+        time.sleep(0.2)
+        result = {"throughput": measure_throughput(cat, board, data, log_path, timeout),
+                  "peak_rss_kib": peak_rss_kib(cat.pid)}
+    finally:
+        cat.kill()
+        cat.wait()
+    with open(log_path, "rb") as f:
+        result["log"] = compare(data, f.read())
+    return result
+
+
+def run_program(spec, args, base_dir, datasets):
+    out = {}
+    for i, (variant, data) in enumerate(datasets.items()):
+        r = run_session(spec, args, os.path.join(base_dir, f"{spec.name}-{variant}"), data,
+                        measure_idle_latency=(i == 0 and spec.name != "cat"))
+        for key in ("idle_cpu_per_s", "latency"):
+            if key in r:
+                out[key] = r[key]
+        out.setdefault("peak_rss_kib", 0)
+        out["peak_rss_kib"] = max(out["peak_rss_kib"] or 0, r.get("peak_rss_kib") or 0) or None
+        out[variant] = {"throughput": r["throughput"], "log": r["log"]}
+    return out
+
+
+# ---- report -------------------------------------------------------------------------------------
+
+def fmt(value, spec):
+    return "-" if value is None else format(value, spec)
+
+
+def metrics(r):
+    """The numbers compared between programs; lower is better for every one of them."""
+    lat = r.get("latency") or {}
+    text = r.get("text", {}).get("throughput", {})
+    raw = r.get("bytes", {}).get("throughput", {})
+    inv = lambda v: (1.0 / v) if v else None  # noqa: E731 - time per MiB instead of MiB/s
+    return {"idle CPU": r.get("idle_cpu_per_s"), "latency median": lat.get("median_us"),
+            "latency p99": lat.get("p99_us"), "text s/MiB": inv(text.get("mib_per_s")),
+            "bytes s/MiB": inv(raw.get("mib_per_s")), "peak RSS": r.get("peak_rss_kib")}
+
+
+def ratio(value, best):
+    if value is None or best is None:
+        return None
+    if best == 0:
+        return 1.0 if value == 0 else float("inf")
+    return value / best
+
+
+def print_report(results, size_mib):
+    print()
+    print(f"Board data: {size_mib:g} MiB per variant; 'text' = printable lines with CR LF, "
+          "'bytes' = every byte value 0-255.")
+    head = (f"{'program':<9} {'idle CPU':>9} {'key->wire us':>15} {'text MiB/s':>11} "
+            f"{'log':>11} {'bytes MiB/s':>11} {'log':>11} {'CPU s/MiB':>10} {'peak RSS':>9}")
+    print(head)
+    print(f"{'':<9} {'CPU ms/s':>9} {'median':>7} {'p99':>7} {'':>11} {'':>11} {'':>11} {'':>11} "
+          f"{'text/bytes':>10} {'KiB':>9}")
+    print("-" * len(head))
+    for name, r in results.items():
+        if "skipped" in r:
+            print(f"{name:<9} skipped: {r['skipped']}")
+            continue
+        lat = r.get("latency") or {}
+        cells = [f"{name:<9}",
+                 f"{fmt(None if r.get('idle_cpu_per_s') is None else r['idle_cpu_per_s'] * 1e3, '.3f'):>9}",
+                 f"{fmt(lat.get('median_us'), '.0f'):>7}", f"{fmt(lat.get('p99_us'), '.0f'):>7}"]
+        cpu = []
+        for variant in ("text", "bytes"):
+            v = r.get(variant)
+            if not v:
+                cells += [f"{'-':>11}", f"{'-':>11}"]
+                continue
+            tp = v["throughput"]
+            mark = "" if tp["complete_while_running"] else "*"
+            rate = "stuck" if tp.get("stuck") else fmt(tp["mib_per_s"], ".2f") + mark
+            cells.append(f"{rate:>11}")
+            cells.append(f"{v['log']['summary'][:11]:>11}")
+            cpu.append(fmt(tp.get("cpu_s_per_mib"), ".2f"))
+        cells.append(f"{'/'.join(cpu) if name != 'cat' else '-':>10}")
+        cells.append(f"{fmt(r.get('peak_rss_kib'), 'd'):>9}")
+        print(" ".join(cells))
+    print("* the log was complete only after the program quit (or never): rate at which it took "
+          "the bytes from the line;\n  stuck: the program stopped taking bytes from the line")
+    for name, r in results.items():
+        for variant in ("text", "bytes"):
+            log = r.get(variant, {}).get("log", {})
+            if log and not log["exact"]:
+                print(f"  {name} {variant} log: {log['log_bytes']} of {log['sent_bytes']} bytes;"
+                      f" missing {log['missing_by_value'] or 'none'}; added "
+                      f"{log['extra_by_value'] or 'none'}; first difference at offset "
+                      f"{log['first_difference']} (sent {log['sent_near_first_difference']} | "
+                      f"log {log['log_near_first_difference']})")
+
+    peers = {n: metrics(r) for n, r in results.items() if n in PEERS and "skipped" not in r}
+    if not peers:
+        return
+    best = {}
+    for key in next(iter(peers.values())):
+        values = [m[key] for m in peers.values() if m[key] is not None]
+        best[key] = min(values) if values else None
+    print()
+    print("Cost against the best peer (1.00 = as good as the best of picocom, tio, minicom; "
+          "lower is better):")
+    keys = list(best)
+    print(f"{'program':<9} " + " ".join(f"{k:>14}" for k in keys))
+    for name, r in results.items():
+        if "skipped" in r or name == "cat":
+            continue
+        m = metrics(r)
+        print(f"{name:<9} " + " ".join(f"{fmt(ratio(m[k], best[k]), '.2f'):>14}" for k in keys))
+    if "cat" in results and "skipped" not in results["cat"]:
+        c = metrics(results["cat"])
+        print("Machine limit (cat from the pty into a file): "
+              f"text {fmt(1 / c['text s/MiB'] if c['text s/MiB'] else None, '.1f')} MiB/s, "
+              f"bytes {fmt(1 / c['bytes s/MiB'] if c['bytes s/MiB'] else None, '.1f')} MiB/s")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--programs", default=",".join(ALL_PROGRAMS),
+                    help="comma-separated subset of " + ",".join(ALL_PROGRAMS))
+    ap.add_argument("--size", type=float, default=4, help="MiB of board data per variant")
+    ap.add_argument("--tavterm", default="./build/tavterm", help="path of the tavterm binary")
+    ap.add_argument("--samples", type=int, default=300, help="key-to-wire latency samples")
+    ap.add_argument("--idle-seconds", type=float, default=5.0)
+    ap.add_argument("--settle", type=float, default=1.0, help="seconds after start-up")
+    ap.add_argument("--timeout", type=float, default=120.0, help="per throughput run, seconds")
+    ap.add_argument("--variants", default="text,bytes", help="text, bytes or both")
+    ap.add_argument("--json", metavar="FILE", help="write the results as JSON")
+    ap.add_argument("--keep", action="store_true", help="keep the work directory with the logs")
+    args = ap.parse_args()
+
+    names = [n.strip() for n in args.programs.split(",") if n.strip()]
+    unknown = [n for n in names if n not in ALL_PROGRAMS]
+    if unknown:
+        ap.error("unknown program(s): " + ", ".join(unknown))
+    size = int(args.size * 2**20)
+    makers = {"text": text_lines, "bytes": all_bytes}
+    datasets = {v: makers[v](size) for v in args.variants.split(",") if v in makers}
+    base_dir = os.path.abspath(f"bench-work-{os.getpid()}")
+    results = {}
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    try:
+        for name in names:
+            spec = bench_programs.make(name, args)
+            why = spec.missing()
+            if why:
+                print(f"{name}: skipped ({why})", file=sys.stderr)
+                results[name] = {"skipped": why}
+                continue
+            print(f"{name}: running ...", file=sys.stderr, flush=True)
+            try:
+                results[name] = run_program(spec, args, base_dir, datasets)
+            except Exception as e:  # one program's failure must not lose the others' numbers
+                print(f"{name}: failed: {e}", file=sys.stderr)
+                results[name] = {"skipped": f"failed: {e}"}
+    finally:
+        if not args.keep:
+            shutil.rmtree(base_dir, ignore_errors=True)
+    print_report(results, args.size)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"size_mib": args.size, "machine": platform.uname()._asdict(),
+                       "cpus": os.cpu_count(), "results": results}, f, indent=2)
+
+
+if __name__ == "__main__":
+    main()
