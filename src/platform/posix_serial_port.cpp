@@ -8,6 +8,8 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +26,19 @@ namespace {
 constexpr int kWriteStallMs = 5000;
 // How often a vanished device is looked for again.
 constexpr int kReconnectMs = 1000;
+
+// Unix 98 pseudo-terminal slaves have the major device numbers 136 to 143.
+bool IsPseudoTerminal(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned m = major(st.st_rdev);
+  return m >= 136 && m <= 143;
+}
+
+void Drain(int fd) {
+  uint64_t value;
+  [[maybe_unused]] ssize_t r = ::read(fd, &value, sizeof value);
+}
 
 }  // namespace
 
@@ -76,8 +91,8 @@ int PosixSerialPort::OpenDevice(const std::string& path, Device& dev) {
   dev.fd = fd;
   dev.original = original;
   dev.lineCounters = true;
-  dev.lineErrors = 0;
-  dev.lineErrors = LineErrorCount(dev);
+  dev.holdWhenFull = IsPseudoTerminal(fd);
+  ReadCounters(dev, dev.lineErrors, dev.bufferOverruns);
   return 0;
 }
 
@@ -90,15 +105,17 @@ void PosixSerialPort::CloseDevice(Device& dev) {
   dev.fd = -1;
 }
 
-uint64_t PosixSerialPort::LineErrorCount(Device& dev) {
-  if (!dev.lineCounters) return dev.lineErrors;
+void PosixSerialPort::ReadCounters(Device& dev, uint64_t& lineErrors, uint64_t& bufferOverruns) {
+  lineErrors = dev.lineErrors;
+  bufferOverruns = dev.bufferOverruns;
+  if (!dev.lineCounters) return;
   serial_icounter_struct counts{};
   if (::ioctl(dev.fd, TIOCGICOUNT, &counts) != 0) {
     dev.lineCounters = false;  // the driver keeps no counters (a pseudo-terminal, a USB adapter)
-    return dev.lineErrors;
+    return;
   }
-  return static_cast<uint64_t>(counts.frame) + counts.parity + counts.overrun + counts.brk +
-         counts.buf_overrun;
+  lineErrors = static_cast<uint64_t>(counts.frame) + counts.parity + counts.overrun + counts.brk;
+  bufferOverruns = static_cast<uint64_t>(counts.buf_overrun);
 }
 
 void PosixSerialPort::OpenPath(const std::string& path) {
@@ -109,8 +126,10 @@ void PosixSerialPort::OpenPath(const std::string& path) {
     Raise(kDeviceUnavailable);
     return;
   }
+  if (dropWhenFull_) dev.holdWhenFull = false;
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   stopFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  roomFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     dev_ = dev;
@@ -138,50 +157,65 @@ void PosixSerialPort::Close() {
   }
   ::close(wakeFd_);
   ::close(stopFd_);
-  wakeFd_ = stopFd_ = -1;
+  ::close(roomFd_);
+  wakeFd_ = stopFd_ = roomFd_ = -1;
   open_ = false;
 }
 
 void PosixSerialPort::Run() {
   for (;;) {
     int fd;
+    bool hold;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       fd = gone_ ? -1 : dev_.fd;
+      hold = dev_.holdWhenFull && count_ == ring_.size();
     }
-    pollfd fds[2] = {{stopFd_, POLLIN, 0}, {fd, POLLIN, 0}};
-    int ready = ::poll(fds, fd >= 0 ? 2 : 1, fd >= 0 ? -1 : kReconnectMs);
+    // While a pseudo-terminal's ring is full only a hang-up is watched; the program taking
+    // bytes wakes the thread through roomFd_.
+    pollfd fds[3] = {
+        {stopFd_, POLLIN, 0}, {roomFd_, POLLIN, 0}, {fd, static_cast<short>(hold ? 0 : POLLIN), 0}};
+    int ready = ::poll(fds, fd >= 0 ? 3 : 2, fd >= 0 ? -1 : kReconnectMs);
     if (ready < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) return;
+    if (fds[1].revents != 0) Drain(roomFd_);
     if (fd < 0) {
       if (ready == 0) TryReconnect();
       continue;
     }
-    if (fds[1].revents & POLLIN) {
+    if (fds[2].revents & POLLIN) {
       Receive();
-    } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    } else if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       Vanish();
     }
   }
 }
 
 void PosixSerialPort::Receive() {
-  char chunk[4096];
-  int fd = dev_.fd;  // only this thread changes the descriptor while the port is open
-  ssize_t n = ::read(fd, chunk, sizeof chunk);
+  const int fd = dev_.fd;  // only this thread changes the descriptor while the port is open
+  size_t tail, room;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tail = (head_ + count_) % ring_.size();
+    room = std::min(ring_.size() - count_, ring_.size() - tail);  // contiguous free space
+  }
+  char scratch[4096];
+  // Only this thread adds to the ring, so the free space stays free while it reads.
+  char* into = room > 0 ? ring_.data() + tail : scratch;
+  const ssize_t n = ::read(fd, into, room > 0 ? room : sizeof scratch);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (n <= 0) {
     // EIO, or end of file: the other end hung up or the device was unplugged.
     Vanish();
     return;
   }
-  uint64_t lineErrors = LineErrorCount(dev_);
+  uint64_t lineErrors, bufferOverruns;
+  ReadCounters(dev_, lineErrors, bufferOverruns);
   std::lock_guard<std::mutex> lock(mutex_);
-  size_t room = ring_.size() - count_;
-  size_t keep = std::min(room, static_cast<size_t>(n));
-  for (size_t i = 0; i < keep; ++i) ring_[(head_ + count_ + i) % ring_.size()] = chunk[i];
-  count_ += keep;
-  if (keep < static_cast<size_t>(n) && !dropping_) {
+  if (room > 0) {
+    count_ += static_cast<size_t>(n);
+    Signal();
+  } else if (!dropping_) {
     // One report per overflow: bytes dropped until the program takes some count as one loss.
     overflow_ = dropping_ = true;
   }
@@ -189,7 +223,10 @@ void PosixSerialPort::Receive() {
     dev_.lineErrors = lineErrors;
     lineError_ = true;
   }
-  if (keep > 0) Signal();
+  if (bufferOverruns != dev_.bufferOverruns) {
+    dev_.bufferOverruns = bufferOverruns;  // the driver dropped bytes: the host was too slow
+    overflow_ = true;
+  }
 }
 
 void PosixSerialPort::Vanish() {
@@ -203,6 +240,7 @@ void PosixSerialPort::Vanish() {
 void PosixSerialPort::TryReconnect() {
   Device dev;
   if (OpenDevice(path_, dev) != 0) return;
+  if (dropWhenFull_) dev.holdWhenFull = false;
   std::lock_guard<std::mutex> writeLock(writeMutex_);
   std::lock_guard<std::mutex> lock(mutex_);
   dev_ = dev;
@@ -252,11 +290,18 @@ std::string PosixSerialPort::Take(size_t n) {
     signalled_ = false;
   }
   if (gone_) return {};
+  const bool wasFull = count_ == ring_.size();
   std::string out(std::min(n, count_), '\0');
-  for (size_t i = 0; i < out.size(); ++i) out[i] = ring_[(head_ + i) % ring_.size()];
+  const size_t first = std::min(out.size(), ring_.size() - head_);
+  std::copy_n(ring_.data() + head_, first, out.data());
+  std::copy_n(ring_.data(), out.size() - first, out.data() + first);
   head_ = (head_ + out.size()) % ring_.size();
   count_ -= out.size();
   if (!out.empty()) dropping_ = false;
+  if (wasFull && !out.empty()) {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t w = ::write(roomFd_, &one, sizeof one);
+  }
   return out;
 }
 

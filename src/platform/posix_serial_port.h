@@ -31,6 +31,10 @@ class PosixSerialPort : public SerialPort {
   // Where failures go; without a sink they are dropped (the operation still has no effect).
   void SetFailureSink(FailureSink* sink) { sink_ = sink; }
 
+  // Treats a pseudo-terminal like a real line whose bytes cannot wait: a full ring drops them
+  // and reports an overflow. Set before opening.
+  void SetDropWhenFull(bool drop) { dropWhenFull_ = drop; }
+
   // The host device of COMn: $TAVTERM_COMn when set, else /dev/ttyS(n-1).
   static std::string DevicePath(int portNumber);
 
@@ -48,14 +52,20 @@ class PosixSerialPort : public SerialPort {
   struct Device {
     int fd = -1;
     termios original{};
-    bool lineCounters = true;  // false once TIOCGICOUNT said the driver has none
-    uint64_t lineErrors = 0;   // frame + parity + overrun + break counts at the last look
+    bool lineCounters = true;     // false once TIOCGICOUNT said the driver has none
+    uint64_t lineErrors = 0;      // frame + parity + overrun + break counts at the last look
+    uint64_t bufferOverruns = 0;  // the driver's own receive buffer overflowed
+    // A pseudo-terminal's other end is a program: when the ring is full, reading stops and the
+    // writer waits, so nothing is lost. A real line cannot wait: its bytes are dropped and
+    // reported as an overflow.
+    bool holdWhenFull = false;
   };
 
   // Opens, locks and sets up `path`; on failure returns the errno and leaves `dev` closed.
   static int OpenDevice(const std::string& path, Device& dev);
   static void CloseDevice(Device& dev);
-  static uint64_t LineErrorCount(Device& dev);
+  // Reads the driver's error counters into `lineErrors` and `bufferOverruns`.
+  static void ReadCounters(Device& dev, uint64_t& lineErrors, uint64_t& bufferOverruns);
 
   void Run();
   void Receive();
@@ -68,9 +78,11 @@ class PosixSerialPort : public SerialPort {
 
   FailureSink* sink_ = nullptr;
   bool open_ = false;
+  bool dropWhenFull_ = false;
   std::string path_;
   int wakeFd_ = -1;
   int stopFd_ = -1;
+  int roomFd_ = -1;  // readable when the program took bytes out of a full ring
   std::thread thread_;
 
   // Guards the receive ring, the flags below and the device's descriptor.

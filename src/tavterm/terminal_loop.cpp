@@ -11,6 +11,9 @@ namespace tav {
 namespace {
 
 constexpr int kIdleWakeMs = 1000;
+// While the board sends without a pause the loop never waits, which is where the terminal is
+// brought up to date; so it is also brought up to date this often.
+constexpr double kStreamRefreshSeconds = 0.04;
 
 // Everything waiting at the port, in one take: shown when distant echo is on, logged when the
 // session log is open.
@@ -54,6 +57,7 @@ void KeyStep(Session& s) {
 void TerminalLoop(Session& s) {
   Keyboard& keyboard = s.io.keyboard;
   SerialPort& port = s.io.port;
+  double shown = s.io.clock.Now();
   for (;;) {
     if (keyboard.KeyWaiting()) {
       KeyStep(s);
@@ -61,11 +65,16 @@ void TerminalLoop(Session& s) {
     }
     if (const size_t waiting = port.Waiting(); waiting > 0) {
       ReceiveStep(s, waiting);
+      if (const double now = s.io.clock.Now(); now - shown >= kStreamRefreshSeconds) {
+        s.io.display.Present();
+        shown = now;
+      }
       continue;
     }
-    // Nothing to do: sleep until a key or a received byte comes (the terminal is brought up to
-    // date here, not per byte).
-    keyboard.WaitForKeyOr(port.WakeFd(), kIdleWakeMs);
+    // Nothing to do: sleep until a key or a received byte comes, however long that takes (the
+    // terminal is brought up to date here, not per byte).
+    keyboard.WaitForKeyOr(port.WakeFd(), -1);
+    shown = s.io.clock.Now();
   }
 }
 

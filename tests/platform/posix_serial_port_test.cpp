@@ -167,8 +167,33 @@ TEST_F(PosixSerialPortTest, BurstLongerThan64KiBArrivesWholeWhileNobodyReads) {
   EXPECT_TRUE(failures.codes.empty());
 }
 
+TEST_F(PosixSerialPortTest, PseudoTerminalWriterWaitsWhileTheRingIsFull) {
+  Pty pty;
+  port.OpenPath(pty.path);
+  const size_t sent = 3 * PosixSerialPort::kReceiveBufferSize + 123;
+  std::string burst;
+  for (size_t i = 0; i < sent; ++i) burst += static_cast<char>(i * 7 % 251);
+  std::thread board([&] {
+    size_t done = 0;
+    while (done < burst.size()) {
+      ssize_t n = ::write(pty.master, burst.data() + done, burst.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  });
+  std::string got;
+  ASSERT_TRUE(WaitUntil(port, [&] {
+    got += port.Take(port.Waiting());
+    return got.size() >= sent;
+  }));
+  board.join();
+  EXPECT_TRUE(got == burst) << "no byte lost, none out of order";
+  EXPECT_TRUE(failures.codes.empty());
+}
+
 TEST_F(PosixSerialPortTest, OverflowIsReportedOnceAtTheNextOperation) {
   Pty pty;
+  port.SetDropWhenFull(true);
   port.OpenPath(pty.path);
   const size_t sent = PosixSerialPort::kReceiveBufferSize + 4096;
   std::string burst(sent, 'x');
