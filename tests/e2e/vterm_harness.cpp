@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/colour_map.h"
@@ -185,6 +186,24 @@ bool Terminal::Reverse(int row, int col) const {
   return cell.attrs.reverse;
 }
 
+std::string Terminal::ForegroundRow(int row) const {
+  std::string out;
+  for (int c = 1; c <= cols_; ++c) {
+    const int f = Foreground(row, c);
+    out += f < 0 ? '?' : "0123456789abcdef"[f];
+  }
+  return out;
+}
+
+std::string Terminal::BackgroundRow(int row) const {
+  std::string out;
+  for (int c = 1; c <= cols_; ++c) {
+    const int b = Background(row, c);
+    out += b < 0 ? '?' : "0123456789abcdef"[b];
+  }
+  return out;
+}
+
 std::pair<int, int> Terminal::Cursor() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
@@ -232,6 +251,80 @@ termios Terminal::Modes() const {
   termios t{};
   tcgetattr(master_, &t);
   return t;
+}
+
+Simulator::Simulator(std::vector<std::string> options) : options_(std::move(options)) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tav-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+  link_ = dir_ + "/com1";
+  Start();
+}
+
+Simulator::~Simulator() {
+  Stop();
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+void Simulator::Start() {
+  if (pid_ > 0) return;
+  std::vector<std::string> args = {TAVSIM_BIN, "--link", link_};
+  args.insert(args.end(), options_.begin(), options_.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    const int null = open("/dev/null", O_RDONLY);
+    if (null >= 0) dup2(null, STDIN_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  // tavsim prints the slave's name once the link is in place.
+  std::string line;
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  close(out[0]);
+  if (line.empty()) {
+    Stop();
+    throw std::runtime_error("tavsim did not start");
+  }
+}
+
+int Simulator::Stop() {
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGTERM);
+  int st = 0;
+  waitpid(pid_, &st, 0);
+  pid_ = -1;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : -1;
+}
+
+Program TavtermOn(const std::string& device) {
+  return Program{{TAVTERM_BIN}, {{"TAVTERM_COM1", device}}, 25, 80};
+}
+
+bool AnswerPortQuestion(Terminal& t, std::string_view answer) {
+  if (!t.WaitForText("> Input COM-Port (1...4): ? ")) return false;
+  t.Send(answer);
+  t.Send("\r");
+  return true;
+}
+
+bool WaitForProbeBar(Terminal& t, int timeoutMs) {
+  return t.WaitUntil(
+      [&] {
+        const std::string row = t.RowText(9);
+        return row.find("TAV ready. Responded 'H' with [") != std::string::npos ||
+               row.find("TAV probably not ready.") != std::string::npos;
+      },
+      timeoutMs);
 }
 
 }  // namespace tav::e2e

@@ -50,6 +50,10 @@ class Terminal {
   int Background(int row, int col) const;
   bool Bold(int row, int col) const;
   bool Reverse(int row, int col) const;
+  // A row's colours, one hexadecimal digit per column ('?' for a colour outside the 16), so that
+  // a test can compare a whole row's colours with one golden string.
+  std::string ForegroundRow(int row) const;
+  std::string BackgroundRow(int row) const;
   std::pair<int, int> Cursor() const;  // row, column
 
   // Raw bytes, as the keys of a terminal send them ("\x1bOP" is F1).
@@ -81,5 +85,34 @@ class Terminal {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
 };
+
+// A tavsim serving a pseudo-terminal under a link in a fresh directory of its own, so that tests
+// running side by side never meet. The link exists once the constructor (or Start) returns.
+class Simulator {
+ public:
+  explicit Simulator(std::vector<std::string> options = {});
+  ~Simulator();  // stops it and removes its directory
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  const std::string& Link() const { return link_; }
+  // Ends it with SIGTERM; its exit status (128 + the signal when one killed it).
+  int Stop();
+  // Starts it again under the same link with the same options (after Stop).
+  void Start();
+  bool Running() const { return pid_ > 0; }
+
+ private:
+  std::vector<std::string> options_;
+  std::string dir_, link_;
+  pid_t pid_ = -1;
+};
+
+// tavterm with COM1 at `device` (a simulator's link, or a name that does not exist).
+Program TavtermOn(const std::string& device);
+// Waits for the port question and answers it with `answer` and Enter.
+bool AnswerPortQuestion(Terminal& t, std::string_view answer = "");
+// Waits for the probe's bar on row 9, whether the board answered or not.
+bool WaitForProbeBar(Terminal& t, int timeoutMs = 5000);
 
 }  // namespace tav::e2e
