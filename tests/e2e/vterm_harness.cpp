@@ -327,4 +327,25 @@ bool WaitForProbeBar(Terminal& t, int timeoutMs) {
       timeoutMs);
 }
 
+bool OpenSession(Terminal& t) {
+  return AnswerPortQuestion(t) && WaitForProbeBar(t);
+}
+
+std::string IdleStatusLine() {
+  return " │ TAV Terminal │9600,N,8,1│            │Rcv│Xmt│Log│Dsk│echo:Locl│Dist║^H=Hlp│ ";
+}
+
+std::string HelpBoxRow(int row) {
+  static const char* const kRows[7] = {
+      " ╔════╤════════════════════╗ ╔════╤═════════════════════╗ ╔════╤══════════════╗ ",
+      " ║ ^H │ Toggle Help & CLS  ║ ║ ^G │ Graph 2 x 256 bytes ║ ║ ^U │ TAV Version  ║ ",
+      " ║ ^R │ Receive   to  Disk ║ ║ ^D │ Displ 2 x 256 bytes ║ ║ ^P │ Extended Ver ║ ",
+      " ║ ^T │ Transmit from Disk ║ ║ ^W │ List defined Words  ║ ║ ^V │ View Memory  ║ ",
+      " ║ ^L │ Toggle Session Log ║ ║ ^F │ Show File Directory ║ ║ ^A │ Addresses    ║ ",
+      " ║ ^C │ Close Log-File     ║ ║ ^Q │ QUIT (or ESC)       ║ ║ ^S │ SysVariables ║ ",
+      " ╚════╧════════════════════╝ ╚════╧═════════════════════╝ ╚════╧══════════════╝ ",
+  };
+  return row >= 2 && row <= 8 ? kRows[row - 2] : "";
+}
+
 }  // namespace tav::e2e

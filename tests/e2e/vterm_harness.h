@@ -114,5 +114,12 @@ Program TavtermOn(const std::string& device);
 bool AnswerPortQuestion(Terminal& t, std::string_view answer = "");
 // Waits for the probe's bar on row 9, whether the board answered or not.
 bool WaitForProbeBar(Terminal& t, int timeoutMs = 5000);
+// Both: the session is running, its terminal area starts at row 11.
+bool OpenSession(Terminal& t);
+
+// The screen of a session as a terminal shows it: the status line with no transfer running, and
+// the help box's rows 2 to 8.
+std::string IdleStatusLine();
+std::string HelpBoxRow(int row);
 
 }  // namespace tav::e2e
