@@ -16,35 +16,8 @@ std::string Blank(int n) {
   return std::string(static_cast<size_t>(n), ' ');
 }
 
-int Cells(const std::string& utf8) {
-  int cells = 0;
-  for (unsigned char c : utf8) cells += (c & 0xC0) != 0x80;
-  return cells;
-}
-
-// `text` padded to 80 columns.
-std::string Row(const std::string& text) {
-  return text + Blank(80 - Cells(text));
-}
-
-// `text` centred in 80 columns; half a blank goes to the even count on the left.
-std::string Centred(const std::string& text) {
-  const int d = 80 - Cells(text);
-  int left = d / 2;
-  if (d % 2 == 1 && left % 2 == 1) ++left;
-  return Blank(left) + text + Blank(d - left);
-}
-
 std::string Repeat(char c, int n) {
   return std::string(static_cast<size_t>(n), c);
-}
-
-void ExpectHelpBox(const Terminal& t) {
-  for (int row = 2; row <= 8; ++row) {
-    EXPECT_EQ(t.RowText(row), HelpBoxRow(row)) << row;
-    EXPECT_EQ(t.ForegroundRow(row), Repeat('0', 80)) << row;
-    EXPECT_EQ(t.BackgroundRow(row), Repeat('7', 80)) << row;
-  }
 }
 
 void ExpectBlankRows(const Terminal& t, int from, int to) {
@@ -65,9 +38,9 @@ TEST(SessionE2E, StartUpScreenEndsWithTheReadyBar) {
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
 
   EXPECT_EQ(t.RowText(1), IdleStatusLine());
-  ExpectHelpBox(t);
+  EXPECT_TRUE(HelpBoxShown(t)) << t.ScreenText();
   // tavsim's answer stands in the brackets as it came, its CR and LF as their glyphs.
-  EXPECT_EQ(t.RowText(9), Centred("TAV ready. Responded 'H' with [TAV-BIOS 2.0 ready♪◙]"));
+  EXPECT_EQ(t.RowText(9), CentredRow("TAV ready. Responded 'H' with [TAV-BIOS 2.0 ready♪◙]"));
   EXPECT_EQ(t.ForegroundRow(9), Repeat('f', 80));
   EXPECT_EQ(t.BackgroundRow(9), Repeat('2', 80));
   ExpectBlankRows(t, 10, 25);
@@ -79,11 +52,11 @@ TEST(SessionE2E, SilentBoardGetsTheNotReadyBar) {
   Terminal t(TavtermOn(sim.Link()));
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   const std::string text = "TAV probably not ready. Did not answer 'H'";
-  EXPECT_EQ(t.RowText(9), Centred(text));
+  EXPECT_EQ(t.RowText(9), CentredRow(text));
   EXPECT_EQ(t.ForegroundRow(9), Repeat('e', 80));
   EXPECT_EQ(t.BackgroundRow(9), Repeat('4', 80));
   EXPECT_EQ(t.RowText(1), IdleStatusLine());
-  ExpectHelpBox(t);
+  EXPECT_TRUE(HelpBoxShown(t)) << t.ScreenText();
 }
 
 // No transfer, no log, both echoes on: the four idle indicators grey, the rest black on cyan.
@@ -115,14 +88,14 @@ TEST(SessionE2E, BackspaceTogglesTheHelpBoxAndClearsTheTerminalArea) {
 
   t.Send("\x7f");
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(2) == HelpBoxRow(2); })) << t.ScreenText();
-  ExpectHelpBox(t);
+  EXPECT_TRUE(HelpBoxShown(t)) << t.ScreenText();
   ExpectBlankRows(t, 9, 25);
   EXPECT_EQ(t.Cursor(), (std::pair<int, int>{9, 1}));
 
   // The toggle key never reached the board: the next key's echo is all that comes back.
   t.Send("x");
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9).starts_with("xx"); })) << t.ScreenText();
-  EXPECT_EQ(t.RowText(9), Row("xx"));
+  EXPECT_EQ(t.RowText(9), PaddedRow("xx"));
 }
 
 // Keys typed together are all sent and echoed (colour 3) before the board's echo (colour 7).
@@ -131,7 +104,7 @@ TEST(SessionE2E, TypedKeysEchoLocallyThenFromTheBoard) {
   Terminal t(TavtermOn(sim.Link()));
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   t.Send("abc");
-  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(11) == Row("abcabc"); })) << t.ScreenText();
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(11) == PaddedRow("abcabc"); })) << t.ScreenText();
   EXPECT_EQ(t.ForegroundRow(11).substr(0, 6), "333777");
   EXPECT_EQ(t.BackgroundRow(11).substr(0, 6), "000000");
   EXPECT_EQ(t.Cursor(), (std::pair<int, int>{11, 7}));
@@ -150,14 +123,14 @@ TEST_P(ReceivedText, CrStartsANewLineAndLfDoesNothing) {
   Simulator sim({"--no-pacing", "--banner", GetParam().banner, "--banner-delay-ms", "2000"});
   Terminal t(TavtermOn(sim.Link()));
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
-  ASSERT_EQ(t.RowText(9), Centred("TAV ready. Responded 'H' with [TAV-BIOS 2.0 ready♪◙]"));
+  ASSERT_EQ(t.RowText(9), CentredRow("TAV ready. Responded 'H' with [TAV-BIOS 2.0 ready♪◙]"));
   const std::vector<std::string>& rows = GetParam().rows;
   ASSERT_TRUE(
       t.WaitUntil([&] { return t.RowText(10 + static_cast<int>(rows.size())) != Blank(80); }, 5000))
       << t.ScreenText();
   for (size_t i = 0; i < rows.size(); ++i) {
     const int row = 11 + static_cast<int>(i);
-    EXPECT_EQ(t.RowText(row), Row(rows[i])) << row;
+    EXPECT_EQ(t.RowText(row), PaddedRow(rows[i])) << row;
     EXPECT_EQ(t.ForegroundRow(row), Repeat('7', 80)) << row;
   }
   ExpectBlankRows(t, 11 + static_cast<int>(rows.size()), 25);
@@ -189,7 +162,7 @@ TEST(SessionE2E, CtrlAShowsThePublicProcedureTable) {
   }
   ASSERT_GT(first, 0) << screen;
   for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(t.RowText(first + static_cast<int>(i)), Row(expected[i])) << screen;
+    EXPECT_EQ(t.RowText(first + static_cast<int>(i)), PaddedRow(expected[i])) << screen;
   }
   // The key itself never reached the board: nothing came back after the table.
   t.Pump(200);
@@ -204,12 +177,12 @@ TEST(SessionE2E, F1WithinTheQuitWaitShowsTheInformationLines) {
   ASSERT_TRUE(t.WaitForText("Info = F1 (2 sec)")) << t.ScreenText();
   t.Send("\x1bOP");  // F1
   ASSERT_TRUE(t.WaitForText("TAVTERM  Version 210")) << t.ScreenText();
-  EXPECT_EQ(t.RowText(6), Centred("Program termination on user request - TAV disconnected"));
-  EXPECT_EQ(t.RowText(8), Row("Info = F1 (2 sec)"));
-  EXPECT_EQ(t.RowText(10), Row("TAVTERM  Version 210        For TAV-BIOS Version 2"));
+  EXPECT_EQ(t.RowText(6), CentredRow("Program termination on user request - TAV disconnected"));
+  EXPECT_EQ(t.RowText(8), PaddedRow("Info = F1 (2 sec)"));
+  EXPECT_EQ(t.RowText(10), PaddedRow("TAVTERM  Version 210        For TAV-BIOS Version 2"));
   EXPECT_EQ(t.ForegroundRow(10).substr(0, 50), Repeat('f', 50));
-  EXPECT_EQ(t.RowText(11), Row("ERROR3   Version 231"));
-  EXPECT_EQ(t.RowText(12), Row("VELTOOL Version 214"));
+  EXPECT_EQ(t.RowText(11), PaddedRow("ERROR3   Version 231"));
+  EXPECT_EQ(t.RowText(12), PaddedRow("VELTOOL Version 214"));
   EXPECT_EQ(t.ForegroundRow(11).substr(0, 20), Repeat('7', 20));
   EXPECT_NE(t.RowText(14), Blank(80));  // the maker's contact line
   // The information lines stay until a key.
@@ -224,7 +197,7 @@ TEST(SessionE2E, MissingDeviceEndsOnTheFatalScreen) {
   Terminal t(TavtermOn("/nonexistent/tav-com1"));
   ASSERT_TRUE(AnswerPortQuestion(t)) << t.ScreenText();
   ASSERT_TRUE(t.WaitForText("Abort ob unrecoverable error")) << t.ScreenText();
-  EXPECT_EQ(t.RowText(6), Centred("Abort ob unrecoverable error"));
+  EXPECT_EQ(t.RowText(6), CentredRow("Abort ob unrecoverable error"));
   EXPECT_EQ(t.ForegroundRow(6), Repeat('e', 80));
   EXPECT_EQ(t.BackgroundRow(6), Repeat('4', 80));
   EXPECT_EQ(t.BackgroundRow(1), Repeat('4', 80));  // the title box in 7 on 4
@@ -233,15 +206,16 @@ TEST(SessionE2E, MissingDeviceEndsOnTheFatalScreen) {
   ASSERT_TRUE(t.WaitForText("device unavailable / Peripheriegerät nicht verfügbar"))
       << t.ScreenText();
   EXPECT_EQ(t.RowText(2),
-            Row("* *   F A T A L  E R R O R   /   B Ö S A R T I G E R  F E H L E R   * *"));
+            PaddedRow("* *   F A T A L  E R R O R   /   B Ö S A R T I G E R  F E H L E R   * *"));
   EXPECT_EQ(t.Foreground(2, 1), 12);
-  EXPECT_EQ(t.RowText(4), Row("device unavailable / Peripheriegerät nicht verfügbar"));
+  EXPECT_EQ(t.RowText(4), PaddedRow("device unavailable / Peripheriegerät nicht verfügbar"));
   EXPECT_EQ(t.ForegroundRow(4).substr(0, 52), Repeat('e', 52));
   EXPECT_EQ(t.BackgroundRow(4), Repeat('0', 80));
-  EXPECT_EQ(t.RowText(7), Row("---> the device or hardware!  /  das Gerät oder die Hardware!"));
-  EXPECT_EQ(t.RowText(11), Row("Error Number: 0  - 68"));
+  EXPECT_EQ(t.RowText(7),
+            PaddedRow("---> the device or hardware!  /  das Gerät oder die Hardware!"));
+  EXPECT_EQ(t.RowText(11), PaddedRow("Error Number: 0  - 68"));
   ASSERT_TRUE(t.WaitForText("Please press ---> [RET] <--- drücken, bitte")) << t.ScreenText();
-  EXPECT_EQ(t.RowText(13), Row("Please press ---> [RET] <--- drücken, bitte"));
+  EXPECT_EQ(t.RowText(13), PaddedRow("Please press ---> [RET] <--- drücken, bitte"));
 
   t.Send("\r");
   const int status = t.WaitExit();
@@ -267,18 +241,18 @@ TEST(SessionE2E, BoardStoppedAndStartedAgainMidSession) {
   for (int row = 9; row <= 24; ++row) {
     if (t.RowText(row).find(bar) != std::string::npos) barRow = row;
   }
-  EXPECT_EQ(t.RowText(barRow), Centred(bar));
+  EXPECT_EQ(t.RowText(barRow), CentredRow(bar));
   EXPECT_EQ(t.ForegroundRow(barRow), Repeat('e', 80));
   EXPECT_EQ(t.BackgroundRow(barRow), Repeat('4', 80));
   const std::string ack = "Task aborted! Press a key to acknowledge message...";
-  EXPECT_EQ(t.RowText(barRow + 1), Centred(ack));
+  EXPECT_EQ(t.RowText(barRow + 1), CentredRow(ack));
   EXPECT_EQ(t.ForegroundRow(barRow + 1), Repeat('f', 80));
 
   t.Send("k");  // acknowledged, and not sent anywhere
   ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenText().find(bar) == std::string::npos; }))
       << t.ScreenText();
   EXPECT_EQ(t.RowText(1), IdleStatusLine());
-  ExpectHelpBox(t);
+  EXPECT_TRUE(HelpBoxShown(t)) << t.ScreenText();
   ExpectBlankRows(t, 9, 25);
 
   // Back again: the port reopens the link by itself (tavsim greets each opening with its

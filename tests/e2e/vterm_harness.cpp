@@ -348,4 +348,34 @@ std::string HelpBoxRow(int row) {
   return row >= 2 && row <= 8 ? kRows[row - 2] : "";
 }
 
+bool HelpBoxShown(const Terminal& t) {
+  for (int row = 2; row <= 8; ++row) {
+    if (t.RowText(row) != HelpBoxRow(row) || t.ForegroundRow(row) != std::string(80, '0') ||
+        t.BackgroundRow(row) != std::string(80, '7')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+int Cells(std::string_view utf8) {
+  int cells = 0;
+  for (const char c : utf8) cells += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return cells;
+}
+}  // namespace
+
+std::string PaddedRow(std::string_view utf8) {
+  return std::string(utf8) + std::string(static_cast<size_t>(std::max(0, 80 - Cells(utf8))), ' ');
+}
+
+std::string CentredRow(std::string_view utf8) {
+  const int d = 80 - Cells(utf8);
+  int left = d / 2;
+  if (d % 2 == 1 && left % 2 == 1) ++left;
+  return std::string(static_cast<size_t>(left), ' ') + std::string(utf8) +
+         std::string(static_cast<size_t>(d - left), ' ');
+}
+
 }  // namespace tav::e2e

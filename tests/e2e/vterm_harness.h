@@ -121,5 +121,12 @@ bool OpenSession(Terminal& t);
 // the help box's rows 2 to 8.
 std::string IdleStatusLine();
 std::string HelpBoxRow(int row);
+// Rows 2 to 8 hold the help box, in 0 on 7.
+bool HelpBoxShown(const Terminal& t);
+
+// Golden rows: `utf8` padded with blanks to 80 columns, or centred in 80 as the program centres
+// (half a blank goes to the even count on the left).
+std::string PaddedRow(std::string_view utf8);
+std::string CentredRow(std::string_view utf8);
 
 }  // namespace tav::e2e
