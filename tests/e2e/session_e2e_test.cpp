@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,9 +114,14 @@ TEST(SessionE2E, TypedKeysEchoLocallyThenFromTheBoard) {
 // Received text through the terminal loop: CR starts a new line, LF does nothing. The banner
 // comes well after the probe and its table fetch, so the loop shows it.
 struct ReceivedCase {
+  const char* name;
   const char* banner;
   std::vector<std::string> rows;  // from row 11 on
 };
+
+void PrintTo(const ReceivedCase& c, std::ostream* os) {
+  *os << c.banner;
+}
 
 class ReceivedText : public testing::TestWithParam<ReceivedCase> {};
 
@@ -137,8 +143,11 @@ TEST_P(ReceivedText, CrStartsANewLineAndLfDoesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SessionE2E, ReceivedText,
-                         testing::Values(ReceivedCase{"AB\\r\\nC", {"AB", "C"}},
-                                         ReceivedCase{"AB\\nC", {"ABC"}}));
+                         testing::Values(ReceivedCase{"CrLf", "AB\\r\\nC", {"AB", "C"}},
+                                         ReceivedCase{"LfAlone", "AB\\nC", {"ABC"}}),
+                         [](const testing::TestParamInfo<ReceivedCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(SessionE2E, CtrlAShowsThePublicProcedureTable) {
   Simulator sim({"--no-pacing"});

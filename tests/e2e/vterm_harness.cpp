@@ -130,11 +130,21 @@ bool Terminal::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     Pump(0);
-    if (done()) return true;
+    if (done()) {
+      Settle();
+      return true;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
     if (left.count() <= 0) return false;
     Pump(static_cast<int>(std::min<long>(left.count(), 50)));
   }
+}
+
+void Terminal::Settle(int quietMs, int timeoutMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < end && ReadSome(quietMs)) {
+  }
+  vterm_screen_flush_damage(screen_);
 }
 
 bool Terminal::WaitForText(std::string_view utf8, int timeoutMs) {

@@ -33,8 +33,11 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   // Feeds the program's output to the screen until `done` holds or the time is up; whether it
-  // holds.
+  // held. Once it holds, the output is followed until it pauses (Settle), so that a redraw that
+  // was under way is on the screen whole before the test looks further.
   bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+  // Takes the output until none has come for `quietMs` (at most `timeoutMs` in all).
+  void Settle(int quietMs = 100, int timeoutMs = 1000);
   // Waits until the UTF-8 text appears on some row.
   bool WaitForText(std::string_view utf8, int timeoutMs = 5000);
   // Takes whatever output is there (waiting at most `timeoutMs` for the first byte).
