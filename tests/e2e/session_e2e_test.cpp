@@ -173,6 +173,9 @@ TEST(SessionE2E, CtrlAShowsThePublicProcedureTable) {
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(t.RowText(first + static_cast<int>(i)), PaddedRow(expected[i])) << screen;
   }
+  // The heading item and the fixed WarmSt label in 15, the entries in 7.
+  EXPECT_EQ(t.ForegroundRow(first).substr(0, 17), Repeat('f', 11) + Repeat('7', 6));
+  EXPECT_EQ(t.ForegroundRow(first + 6).substr(0, 11), Repeat('f', 11));
   // The key itself never reached the board: nothing came back after the table.
   t.Pump(200);
   EXPECT_EQ(t.RowText(first + 7), Blank(80)) << t.ScreenText();
