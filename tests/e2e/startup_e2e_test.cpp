@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <string>
+#include <string_view>
 
 #include "e2e/vterm_harness.h"
 
@@ -16,6 +17,15 @@ Program Tavterm() {
 
 bool StartupShown(Terminal& t) {
   return t.WaitForText("Initializing ...");
+}
+
+// Answers the port question with Enter (COM1), waits for the terminal loop (after the board
+// probe) and presses `keys` there; the program should then end by itself.
+void AnswerPortAndPress(Terminal& t, std::string_view keys) {
+  ASSERT_TRUE(t.WaitForText("> Input COM-Port (1...4): ?")) << t.ScreenText();
+  t.Send("\r");
+  ASSERT_TRUE(t.WaitForText("answer 'H'")) << t.ScreenText();
+  t.Send(keys);
 }
 
 void ExpectModesRestored(const Terminal& t) {
@@ -58,7 +68,7 @@ TEST(StartupE2E, TitleBoxGlyphsAndColours) {
   }
   EXPECT_EQ(t.Cursor(), (std::pair<int, int>{7, 1}));
 
-  t.Send("x");
+  AnswerPortAndPress(t, "\x11");  // Ctrl-Q
   EXPECT_EQ(t.WaitExit(), 0);
   ExpectModesRestored(t);
 }
@@ -73,10 +83,10 @@ TEST(StartupE2E, EndingSignalsWhileWaitingRestoreTheTerminal) {
   }
 }
 
-TEST(StartupE2E, EscAloneEndsTheKeyWait) {
+TEST(StartupE2E, EscAloneQuits) {
   Terminal t(Tavterm());
   ASSERT_TRUE(StartupShown(t)) << t.ScreenText();
-  t.Send("\x1b");
+  AnswerPortAndPress(t, "\x1b");
   EXPECT_EQ(t.WaitExit(), 0);
   ExpectModesRestored(t);
 }
@@ -95,7 +105,7 @@ TEST(StartupE2E, NonUtf8LocaleDrawsTheFrameWithLineDrawingCharacters) {
   EXPECT_TRUE(t.RowText(2).ends_with("board    │ ")) << t.RowText(2);
   EXPECT_EQ(t.RowText(3), " └" + h + "┘ ");
   EXPECT_EQ(t.Background(1, 1), 1);
-  t.Send("x");
+  AnswerPortAndPress(t, "\x1b");
   EXPECT_EQ(t.WaitExit(), 0);
 }
 
@@ -110,7 +120,7 @@ TEST(StartupE2E, EightColourTerminalShowsBrightAsBold) {
   EXPECT_EQ(t.Background(2, 10), 1);
   EXPECT_EQ(t.Foreground(1, 10), 7);
   EXPECT_FALSE(t.Bold(1, 10));
-  t.Send("x");
+  AnswerPortAndPress(t, "\x1b");
   EXPECT_EQ(t.WaitExit(), 0);
 }
 
@@ -127,7 +137,7 @@ TEST(StartupE2E, SmallTerminalGetsANoticeUntilEnlarged) {
   t.Resize(24, 80);
   ASSERT_TRUE(t.WaitForText("Initializing ...")) << t.ScreenText();
   EXPECT_EQ(t.Background(2, 40), 1);
-  t.Send("\x1bOP");  // F1 ends the key wait too
+  AnswerPortAndPress(t, "\x1b");
   EXPECT_EQ(t.WaitExit(), 0);
 }
 
