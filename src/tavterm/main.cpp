@@ -1,17 +1,17 @@
 // tavterm: the program entry. Sets up the terminal and the session, runs the program, and gives
 // the terminal back on every way out.
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <exception>
 #include <string>
 
-#include <unistd.h>
-
 #include "error3/failure_handler.h"
 #include "platform/curses_terminal.h"
-#include "platform/pixel_view.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/pixel_view.h"
 #include "platform/real_clock.h"
 #include "platform/serial_port.h"
 #include "tavterm/session.h"
@@ -51,6 +51,8 @@ class PlaceholderFiles : public tav::Files {
 
 int main() {
   std::setlocale(LC_ALL, "");
+  // Numbers are read and written with a decimal point whatever the user's locale says.
+  std::setlocale(LC_NUMERIC, "C");
   PlaceholderPort port;
   PlaceholderFiles files;
   int status = 0;
