@@ -67,7 +67,9 @@ std::string RenderPixels(const PixelScreen& p, PixelCapability how, int termRows
   const int w = p.Width() * up / down, h = p.Height() * up / down;
   // The canvas is whole cells; the image fills its top left corner and the rest stays black, so
   // that chafa never rescales the pixels.
-  const int cols = (w + cellWidth - 1) / cellWidth, rows = (h + cellHeight - 1) / cellHeight;
+  const int cols = (w + cellWidth - 1) / cellWidth;
+  int rows = (h + cellHeight - 1) / cellHeight;
+  while (how == PixelCapability::kSixel && rows * cellHeight % 6 != 0 && rows < usableRows) ++rows;
   const int cw = cols * cellWidth, ch = rows * cellHeight;
   std::vector<uint8_t> rgba(static_cast<size_t>(cw) * ch * 4, 0);
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
@@ -84,8 +86,9 @@ std::string RenderPixels(const PixelScreen& p, PixelCapability how, int termRows
   ChafaCanvasConfig* config = chafa_canvas_config_new();
   chafa_canvas_config_set_pixel_mode(
       config, how == PixelCapability::kKitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_SIXELS);
-  // Sixel gets chafa's fixed palette of the 16 terminal colours, so that each colour number is
-  // one colour register and nothing is blended; kitty takes the colours as they are.
+  // Both protocols get the colours as they are: for sixel chafa then defines its colour registers
+  // from the picture's own few colours. Its fixed 16-colour mode would leave the registers as the
+  // terminal has them, and a VT340's differ from the standard colours.
   chafa_canvas_config_set_canvas_mode(config, how == PixelCapability::kKitty
                                                   ? CHAFA_CANVAS_MODE_TRUECOLOR
                                                   : CHAFA_CANVAS_MODE_INDEXED_16);
