@@ -1,5 +1,5 @@
-// The pixel screen as a sixel or kitty image, written by chafa at a whole-number scale in the 16
-// standard colours, without dithering.
+// The pixel screen as a sixel image (our encoder) or a kitty image (chafa), at a whole-number
+// scale in the 16 standard colours, without dithering.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "platform/pixel_screen.h"
 #include "platform/pixel_view.h"
+#include "platform/sixel.h"
 
 #ifdef TAV_HAVE_CHAFA
 #include <chafa.h>
@@ -65,33 +66,38 @@ std::string RenderPixels(const PixelScreen& p, PixelCapability how, int termRows
   const auto [up, down] =
       PixelScale(p.Width(), p.Height(), termCols * cellWidth, usableRows * cellHeight);
   const int w = p.Width() * up / down, h = p.Height() * up / down;
-  // The canvas is whole cells; the image fills its top left corner and the rest stays black, so
-  // that chafa never rescales the pixels.
-  const int cols = (w + cellWidth - 1) / cellWidth;
-  int rows = (h + cellHeight - 1) / cellHeight;
-  while (how == PixelCapability::kSixel && rows * cellHeight % 6 != 0 && rows < usableRows) ++rows;
+  std::vector<uint8_t> scaled(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      scaled[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(
+          down > 1 ? BlockColour(p, x * down, y * down, down) : p.At(x / up, y / up));
+
+  std::string out = "\x1b[0;40m\x1b[2J\x1b[1;1H";
+  if (how == PixelCapability::kSixel) {
+    // Our own encoder: its colour registers are the standard colours themselves, and the picture
+    // goes out pixel for pixel, where chafa would fit it to whole cells and six-pixel bands.
+    return out + EncodeSixel(scaled, w, h, kRgb);
+  }
+
+  // Kitty through chafa. The canvas is whole cells; the image fills its top left corner and the
+  // rest stays black, so that chafa never rescales the pixels.
+  const int cols = (w + cellWidth - 1) / cellWidth, rows = (h + cellHeight - 1) / cellHeight;
   const int cw = cols * cellWidth, ch = rows * cellHeight;
   std::vector<uint8_t> rgba(static_cast<size_t>(cw) * ch * 4, 0);
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const int colour = down > 1 ? BlockColour(p, x * down, y * down, down) : p.At(x / up, y / up);
+      const uint32_t colour = kRgb[scaled[static_cast<size_t>(y) * w + x]];
       uint8_t* px = &rgba[(static_cast<size_t>(y) * cw + x) * 4];
-      px[0] = kRgb[colour] >> 16 & 0xFF;
-      px[1] = kRgb[colour] >> 8 & 0xFF;
-      px[2] = kRgb[colour] & 0xFF;
+      px[0] = colour >> 16 & 0xFF;
+      px[1] = colour >> 8 & 0xFF;
+      px[2] = colour & 0xFF;
     }
   }
 
   ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_pixel_mode(
-      config, how == PixelCapability::kKitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_SIXELS);
-  // Both protocols get the colours as they are: for sixel chafa then defines its colour registers
-  // from the picture's own few colours. Its fixed 16-colour mode would leave the registers as the
-  // terminal has them, and a VT340's differ from the standard colours.
-  chafa_canvas_config_set_canvas_mode(config, how == PixelCapability::kKitty
-                                                  ? CHAFA_CANVAS_MODE_TRUECOLOR
-                                                  : CHAFA_CANVAS_MODE_INDEXED_16);
+  chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
+  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
   chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
   chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
   chafa_canvas_config_set_geometry(config, cols, rows);
@@ -100,7 +106,6 @@ std::string RenderPixels(const PixelScreen& p, PixelCapability how, int termRows
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), cw, ch, cw * 4);
   ChafaTermInfo* info = TermInfoFor(how);
   GString* image = chafa_canvas_print(canvas, info);
-  std::string out = "\x1b[0;40m\x1b[2J\x1b[1;1H";
   out.append(image->str, image->len);
   g_string_free(image, TRUE);
   chafa_term_info_unref(info);

@@ -1,8 +1,8 @@
 #!/bin/sh
 # graph_screenshot.sh: runs tavterm against tavsim in xterm -ti vt340 (sixel) under Xvfb, opens
 # the graph view with Ctrl-G and takes a screenshot; passes when the picture shows the yellow
-# data lines as real pixels. Skips (exit 77) when xterm, Xvfb, ImageMagick or the programs are
-# missing.
+# data lines as real pixels, pixel exact in the standard colours. Skips (exit 77) when xterm,
+# Xvfb, ImageMagick or the programs are missing.
 #
 #   TAVTERM_BIN, TAVSIM_BIN  the programs (default build/tavterm, build/tavsim)
 #   TAVSIM_PTY               the simulator's device when tavsim is started elsewhere; otherwise
@@ -100,4 +100,55 @@ if [ "$colours" -gt 5 ]; then
   echo "FAIL: $colours colours: the picture was resampled"
   exit 1
 fi
+
+# Pixels of the 640 x 480 screen, found in the screenshot by the left frame's bottom edge (the grey
+# run of 257 pixels from (44, 328); the sine's crest touches the top edge): frame corners and grid lines in light grey, the ramp of the
+# right half (tavsim's 4352) in yellow from one pixel inside the frame, drawn over the grid.
+convert "$OUT" "$work/shot.ppm"
+python3 - "$work/shot.ppm" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+fields, pos = [], 0
+while len(fields) < 4:
+    while data[pos:pos + 1].isspace():
+        pos += 1
+    end = pos
+    while not data[end:end + 1].isspace():
+        end += 1
+    fields.append(data[pos:end])
+    pos = end
+width, height = int(fields[1]), int(fields[2])
+pixels = data[pos + 1:]
+
+def at(x, y):
+    i = (y * width + x) * 3
+    return tuple(pixels[i:i + 3])
+
+def near(c, want):
+    return all(abs(a - b) <= 8 for a, b in zip(c, want))
+
+GREY, YELLOW = (170, 170, 170), (255, 255, 85)
+origin = None
+for y in range(height):
+    run = 0
+    for x in range(width):
+        run = run + 1 if near(at(x, y), GREY) else 0
+        if run == 257 and (x + 1 >= width or not near(at(x + 1, y), GREY)):
+            origin = (x - 256 - 44, y - 328)
+            break
+    if origin:
+        break
+if not origin:
+    print("FAIL: the graph's frame is not in the screenshot")
+    sys.exit(1)
+ox, oy = origin
+checks = [((44, 72), GREY), ((300, 328), GREY), ((340, 72), GREY), ((596, 328), GREY),
+          ((108, 100), GREY), ((532, 100), GREY), ((60, 136), GREY), ((400, 264), GREY),
+          ((341, 327), YELLOW), ((468, 200), YELLOW), ((596, 72), YELLOW), ((30, 200), (0, 0, 0))]
+bad = [(p, want, at(ox + p[0], oy + p[1])) for p, want in checks
+       if not near(at(ox + p[0], oy + p[1]), want)]
+for p, want, got in bad:
+    print("FAIL: pixel %s is %s, not %s" % (p, got, want))
+sys.exit(1 if bad else 0)
+PY
 echo "PASS"

@@ -96,10 +96,6 @@ TEST(PixelImage, IntroducersOfSixelAndKitty) {
   const std::string body = sixel.substr(sixel.find("\x1b[1;1H") + 6);
   EXPECT_EQ(body.rfind("\x1bP", 0), 0u) << "DCS";
   EXPECT_NE(body.find("q\"1;1;640;480"), std::string::npos) << "1:1 in 800 x 640 pixels";
-  // Sixel bands are six pixels high: with 17-pixel cells the picture takes 30 rows (510 pixels),
-  // not 29 (493), which chafa would squeeze into whole bands, blending the one-pixel lines.
-  const std::string tall = RenderPixels(p, PixelCapability::kSixel, 40, 100, 8, 17);
-  EXPECT_NE(tall.find("q\"1;1;640;510"), std::string::npos) << tall.substr(0, 40);
   const std::string kitty = RenderPixels(p, PixelCapability::kKitty, 40, 100, 8, 16);
   const std::string kbody = kitty.substr(kitty.find("\x1b[1;1H") + 6);
   EXPECT_EQ(kbody.rfind("\x1b_G", 0), 0u) << "APC G";
