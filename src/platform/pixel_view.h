@@ -1,6 +1,6 @@
 // Showing the pixel screen in the user's terminal: real pixels (sixel from our own encoder, or
-// the kitty protocol written by chafa) where the terminal has them, else a character picture of our own in braille
-// dots with the screen's text rows as real text.
+// the kitty protocol written by chafa) where the terminal has them, else a character picture of
+// our own in braille dots with the screen's text rows as real text.
 #pragma once
 
 #include <cstdint>

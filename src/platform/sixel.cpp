@@ -39,7 +39,8 @@ std::string EncodeSixel(const std::vector<uint8_t>& pixels, int width, int heigh
     const int rows = std::min(6, height - top);
     std::array<bool, 16> present{};
     for (int y = top; y < top + rows; ++y)
-      for (int x = 0; x < width; ++x) present[pixels[static_cast<size_t>(y) * width + x] & 15] = true;
+      for (int x = 0; x < width; ++x)
+        present[pixels[static_cast<size_t>(y) * width + x] & 15] = true;
     bool firstPass = true;
     for (int colour = 0; colour < 16; ++colour) {
       if (!present[colour]) continue;

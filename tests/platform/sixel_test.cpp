@@ -29,7 +29,8 @@ DecodedSixel Decode(const std::string& s) {
   i = s.find('q', i) + 1;
   auto number = [&] {
     int n = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) n = n * 10 + (s[i++] - '0');
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+      n = n * 10 + (s[i++] - '0');
     return n;
   };
   int x = 0, top = 0, colour = 0;
@@ -61,7 +62,8 @@ DecodedSixel Decode(const std::string& s) {
           if (bits >> b & 1) {
             EXPECT_LT(x, d.width);
             EXPECT_LT(top + b, d.height);
-            if (x < d.width && top + b < d.height) d.pixels[static_cast<size_t>(top + b) * d.width + x] = colour;
+            if (x < d.width && top + b < d.height)
+              d.pixels[static_cast<size_t>(top + b) * d.width + x] = colour;
           }
     }
   }
