@@ -292,9 +292,13 @@ int CursesTerminal::EscapeWaitMs() const {
 }
 
 void CursesTerminal::Pump() {
+  // One poll looks at the keys and the signals together: this is on the way of every key to the
+  // board, so it stays short.
   for (;;) {
-    pollfd pfd{STDIN_FILENO, POLLIN, 0};
-    if (poll(&pfd, 1, 0) <= 0 || pfd.revents == 0) break;
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}};
+    if (poll(fds, 2, 0) <= 0) break;
+    if (fds[1].revents) HandleSignals();
+    if (fds[0].revents == 0) break;
     char buf[512];
     const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -302,6 +306,7 @@ void CursesTerminal::Pump() {
     if (n <= 0) throw ProgramEnd{128 + SIGHUP, ""};
     decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
     lastInput_ = Seconds();
+    if (static_cast<size_t>(n) < sizeof buf) break;  // a short read took all there was
   }
   if (EscapeWaitMs() == 0) decoder_.TimeoutPassed();
 }
@@ -317,18 +322,20 @@ bool CursesTerminal::PollOnce(int fd, int timeoutMs) {
 }
 
 bool CursesTerminal::KeyWaiting() {
-  pollfd sig{SignalFd(), POLLIN, 0};
-  if (poll(&sig, 1, 0) > 0) HandleSignals();
   Pump();
   return decoder_.HasKey();
 }
 
 std::string CursesTerminal::ReadKey() {
+  // A key already here is handed over at once: the loop sends it to the board before anything
+  // is drawn. The screen is brought up to date only when the wait is real.
+  if (!decoder_.HasKey()) Pump();
+  if (decoder_.HasKey()) return decoder_.TakeKey();
   Present();
   for (;;) {
+    PollOnce(-1, -1);
     Pump();
     if (decoder_.HasKey()) return decoder_.TakeKey();
-    PollOnce(-1, -1);
   }
 }
 

@@ -11,7 +11,8 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // Whether a key is waiting, without taking it.
   virtual bool KeyWaiting() = 0;
-  // Takes one key, waiting for it when none is there. Brings the terminal up to date first.
+  // Takes one key, waiting for it when none is there; before such a wait it brings the terminal
+  // up to date.
   virtual std::string ReadKey() = 0;
   // Blocks until a key is waiting, `fd` (if not -1) is readable, or `timeoutMs` has passed
   // (-1: no limit). Brings the terminal up to date first. Never spins.
