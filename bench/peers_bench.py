@@ -168,20 +168,20 @@ def measure_throughput(proc, board, data, log_path, timeout):
 
 # ---- one program --------------------------------------------------------------------------------
 
-def run_session(spec, args, workdir, data, measure_idle_latency):
+def run_session(prog, args, workdir, data, measure_idle_latency):
     """Starts the program on fresh pseudo-terminals, measures, quits; returns the results."""
     os.makedirs(workdir, exist_ok=True)
     board = BoardLine()
-    log_path = os.path.join(workdir, spec.log_name)
+    log_path = os.path.join(workdir, prog.log_name)
     result = {}
     proc = None
     try:
-        if spec.name == "cat":
+        if prog.name == "cat":
             return run_cat(board, data, log_path, args.timeout)
-        proc = Terminal(spec.argv(board.slave_path, log_path, workdir),
-                        spec.env(workdir, board.slave_path), cwd=workdir)
+        proc = Terminal(prog.argv(board.slave_path, log_path, workdir),
+                        prog.env(workdir, board.slave_path), cwd=workdir)
         board.start_draining()
-        spec.start(proc, board, log_path)
+        prog.start(proc, board, log_path)
         board.stop_draining()
         if not proc.alive():
             raise RuntimeError("program ended during start-up: " + proc.tail_text())
@@ -192,7 +192,7 @@ def run_session(spec, args, workdir, data, measure_idle_latency):
         board.start_draining()
         result["throughput"] = measure_throughput(proc, board, data, log_path, args.timeout)
         result["peak_rss_kib"] = peak_rss_kib(proc.pid)
-        spec.quit(proc)
+        prog.quit(proc)
         board.stop_draining()
         with open(log_path, "rb") as f:
             logged = f.read()
@@ -220,11 +220,11 @@ def run_cat(board, data, log_path, timeout):
     return result
 
 
-def run_program(spec, args, base_dir, datasets):
+def run_program(prog, args, base_dir, datasets):
     out = {}
     for i, (variant, data) in enumerate(datasets.items()):
-        r = run_session(spec, args, os.path.join(base_dir, f"{spec.name}-{variant}"), data,
-                        measure_idle_latency=(i == 0 and spec.name != "cat"))
+        r = run_session(prog, args, os.path.join(base_dir, f"{prog.name}-{variant}"), data,
+                        measure_idle_latency=(i == 0 and prog.name != "cat"))
         for key in ("idle_cpu_per_s", "latency"):
             if key in r:
                 out[key] = r[key]
@@ -236,8 +236,8 @@ def run_program(spec, args, base_dir, datasets):
 
 # ---- report -------------------------------------------------------------------------------------
 
-def fmt(value, spec):
-    return "-" if value is None else format(value, spec)
+def fmt(value, prog):
+    return "-" if value is None else format(value, prog)
 
 
 def metrics(r):
@@ -355,15 +355,15 @@ def main():
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     try:
         for name in names:
-            spec = bench_programs.make(name, args)
-            why = spec.missing()
+            prog = bench_programs.make(name, args)
+            why = prog.missing()
             if why:
                 print(f"{name}: skipped ({why})", file=sys.stderr)
                 results[name] = {"skipped": why}
                 continue
             print(f"{name}: running ...", file=sys.stderr, flush=True)
             try:
-                results[name] = run_program(spec, args, base_dir, datasets)
+                results[name] = run_program(prog, args, base_dir, datasets)
             except Exception as e:  # one program's failure must not lose the others' numbers
                 print(f"{name}: failed: {e}", file=sys.stderr)
                 results[name] = {"skipped": f"failed: {e}"}
