@@ -10,75 +10,17 @@
 #include <vector>
 
 #include "e2e/board_image.h"
-#include "e2e/vterm_harness.h"
+#include "e2e/session_rig.h"
 
 namespace tav::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Blank(int n) {
-  return std::string(static_cast<size_t>(n), ' ');
-}
-
-// The row (9 to 24) that starts with `text`, or 0.
-int RowStartingWith(const Terminal& t, const std::string& text) {
-  for (int row = 9; row <= 24; ++row) {
-    if (t.RowText(row).starts_with(text)) return row;
-  }
-  return 0;
-}
-
-bool AreaBlank(const Terminal& t) {
-  for (int row = 9; row <= 25; ++row) {
-    if (t.RowText(row) != Blank(80)) return false;
-  }
-  return true;
-}
-
-// The session between commands: status line as at the start, help box, empty terminal area.
-bool SessionIdle(const Terminal& t) {
-  return t.RowText(1) == IdleStatusLine() && HelpBoxShown(t) && AreaBlank(t);
-}
-
-// tavsim with `options`, and tavterm working in a directory of its own beside tavsim's link.
-struct DiskRig {
-  explicit DiskRig(std::vector<std::string> options)
-      : sim(std::move(options)), dir(MakeDir(sim.Dir() + "/work")), t(In(dir, sim.Link())) {}
-
-  static std::string MakeDir(const std::string& path) {
-    fs::create_directory(path);
-    return path;
-  }
-  static Program In(const std::string& dir, const std::string& link) {
-    Program p = TavtermOn(link);
-    p.dir = dir;
-    return p;
-  }
-  std::string File(const std::string& name) const { return FileBytes(dir + "/" + name); }
-
-  // Waits for the dialog's prompt, then types the answer and Enter.
-  void Answer(const std::string& prompt, const std::string& answer) {
-    ASSERT_TRUE(t.WaitForText(prompt)) << prompt << "\n" << t.ScreenText();
-    t.Send(answer + "\r");
-  }
-  // Ctrl-R with its three answers.
-  void Receive(const std::string& name, const std::string& start, const std::string& count) {
-    t.Send("\x12");
-    Answer("Name of file to write to: ", name);
-    Answer("Start address for upload (decimal): ", start);
-    Answer("Number of bytes to upload: ", count);
-  }
-
-  Simulator sim;
-  std::string dir;
-  Terminal t;
-};
-
 const std::string kMemory = BoardMemoryAtStart();
 
 TEST(DiskE2E, ReceiveWritesTheBoardsMemoryIntoTheFile) {
-  DiskRig r({"--no-pacing"});
+  SessionRig r({"--no-pacing"});
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   t.Send("\x12");
@@ -106,7 +48,7 @@ TEST(DiskE2E, ReceiveWritesTheBoardsMemoryIntoTheFile) {
 // The board answers 1000 of the 4096 bytes and stops: the transfer waits, showing how far it
 // got, until ESC gives it up; the file keeps what came.
 TEST(DiskE2E, EscapeGivesUpAReceiveAndKeepsWhatArrived) {
-  DiskRig r({"--no-pacing", "--short", "1000"});
+  SessionRig r({"--no-pacing", "--short", "1000"});
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   r.Receive("mem.bin", "2048", "4096");
@@ -143,11 +85,11 @@ TEST(DiskE2E, EscapeGivesUpAReceiveAndKeepsWhatArrived) {
 // to the board with Ctrl-T in two whole pieces and a remainder, and comes back with Ctrl-R; the
 // bytes on either side of it are still 0.
 TEST(DiskE2E, TransmitThenReceiveGivesTheFileBack) {
-  DiskRig r({"--no-pacing"});
+  SessionRig r({"--no-pacing"});
   Terminal& t = r.t;
   std::string data;
   for (int i = 0; i < 2500; ++i) data.push_back(static_cast<char>((7 * i + i / 256) & 0xFF));
-  WriteFileBytes(r.dir + "/up.bin", data);
+  WriteFileBytes(r.Path("up.bin"), data);
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
 
   t.Send("\x14");
@@ -165,10 +107,9 @@ TEST(DiskE2E, TransmitThenReceiveGivesTheFileBack) {
 // echo of typed text and a dump, but neither the typed keys, nor a block the table view took
 // for itself, nor what came after Ctrl-C.
 TEST(DiskE2E, SessionLogHoldsTheBoardsOutputWhileOpen) {
-  DiskRig r({"--no-pacing"});
+  SessionRig r({"--no-pacing"});
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
-  auto logLit = [&] { return t.ForegroundRow(1).substr(49, 3) == "000"; };
 
   t.Send("\x0c");
   ASSERT_TRUE(t.WaitForText("Name of Log-File: ")) << t.ScreenText();
@@ -179,15 +120,13 @@ TEST(DiskE2E, SessionLogHoldsTheBoardsOutputWhileOpen) {
   t.Send("session.log\r");
   ASSERT_TRUE(t.WaitForText("Log open SESSION.LOG")) << t.ScreenText();
   EXPECT_EQ(t.RowText(closed + 2), PaddedRow("Log open SESSION.LOG"));
-  ASSERT_TRUE(t.WaitUntil([&] { return logLit() && AreaBlank(t); })) << t.ScreenText();
+  ASSERT_TRUE(t.WaitUntil([&] { return LogLit(t) && AreaBlank(t); })) << t.ScreenText();
   EXPECT_EQ(t.RowText(1), IdleStatusLine());
 
   t.Send("hello");
   ASSERT_TRUE(t.WaitUntil([&] { return r.File("session.log") == "hello"; })) << t.ScreenText();
 
-  t.Send("\x16");
-  r.Answer("Dump start address: ", "0");
-  r.Answer("   Number of bytes: ", "32");
+  r.Dump("0", "32");
   ASSERT_TRUE(t.WaitUntil([&] { return RowStartingWith(t, "0010: ") > 0; })) << t.ScreenText();
 
   t.Send("\x04");
@@ -200,7 +139,7 @@ TEST(DiskE2E, SessionLogHoldsTheBoardsOutputWhileOpen) {
 
   t.Send("\x03");  // closes the log, then goes to the board, which echoes it
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9).starts_with("♥♥"); })) << t.ScreenText();
-  EXPECT_FALSE(logLit());
+  EXPECT_FALSE(LogLit(t));
   t.Send("after");
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9).starts_with("♥♥afterafter"); }))
       << t.ScreenText();
@@ -213,7 +152,7 @@ TEST(DiskE2E, SessionLogHoldsTheBoardsOutputWhileOpen) {
 class Listing : public testing::TestWithParam<bool> {};
 
 TEST_P(Listing, ShowsTheFilesOfTheDirectory) {
-  DiskRig r({"--no-pacing"});
+  SessionRig r({"--no-pacing"});
   Terminal& t = r.t;
   const std::string files = r.dir + "/files";
   fs::create_directory(files);
