@@ -46,14 +46,16 @@ bool BarShown(const Terminal& t, const std::string& message) {
 }
 
 // A dump of everything below the system block, 4080 lines of DumpIt's text (about 290 KiB, more
-// than the receive buffer holds), sent as fast as the line takes it, goes through the terminal
-// loop into the log without a byte lost.
-TEST(ReliabilityE2E, LargeDumpReachesTheLogWhole) {
+// than the receive buffer holds), sent as fast as the line takes it while a Ctrl-F dialog holds
+// the terminal loop, goes into the log whole once the loop runs again; the listing does not.
+TEST(ReliabilityE2E, LargeDumpReachesTheLogWholeThoughADialogHoldsTheLoop) {
   SessionRig r({"--no-pacing"});
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   r.OpenLog("dump.log");
   r.Dump("0", "65280");
+  t.Send("\x06");
+  r.Answer("Filespec: ", "*.*");
   const std::string expected = DumpText(0, kMemory);
   ASSERT_GT(expected.size(), PosixSerialPort::kReceiveBufferSize);
   ASSERT_TRUE(t.WaitUntil([&] { return RowStartingWith(t, "FEF0: 00 00") > 0; }, 30000))
