@@ -147,8 +147,9 @@ TEST(DiskE2E, SessionLogHoldsTheBoardsOutputWhileOpen) {
   EXPECT_EQ(r.File("session.log"), "hello" + DumpText(0, kMemory.substr(0, 32)));
 }
 
-// Ctrl-F in the working directory with "*.*", and with the directory's path ending in "/" (to
-// which "*.*" is added): the same six entries, four to a line, in green, then the free bytes.
+// Ctrl-F with a pattern below the working directory ("files/*.*"), and with the directory's whole
+// path ending in "/" (to which "*.*" is added): the same six entries, four to a line, in green,
+// then the free bytes.
 class Listing : public testing::TestWithParam<bool> {};
 
 TEST_P(Listing, ShowsTheFilesOfTheDirectory) {
@@ -162,14 +163,14 @@ TEST_P(Listing, ShowsTheFilesOfTheDirectory) {
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
 
   const bool byPath = GetParam();
-  const std::string spec = byPath ? files + "/" : "files/*.*";
+  const std::string typed = byPath ? files + "/" : "files/*.*";
   t.Send("\x06");
-  r.Answer("Filespec: ", spec);
+  r.Answer("Filespec: ", typed);
   ASSERT_TRUE(t.WaitForText("Bytes free")) << t.ScreenText();
 
   const int prompt = RowStartingWith(t, "Filespec: ");
   ASSERT_GT(prompt, 0) << t.ScreenText();
-  EXPECT_EQ(t.RowText(prompt), PaddedRow("Filespec: " + spec));
+  EXPECT_EQ(t.RowText(prompt), PaddedRow("Filespec: " + typed));
   EXPECT_EQ(t.RowText(prompt + 1), Blank(80));
   // In the order the directory gives them; compared as a set.
   std::vector<std::string> shown;
