@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/colour_map.h"
@@ -84,6 +86,7 @@ Terminal::Terminal(const Program& program) : rows_(program.rows), cols_(program.
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     login_tty(slave);
+    if (!program.dir.empty() && chdir(program.dir.c_str()) != 0) _exit(126);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     execv(argv[0], argv.data());
     _exit(127);
@@ -317,7 +320,7 @@ int Simulator::Stop() {
 }
 
 Program TavtermOn(const std::string& device) {
-  return Program{{TAVTERM_BIN}, {{"TAVTERM_COM1", device}}, 25, 80};
+  return Program{{TAVTERM_BIN}, {{"TAVTERM_COM1", device}}, 25, 80, ""};
 }
 
 bool AnswerPortQuestion(Terminal& t, std::string_view answer) {
@@ -366,6 +369,16 @@ bool HelpBoxShown(const Terminal& t) {
     }
   }
   return true;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 namespace {

@@ -23,6 +23,7 @@ struct Program {
   // Set on top of TERM=xterm-256color and LANG=LC_ALL=C.UTF-8; a later entry wins.
   std::vector<std::pair<std::string, std::string>> env;
   int rows = 25, cols = 80;
+  std::string dir;  // the working directory; empty: the test's own
 };
 
 class Terminal {
@@ -99,6 +100,8 @@ class Simulator {
   Simulator& operator=(const Simulator&) = delete;
 
   const std::string& Link() const { return link_; }
+  // The directory of the link, the test's own: files a test makes there go with it.
+  const std::string& Dir() const { return dir_; }
   // Ends it with SIGTERM; its exit status (128 + the signal when one killed it).
   int Stop();
   // Starts it again under the same link with the same options (after Stop).
@@ -126,6 +129,10 @@ std::string IdleStatusLine();
 std::string HelpBoxRow(int row);
 // Rows 2 to 8 hold the help box, in 0 on 7.
 bool HelpBoxShown(const Terminal& t);
+
+// A file's bytes ("" when it cannot be read); a file made or emptied and filled with `bytes`.
+std::string FileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, std::string_view bytes);
 
 // Golden rows: `utf8` padded with blanks to 80 columns, or centred in 80 as the program centres
 // (half a blank goes to the even count on the left).

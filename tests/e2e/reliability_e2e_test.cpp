@@ -1,0 +1,265 @@
+// tavterm under strain against tavsim: a stream larger than the receive buffer with the log open,
+// a full disk, the board vanishing in the middle of a transfer, ending signals with the log
+// open, a second program on the same port, and random bytes from the board.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/board_image.h"
+#include "e2e/session_rig.h"
+#include "platform/cp437.h"
+#include "platform/posix_serial_port.h"
+
+namespace tav::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kMemory = BoardMemoryAtStart();
+const std::string kAck = "Task aborted! Press a key to acknowledge message...";
+
+void ExpectModesRestored(const Terminal& t) {
+  const termios now = t.Modes();
+  const termios& before = t.ModesAtStart();
+  EXPECT_EQ(now.c_lflag, before.c_lflag);
+  EXPECT_EQ(now.c_iflag, before.c_iflag);
+  EXPECT_EQ(now.c_oflag, before.c_oflag);
+}
+
+// The failure bar `message` and the acknowledgement line under it, in their colours.
+bool BarShown(const Terminal& t, const std::string& message) {
+  const int row = RowHolding(t, message);
+  return row > 0 && t.RowText(row) == CentredRow(message) &&
+         t.RowText(row + 1) == CentredRow(kAck) && t.BackgroundRow(row) == std::string(80, '4') &&
+         t.ForegroundRow(row) == std::string(80, 'e') &&
+         t.ForegroundRow(row + 1) == std::string(80, 'f');
+}
+
+// A dump of everything below the system block, 4080 lines of DumpIt's text (about 290 KiB, more
+// than the receive buffer holds), sent as fast as the line takes it while a Ctrl-F dialog holds
+// the terminal loop, goes into the log whole once the loop runs again; the listing does not.
+TEST(ReliabilityE2E, LargeDumpReachesTheLogWholeThoughADialogHoldsTheLoop) {
+  SessionRig r({"--no-pacing"});
+  Terminal& t = r.t;
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  r.OpenLog("dump.log");
+  r.Dump("0", "65280");
+  t.Send("\x06");
+  r.Answer("Filespec: ", "*.*");
+  const std::string expected = DumpText(0, kMemory);
+  ASSERT_GT(expected.size(), PosixSerialPort::kReceiveBufferSize);
+  ASSERT_TRUE(t.WaitUntil([&] { return RowStartingWith(t, "FEF0: 00 00") > 0; }, 30000))
+      << t.ScreenText();
+  EXPECT_EQ(r.File("dump.log"), expected);
+  EXPECT_EQ(t.RowText(1), IdleStatusLine());
+  EXPECT_TRUE(LogLit(t));
+}
+
+// A file that can take no byte (/dev/full under a name in the working directory).
+class DiskFull : public testing::Test {
+ protected:
+  void SetUp() override {
+    const int fd = ::open("/dev/full", O_WRONLY);
+    const bool full = fd >= 0 && ::write(fd, "x", 1) < 0 && errno == ENOSPC;
+    if (fd >= 0) ::close(fd);
+    if (!full) GTEST_SKIP() << "no /dev/full that refuses writes";
+    fs::create_symlink("/dev/full", r.Path("full.bin"));
+    ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  }
+
+  SessionRig r{{"--no-pacing"}};
+  Terminal& t = r.t;
+};
+
+// One byte asked for, one write refused: one bar, one key, and the receive is over.
+TEST_F(DiskFull, ReceiveReportsTheFullDiskAndEnds) {
+  r.Receive("full.bin", "4096", "1");
+  ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, "Disk full"); })) << t.ScreenText();
+  t.Send("k");
+  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); })) << t.ScreenText();
+  t.Send("a");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9) == PaddedRow("aa"); })) << t.ScreenText();
+}
+
+// Every piece the log cannot take is reported on its own; the log stays open until Ctrl-C,
+// after which nothing more is reported.
+TEST_F(DiskFull, LogReportsEveryRefusedWriteUntilClosed) {
+  r.OpenLog("full.bin");
+  for (const char* key : {"a", "b"}) {
+    t.Send(key);
+    ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, "Disk full"); })) << key << t.ScreenText();
+    t.Send("k");  // taken by the acknowledgement: it never reaches the board
+    ASSERT_TRUE(t.WaitUntil([&] { return AreaBlank(t); })) << t.ScreenText();
+    EXPECT_TRUE(LogLit(t));
+  }
+  t.Send("\x03");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9).starts_with("♥♥"); })) << t.ScreenText();
+  EXPECT_FALSE(LogLit(t));
+  t.Send("c");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9) == PaddedRow("♥♥cc"); })) << t.ScreenText();
+  EXPECT_EQ(RowHolding(t, "Disk full"), 0);
+}
+
+// tavsim goes away while a receive waits for the rest of its bytes: the loss is reported, ESC
+// gives the receive up with the bytes that came, and once tavsim is back the session works.
+TEST(ReliabilityE2E, BoardVanishingMidReceiveIsReportedAndTheSessionGoesOn) {
+  SessionRig r({"--no-pacing", "--short", "700", "--banner", "board up\\r\\n"});
+  Terminal& t = r.t;
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  r.Receive("part.bin", "4096", "2048");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25).starts_with("Rcv PART.BIN  700 / 2048"); }))
+      << t.ScreenText();
+
+  ASSERT_EQ(r.sim.Stop(), 0);
+  const std::string bar = "Device I/O error - data probably lost";
+  ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, bar); })) << t.ScreenText();
+  EXPECT_TRUE(t.RowText(1).find("PART.BIN│Rcv") != std::string::npos) << t.RowText(1);
+  t.Send("k");
+  ASSERT_TRUE(t.WaitUntil([&] { return RowHolding(t, bar) == 0; })) << t.ScreenText();
+  t.Send("\x1b");
+  const std::string message = "Receive aborted: 700 of 2048 bytes received into PART.BIN";
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9) == PaddedRow(message); })) << t.ScreenText();
+  EXPECT_EQ(t.RowText(1), IdleStatusLine());
+  EXPECT_EQ(r.File("part.bin"), kMemory.substr(4096, 700));
+
+  r.sim.Start();
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(10).starts_with("board up"); })) << t.ScreenText();
+  r.Receive("again.bin", "4352", "256");
+  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); })) << t.ScreenText();
+  EXPECT_EQ(r.File("again.bin"), kMemory.substr(4352, 256));
+}
+
+// The highest address below `below` of a dump line on the screen that shows all 16 bytes in
+// hex, or -1.
+int LastDumpAddress(const Terminal& t, int below) {
+  int last = -1;
+  for (int row = 9; row <= 24; ++row) {
+    const std::string text = t.RowText(row);
+    if (text[4] != ':' || !std::isxdigit(static_cast<unsigned char>(text[52]))) continue;
+    const int address = static_cast<int>(std::strtol(text.substr(0, 4).c_str(), nullptr, 16));
+    if (address < below) last = std::max(last, address);
+  }
+  return last;
+}
+
+// An ending signal while the board streams into the log at the line's pace: the program ends
+// with 128 + the signal and gives the terminal back; the log holds what came before the stream,
+// and of the stream an unbroken first part with every line that was shown.
+class EndingSignal : public testing::TestWithParam<int> {};
+
+TEST_P(EndingSignal, EndsTheProgramWithTheLogWhole) {
+  SessionRig r({});
+  Terminal& t = r.t;
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  r.OpenLog("signal.log");
+  r.Dump("4096", "32");
+  ASSERT_TRUE(t.WaitUntil([&] { return RowStartingWith(t, "1010: ") > 0; })) << t.ScreenText();
+  const std::string first = DumpText(4096, kMemory.substr(4096, 32));
+  EXPECT_EQ(r.File("signal.log"), first);
+
+  // 64 lines, about 5 seconds on the line; the signal comes after the first few.
+  r.Dump("0", "1024");
+  const std::string stream = DumpText(0, kMemory.substr(0, 1024));
+  int last = -1;
+  ASSERT_TRUE(t.WaitUntil([&] { return (last = LastDumpAddress(t, 1024)) >= 128; }))
+      << t.ScreenText();
+  t.Signal(GetParam());
+  EXPECT_EQ(t.WaitExit(), 128 + GetParam());
+  ExpectModesRestored(t);
+
+  const std::string log = r.File("signal.log");
+  ASSERT_TRUE(log.starts_with(first));
+  const std::string rest = log.substr(first.size());
+  EXPECT_EQ(rest, stream.substr(0, rest.size()));
+
+  EXPECT_GE(rest.size(), static_cast<size_t>(last / 16) * 73 + 53) << "a line shown is not logged";
+}
+
+INSTANTIATE_TEST_SUITE_P(ReliabilityE2E, EndingSignal, testing::Values(SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM ? "Term" : "Hangup");
+                         });
+
+// The port is locked while the first program has it: a second one gets the fatal screen for
+// code 68, and the first goes on.
+TEST(ReliabilityE2E, SecondProgramOnTheSamePortGetsTheFatalScreen) {
+  Simulator sim({"--no-pacing"});
+  Terminal first(TavtermOn(sim.Link()));
+  ASSERT_TRUE(OpenSession(first)) << first.ScreenText();
+
+  Terminal second(TavtermOn(sim.Link()));
+  ASSERT_TRUE(AnswerPortQuestion(second)) << second.ScreenText();
+  ASSERT_TRUE(second.WaitForText("Error Number: 0  - 68")) << second.ScreenText();
+  EXPECT_EQ(second.RowText(4), PaddedRow("device unavailable / Peripheriegerät nicht verfügbar"));
+  ASSERT_TRUE(second.WaitForText("Please press ---> [RET] <--- drücken, bitte"))
+      << second.ScreenText();
+  second.Send("\r");
+  const int status = second.WaitExit();
+  EXPECT_GT(status, 0);
+  EXPECT_LT(status, 128);
+  ExpectModesRestored(second);
+
+  first.Send("a");
+  ASSERT_TRUE(first.WaitUntil([&] { return first.RowText(11).starts_with("aa"); }))
+      << first.ScreenText();
+}
+
+// Every glyph the screen can show for a received byte.
+std::set<char32_t> ReceivedGlyphs() {
+  std::set<char32_t> glyphs = {U' '};
+  for (int b = 0; b < 256; ++b) glyphs.insert(cp437::Glyph(static_cast<uint8_t>(b)));
+  return glyphs;
+}
+
+// 4 KiB of random bytes, every value among them, after the start-up: the program runs on, the
+// status line and help box stand, every cell of the terminal area holds a glyph in 7 on 0, and
+// what is typed afterwards comes back.
+TEST(ReliabilityE2E, RandomBytesFromTheBoardLeaveTheScreenSane) {
+  Simulator sim(
+      {"--no-pacing", "--banner", "RND:", "--banner-delay-ms", "2000", "--random-bytes", "4096"});
+  Terminal t(TavtermOn(sim.Link()));
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  ASSERT_EQ(t.RowText(9), CentredRow("TAV ready. Responded 'H' with [TAV-BIOS 2.0 ready♪◙]"));
+  // Once anything of the greeting shows, all of it is queued ahead of the echo of what is typed.
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(11) != Blank(80); })) << t.ScreenText();
+  t.Send("xyz");
+  // The board's echo of them in 7, just before the cursor, after everything it sent first.
+  ASSERT_TRUE(t.WaitUntil([&] {
+    const auto [row, col] = t.Cursor();
+    for (int i = 0; i < 3; ++i) {
+      const int c = col - 3 + i;
+      if (c < 1 || t.Char(row, c) != U"xyz"[i] || t.Foreground(row, c) != 7) return false;
+    }
+    return true;
+  })) << t.ScreenText();
+  EXPECT_TRUE(t.Running());
+
+  EXPECT_EQ(t.RowText(1), IdleStatusLine());
+  EXPECT_TRUE(HelpBoxShown(t)) << t.ScreenText();
+  EXPECT_EQ(t.RowText(25), Blank(80));
+  const std::set<char32_t> glyphs = ReceivedGlyphs();
+  for (int row = 9; row <= 24; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      const char32_t c = t.Char(row, col) == 0 ? U' ' : t.Char(row, col);
+      EXPECT_TRUE(glyphs.count(c))
+          << row << "," << col << " U+" << std::hex << static_cast<uint32_t>(c);
+      // Received text in 7, the local echo of the typed keys in 3, all on black.
+      const int fg = t.Foreground(row, col);
+      EXPECT_TRUE(fg == 7 || fg == 3) << row << "," << col << ": " << fg;
+    }
+    EXPECT_EQ(t.BackgroundRow(row), std::string(80, '0')) << row;
+  }
+}
+
+}  // namespace
+}  // namespace tav::e2e
