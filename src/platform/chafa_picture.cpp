@@ -1,5 +1,5 @@
-// The pixel screen as a sixel or kitty image, written by chafa at a whole-number scale in the 16
-// standard colours, without dithering.
+// The pixel screen as a sixel or kitty image, written by chafa (loaded at the first picture) at
+// a whole-number scale in the 16 standard colours, without dithering.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -9,9 +9,7 @@
 #include "platform/pixel_screen.h"
 #include "platform/pixel_view.h"
 
-#ifdef TAV_HAVE_CHAFA
-#include <chafa.h>
-#endif
+#include "platform/chafa_library.h"
 
 namespace tav {
 
@@ -44,12 +42,12 @@ int BlockColour(const PixelScreen& p, int x0, int y0, int down) {
 }
 
 // Term info with the sequences of the protocol asked for, whatever the environment says.
-ChafaTermInfo* TermInfoFor(PixelCapability how) {
-  ChafaTermDb* db = chafa_term_db_get_default();
+ChafaTermInfo* TermInfoFor(const ChafaLibrary& c, PixelCapability how) {
+  ChafaTermDb* db = c.term_db_get_default();
   gchar* env[] = {
       const_cast<gchar*>(how == PixelCapability::kKitty ? "TERM=xterm-kitty" : "TERM=mlterm"),
       nullptr};
-  return chafa_term_db_detect(db, env);
+  return c.term_db_detect(db, env);
 }
 
 }  // namespace
@@ -57,6 +55,9 @@ ChafaTermInfo* TermInfoFor(PixelCapability how) {
 std::string RenderPixels(const PixelScreen& p, PixelCapability how, int termRows, int termCols,
                          int cellWidth, int cellHeight) {
   if (how == PixelCapability::kSymbols || termRows < 1 || termCols < 1) return "";
+  const ChafaLibrary* lib = Chafa();
+  if (lib == nullptr) return "";
+  const ChafaLibrary& c = *lib;
   cellWidth = cellWidth > 0 ? cellWidth : 8;
   cellHeight = cellHeight > 0 ? cellHeight : 16;
   // The bottom row stays free: a picture reaching it would scroll the terminal when the cursor
@@ -81,28 +82,28 @@ std::string RenderPixels(const PixelScreen& p, PixelCapability how, int termRows
     }
   }
 
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_pixel_mode(
+  ChafaCanvasConfig* config = c.canvas_config_new();
+  c.canvas_config_set_pixel_mode(
       config, how == PixelCapability::kKitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_SIXELS);
   // Sixel gets chafa's fixed palette of the 16 terminal colours, so that each colour number is
   // one colour register and nothing is blended; kitty takes the colours as they are.
-  chafa_canvas_config_set_canvas_mode(config, how == PixelCapability::kKitty
-                                                  ? CHAFA_CANVAS_MODE_TRUECOLOR
-                                                  : CHAFA_CANVAS_MODE_INDEXED_16);
-  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-  chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-  chafa_canvas_config_set_geometry(config, cols, rows);
-  chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
-  ChafaCanvas* canvas = chafa_canvas_new(config);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), cw, ch, cw * 4);
-  ChafaTermInfo* info = TermInfoFor(how);
-  GString* image = chafa_canvas_print(canvas, info);
+  c.canvas_config_set_canvas_mode(config, how == PixelCapability::kKitty
+                                              ? CHAFA_CANVAS_MODE_TRUECOLOR
+                                              : CHAFA_CANVAS_MODE_INDEXED_16);
+  c.canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  c.canvas_config_set_preprocessing_enabled(config, FALSE);
+  c.canvas_config_set_geometry(config, cols, rows);
+  c.canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
+  ChafaCanvas* canvas = c.canvas_new(config);
+  c.canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), cw, ch, cw * 4);
+  ChafaTermInfo* info = TermInfoFor(c, how);
+  GString* image = c.canvas_print(canvas, info);
   std::string out = "\x1b[0;40m\x1b[2J\x1b[1;1H";
   out.append(image->str, image->len);
-  g_string_free(image, TRUE);
-  chafa_term_info_unref(info);
-  chafa_canvas_unref(canvas);
-  chafa_canvas_config_unref(config);
+  c.string_free(image, TRUE);
+  c.term_info_unref(info);
+  c.canvas_unref(canvas);
+  c.canvas_config_unref(config);
   return out;
 }
 
