@@ -65,8 +65,10 @@ void GraphBlockCommand(Session& s) {
     WaitKey(s);
   }
 
+  // Back to 80 x 25 colour text mode, which clears the screen: cleared before it is shown again,
+  // so the text from before the graph never comes back for a moment.
+  s.screen.Reset();
   s.io.display.ShowPixels(nullptr);
-  s.screen.Reset();  // back to 80 x 25 colour text mode, which clears the screen
   DrawStatusLine(s, s.transferFileName);
   s.sessionFlags[kHelpHidden] = static_cast<int16_t>(std::abs(1 - s.sessionFlags[kSavedFlag]));
   ToggleHelpBox(s, s.keyText);

@@ -231,7 +231,8 @@ size_t KeyDecoder::DecodeEscape(std::string_view in, std::string& key) const {
     while (i < in.size()) {
       const auto b = static_cast<unsigned char>(in[i]);
       if (b >= '0' && b <= '9') {
-        params.back() = params.back() * 10 + (b - '0');
+        // A parameter past any key's number stays there, however many digits follow.
+        if (params.back() < 10000) params.back() = params.back() * 10 + (b - '0');
       } else if (b == ';' || b == ':') {
         params.push_back(0);
       } else if (b >= 0x3C && b <= 0x3F) {

@@ -227,6 +227,8 @@ void PosixSerialPort::Receive() {
     dev_.bufferOverruns = bufferOverruns;  // the driver dropped bytes: the host was too slow
     overflow_ = true;
   }
+  // A failure is raised at the program's next look at the port, which this wakes it for.
+  if (overflow_ || lineError_) Signal();
 }
 
 void PosixSerialPort::Vanish() {
@@ -235,6 +237,7 @@ void PosixSerialPort::Vanish() {
   CloseDevice(dev_);
   gone_ = true;
   goneReported_ = false;
+  Signal();  // the program may be asleep waiting for bytes: it reports the loss at once
 }
 
 void PosixSerialPort::TryReconnect() {

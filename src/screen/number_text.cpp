@@ -18,10 +18,12 @@ int DigitValue(char c) {
 double ReadRadix(std::string_view s, size_t i, int radix) {
   double v = 0;
   for (; i < s.size() && DigitValue(s[i]) < radix; ++i) v = v * radix + DigitValue(s[i]);
-  return v;
+  return std::isfinite(v) ? v : 0;  // too many digits for a number, as in the decimal form
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -30,7 +32,8 @@ double NumberFromText(std::string_view s) {
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
   if (i < s.size() && s[i] == '&') {
     ++i;
-    const char p = i < s.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(s[i]))) : 0;
+    const char p =
+        i < s.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(s[i]))) : 0;
     if (p == 'H') return ReadRadix(s, i + 1, 16);
     if (p == 'O' || p == 'Q') return ReadRadix(s, i + 1, 8);
     if (p == 'B') return ReadRadix(s, i + 1, 2);
@@ -58,7 +61,9 @@ double NumberFromText(std::string_view s) {
   return std::isfinite(v) ? v : 0;
 }
 
-double RoundHalfEven(double v) { return std::nearbyint(v); }
+double RoundHalfEven(double v) {
+  return std::nearbyint(v);
+}
 
 std::string NumberText(double v) {
   std::string digits;
@@ -84,7 +89,9 @@ std::string NumberText(double v) {
   return (v < 0 ? "-" : " ") + digits;
 }
 
-std::string PrintedNumber(double v) { return NumberText(v) + " "; }
+std::string PrintedNumber(double v) {
+  return NumberText(v) + " ";
+}
 
 std::string NumberTextNoBlanks(double v) {
   std::string t = NumberText(v);

@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     return Usage(argv[1]);
   }
   std::setlocale(LC_ALL, "");
+  // Numbers are read and written with a decimal point whatever the user's locale says.
+  std::setlocale(LC_NUMERIC, "C");
   tav::PosixSerialPort port;
   tav::PosixFiles files;
   int status = 0;

@@ -1,5 +1,6 @@
-// The real tavterm on a pseudo-terminal: the start-up title box as a terminal shows it, and the
-// terminal given back as it was, whether a key or a signal ends the program.
+// The real tavterm on a pseudo-terminal: the start-up title box as a terminal shows it while the
+// port question waits, and the terminal given back as it was, whether the session ends with the
+// quit key or a signal ends the program.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -10,12 +11,10 @@
 namespace tav::e2e {
 namespace {
 
-Program Tavterm() {
-  return Program{{TAVTERM_BIN}, {}, 25, 80};
-}
+const std::string kPortQuestion = "> Input COM-Port (1...4): ? ";
 
-bool StartupShown(Terminal& t) {
-  return t.WaitForText("Initializing ...");
+bool PortQuestionShown(Terminal& t) {
+  return t.WaitForText(kPortQuestion);
 }
 
 void ExpectModesRestored(const Terminal& t) {
@@ -29,9 +28,21 @@ void ExpectModesRestored(const Terminal& t) {
   EXPECT_EQ(now.c_cflag, before.c_cflag);
 }
 
+// Answers the port question, waits for the session, and quits it with ESC alone: the quit
+// screen's 2 seconds pass and the program ends with status 0.
+void QuitTheSession(Terminal& t) {
+  ASSERT_TRUE(AnswerPortQuestion(t)) << t.ScreenText();
+  ASSERT_TRUE(t.WaitForText("TAV ready. Responded 'H'")) << t.ScreenText();
+  t.Send("\x1b");
+  ASSERT_TRUE(t.WaitForText("Program termination on user request - TAV disconnected"))
+      << t.ScreenText();
+  EXPECT_EQ(t.WaitExit(5000), 0) << t.ScreenText();
+}
+
 TEST(StartupE2E, TitleBoxGlyphsAndColours) {
-  Terminal t(Tavterm());
-  ASSERT_TRUE(StartupShown(t)) << t.ScreenText();
+  Simulator sim({"--no-pacing"});
+  Terminal t(TavtermOn(sim.Link()));
+  ASSERT_TRUE(PortQuestionShown(t)) << t.ScreenText();
 
   const std::string title = "TAVTERM V.2.10  -  terminal and monitor for the TAV controller board";
   std::string h, d;
@@ -43,51 +54,60 @@ TEST(StartupE2E, TitleBoxGlyphsAndColours) {
   EXPECT_EQ(t.RowText(3), " ╘" + d + "╝ ");
   EXPECT_EQ(t.RowText(4), std::string(80, ' '));
   EXPECT_EQ(t.RowText(6), "Initializing ..." + std::string(64, ' '));
+  EXPECT_EQ(t.RowText(7), kPortQuestion + std::string(80 - kPortQuestion.size(), ' '));
 
   for (int row = 1; row <= 3; ++row) {
-    for (int col = 1; col <= 80; ++col) {
-      const bool titleField = row == 2 && col >= 3 && col <= 78;
-      EXPECT_EQ(t.Foreground(row, col), titleField ? 15 : 7) << row << "," << col;
-      EXPECT_EQ(t.Background(row, col), 1) << row << "," << col;
-    }
+    const std::string fg = row == 2 ? "77" + std::string(76, 'f') + "77" : std::string(80, '7');
+    EXPECT_EQ(t.ForegroundRow(row), fg) << row;
+    EXPECT_EQ(t.BackgroundRow(row), std::string(80, '1')) << row;
   }
-  for (int col = 1; col <= 80; ++col) {
-    EXPECT_EQ(t.Foreground(6, col), 7) << col;
-    EXPECT_EQ(t.Background(6, col), 0) << col;
-    EXPECT_EQ(t.Background(25, col), 0) << col;
+  for (int row : {6, 7, 25}) {
+    EXPECT_EQ(t.ForegroundRow(row), std::string(80, '7')) << row;
+    EXPECT_EQ(t.BackgroundRow(row), std::string(80, '0')) << row;
   }
-  EXPECT_EQ(t.Cursor(), (std::pair<int, int>{7, 1}));
+  EXPECT_EQ(t.Cursor(), (std::pair<int, int>{7, 1 + static_cast<int>(kPortQuestion.size())}));
 
-  t.Send("x");
-  EXPECT_EQ(t.WaitExit(), 0);
+  QuitTheSession(t);
   ExpectModesRestored(t);
 }
 
 TEST(StartupE2E, EndingSignalsWhileWaitingRestoreTheTerminal) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
-    Terminal t(Tavterm());
-    ASSERT_TRUE(StartupShown(t)) << t.ScreenText();
+    Terminal t(TavtermOn("/nonexistent"));
+    ASSERT_TRUE(PortQuestionShown(t)) << t.ScreenText();
     t.Signal(sig);
     EXPECT_EQ(t.WaitExit(), 128 + sig) << sig;
     ExpectModesRestored(t);
   }
 }
 
-TEST(StartupE2E, EscAloneEndsTheKeyWait) {
-  Terminal t(Tavterm());
-  ASSERT_TRUE(StartupShown(t)) << t.ScreenText();
-  t.Send("\x1b");
-  EXPECT_EQ(t.WaitExit(), 0);
+// A signal in the running session, while the terminal loop waits for a key or a byte.
+TEST(StartupE2E, EndingSignalInTheSessionRestoresTheTerminal) {
+  Simulator sim({"--no-pacing"});
+  Terminal t(TavtermOn(sim.Link()));
+  ASSERT_TRUE(AnswerPortQuestion(t)) << t.ScreenText();
+  ASSERT_TRUE(t.WaitForText("TAV ready. Responded 'H'")) << t.ScreenText();
+  t.Signal(SIGTERM);
+  EXPECT_EQ(t.WaitExit(), 128 + SIGTERM);
+  ExpectModesRestored(t);
+}
+
+TEST(StartupE2E, EscAloneQuitsTheSession) {
+  Simulator sim({"--no-pacing"});
+  Terminal t(TavtermOn(sim.Link()));
+  QuitTheSession(t);
   ExpectModesRestored(t);
 }
 
 // A locale without UTF-8: the frame comes from the terminal's line-drawing set (double lines as
 // single ones), never as mojibake.
 TEST(StartupE2E, NonUtf8LocaleDrawsTheFrameWithLineDrawingCharacters) {
-  Program p = Tavterm();
-  p.env = {{"LANG", "C"}, {"LC_ALL", "C"}};
+  Simulator sim({"--no-pacing"});
+  Program p = TavtermOn(sim.Link());
+  p.env.push_back({"LANG", "C"});
+  p.env.push_back({"LC_ALL", "C"});
   Terminal t(p);
-  ASSERT_TRUE(StartupShown(t)) << t.ScreenText();
+  ASSERT_TRUE(PortQuestionShown(t)) << t.ScreenText();
   std::string h;
   for (int i = 0; i < 76; ++i) h += "─";
   EXPECT_EQ(t.RowText(1), " ┌" + h + "┐ ");
@@ -95,27 +115,27 @@ TEST(StartupE2E, NonUtf8LocaleDrawsTheFrameWithLineDrawingCharacters) {
   EXPECT_TRUE(t.RowText(2).ends_with("board    │ ")) << t.RowText(2);
   EXPECT_EQ(t.RowText(3), " └" + h + "┘ ");
   EXPECT_EQ(t.Background(1, 1), 1);
-  t.Send("x");
-  EXPECT_EQ(t.WaitExit(), 0);
+  QuitTheSession(t);
 }
 
 // An 8-colour terminal: the bright title is bold light grey on blue.
 TEST(StartupE2E, EightColourTerminalShowsBrightAsBold) {
-  Program p = Tavterm();
-  p.env = {{"TERM", "xterm"}};
+  Simulator sim({"--no-pacing"});
+  Program p = TavtermOn(sim.Link());
+  p.env.push_back({"TERM", "xterm"});
   Terminal t(p);
-  ASSERT_TRUE(StartupShown(t)) << t.ScreenText();
+  ASSERT_TRUE(PortQuestionShown(t)) << t.ScreenText();
   EXPECT_EQ(t.Foreground(2, 10), 7);
   EXPECT_TRUE(t.Bold(2, 10));
   EXPECT_EQ(t.Background(2, 10), 1);
   EXPECT_EQ(t.Foreground(1, 10), 7);
   EXPECT_FALSE(t.Bold(1, 10));
-  t.Send("x");
-  EXPECT_EQ(t.WaitExit(), 0);
+  QuitTheSession(t);
 }
 
 TEST(StartupE2E, SmallTerminalGetsANoticeUntilEnlarged) {
-  Program p = Tavterm();
+  Simulator sim({"--no-pacing"});
+  Program p = TavtermOn(sim.Link());
   p.rows = 20, p.cols = 79;
   Terminal t(p);
   ASSERT_TRUE(t.WaitForText("tavterm needs a terminal of at least 80 x 24; this one is 79 x 20"))
@@ -125,10 +145,10 @@ TEST(StartupE2E, SmallTerminalGetsANoticeUntilEnlarged) {
       << t.ScreenText();
   EXPECT_TRUE(t.RowText(1).starts_with("tavterm needs a terminal of at least 80"));
   t.Resize(24, 80);
-  ASSERT_TRUE(t.WaitForText("Initializing ...")) << t.ScreenText();
+  ASSERT_TRUE(PortQuestionShown(t)) << t.ScreenText();
+  EXPECT_TRUE(t.RowText(6).starts_with("Initializing ...")) << t.ScreenText();
   EXPECT_EQ(t.Background(2, 40), 1);
-  t.Send("\x1bOP");  // F1 ends the key wait too
-  EXPECT_EQ(t.WaitExit(), 0);
+  QuitTheSession(t);
 }
 
 }  // namespace

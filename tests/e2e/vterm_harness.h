@@ -33,8 +33,11 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   // Feeds the program's output to the screen until `done` holds or the time is up; whether it
-  // holds.
+  // held. Once it holds, the output is followed until it pauses (Settle), so that a redraw that
+  // was under way is on the screen whole before the test looks further.
   bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+  // Takes the output until none has come for `quietMs` (at most `timeoutMs` in all).
+  void Settle(int quietMs = 100, int timeoutMs = 1000);
   // Waits until the UTF-8 text appears on some row.
   bool WaitForText(std::string_view utf8, int timeoutMs = 5000);
   // Takes whatever output is there (waiting at most `timeoutMs` for the first byte).
@@ -50,6 +53,10 @@ class Terminal {
   int Background(int row, int col) const;
   bool Bold(int row, int col) const;
   bool Reverse(int row, int col) const;
+  // A row's colours, one hexadecimal digit per column ('?' for a colour outside the 16), so that
+  // a test can compare a whole row's colours with one golden string.
+  std::string ForegroundRow(int row) const;
+  std::string BackgroundRow(int row) const;
   std::pair<int, int> Cursor() const;  // row, column
 
   // Raw bytes, as the keys of a terminal send them ("\x1bOP" is F1).
@@ -81,5 +88,48 @@ class Terminal {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
 };
+
+// A tavsim serving a pseudo-terminal under a link in a fresh directory of its own, so that tests
+// running side by side never meet. The link exists once the constructor (or Start) returns.
+class Simulator {
+ public:
+  explicit Simulator(std::vector<std::string> options = {});
+  ~Simulator();  // stops it and removes its directory
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  const std::string& Link() const { return link_; }
+  // Ends it with SIGTERM; its exit status (128 + the signal when one killed it).
+  int Stop();
+  // Starts it again under the same link with the same options (after Stop).
+  void Start();
+  bool Running() const { return pid_ > 0; }
+
+ private:
+  std::vector<std::string> options_;
+  std::string dir_, link_;
+  pid_t pid_ = -1;
+};
+
+// tavterm with COM1 at `device` (a simulator's link, or a name that does not exist).
+Program TavtermOn(const std::string& device);
+// Waits for the port question and answers it with `answer` and Enter.
+bool AnswerPortQuestion(Terminal& t, std::string_view answer = "");
+// Waits for the probe's bar on row 9, whether the board answered or not.
+bool WaitForProbeBar(Terminal& t, int timeoutMs = 5000);
+// Both: the session is running, its terminal area starts at row 11.
+bool OpenSession(Terminal& t);
+
+// The screen of a session as a terminal shows it: the status line with no transfer running, and
+// the help box's rows 2 to 8.
+std::string IdleStatusLine();
+std::string HelpBoxRow(int row);
+// Rows 2 to 8 hold the help box, in 0 on 7.
+bool HelpBoxShown(const Terminal& t);
+
+// Golden rows: `utf8` padded with blanks to 80 columns, or centred in 80 as the program centres
+// (half a blank goes to the even count on the left).
+std::string PaddedRow(std::string_view utf8);
+std::string CentredRow(std::string_view utf8);
 
 }  // namespace tav::e2e

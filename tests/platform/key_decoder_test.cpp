@@ -70,6 +70,8 @@ TEST(KeyDecoder, TerminalSequencesGiveThePcKeys) {
       {"Alt-Up is Up", "\x1b\x1b[A", {Ext(72)}},
       {"keypad application mode", "\x1bOq\x1bOM", {"1", "\r"}},
       {"unknown CSI dropped whole", "\x1b[99~x", {"x"}},
+      {"overlong parameter dropped", "\x1b[99999999999999999999~x", {"x"}},
+      {"leading zeros still a key", "\x1b[000000000000003~", {Ext(83)}},
       {"mouse report dropped", "\x1b[<0;12;5Mx", {"x"}},
       {"focus report dropped", "\x1b[Ix", {"x"}},
       {"bracketed paste marks dropped", "\x1b[200~ab\x1b[201~", {"a", "b"}},

@@ -289,6 +289,9 @@ TEST_F(PosixSerialPortTest, VanishedDeviceReportsOnceAndReconnectsUnderTheSameNa
   ASSERT_TRUE(port.IsOpen());
 
   first->CloseAll();
+  // A program asleep on the wake descriptor is woken to report the loss.
+  pollfd woken = {port.WakeFd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&woken, 1, 2000), 1);
   ASSERT_TRUE(WaitUntil(port, [&] {
     port.Waiting();
     return !failures.codes.empty();

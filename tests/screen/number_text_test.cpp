@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tav {
 namespace {
 
@@ -29,6 +31,14 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"12abc", 12}, NumberCase{"1 2", 1}, NumberCase{"-", 0},
                       NumberCase{"256.7", 256.7}, NumberCase{"70000", 70000},
                       NumberCase{"3.5x", 3.5}, NumberCase{"- 5", 0}));
+
+// Digits past what a number can hold give 0, in every radix, as in the decimal form.
+TEST(NumberFromText, TooManyDigitsGiveZero) {
+  EXPECT_EQ(NumberFromText("&H" + std::string(300, 'F')), 0);
+  EXPECT_EQ(NumberFromText("&O" + std::string(400, '7')), 0);
+  EXPECT_EQ(NumberFromText("&B" + std::string(1100, '1')), 0);
+  EXPECT_EQ(NumberFromText("1" + std::string(400, '0')), 0);
+}
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   EXPECT_EQ(RoundHalfEven(2.5), 2);
