@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/chafa_library.h"
 #include "platform/pixel_screen.h"
 #include "platform/pixel_view.h"
-
-#include "platform/chafa_library.h"
 
 namespace tav {
 
@@ -52,12 +51,11 @@ ChafaTermInfo* TermInfoFor(const ChafaLibrary& c, PixelCapability how) {
 
 }  // namespace
 
-std::string RenderPixels(const PixelScreen& p, PixelCapability how, int termRows, int termCols,
-                         int cellWidth, int cellHeight) {
-  if (how == PixelCapability::kSymbols || termRows < 1 || termCols < 1) return "";
-  const ChafaLibrary* lib = Chafa();
-  if (lib == nullptr) return "";
-  const ChafaLibrary& c = *lib;
+std::string RenderPixels(const ChafaLibrary* chafa, const PixelScreen& p, PixelCapability how,
+                         int termRows, int termCols, int cellWidth, int cellHeight) {
+  if (chafa == nullptr || how == PixelCapability::kSymbols || termRows < 1 || termCols < 1)
+    return "";
+  const ChafaLibrary& c = *chafa;
   cellWidth = cellWidth > 0 ? cellWidth : 8;
   cellHeight = cellHeight > 0 ? cellHeight : 16;
   // The bottom row stays free: a picture reaching it would scroll the terminal when the cursor
@@ -109,7 +107,8 @@ std::string RenderPixels(const PixelScreen& p, PixelCapability how, int termRows
 
 #else
 
-std::string RenderPixels(const PixelScreen&, PixelCapability, int, int, int, int) {
+std::string RenderPixels(const ChafaLibrary*, const PixelScreen&, PixelCapability, int, int, int,
+                         int) {
   return "";
 }
 

@@ -6,9 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <strings.h>
-
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -47,37 +44,7 @@ std::string AskDa1(int ttyIn, int ttyOut) {
   return answer;
 }
 
-bool StartsWith(const char* text, const char* prefix) {
-  return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-bool Set(const char* value) {
-  return value != nullptr && *value != '\0';
-}
-
 }  // namespace
-
-PixelCapability EnvironmentPixelCapability(const std::function<const char*(const char*)>& env) {
-  const char* term = env("TERM");
-  const char* program = env("TERM_PROGRAM");
-  // Inside screen or tmux the outer terminal's variables are inherited but its images do not
-  // get through.
-  const bool multiplexed = StartsWith(term, "screen") || StartsWith(term, "tmux");
-  if (program != nullptr && strcasecmp(program, "WezTerm") == 0) return PixelCapability::kSixel;
-  if (term != nullptr && std::strcmp(term, "xterm-kitty") == 0) return PixelCapability::kKitty;
-  for (const char* sixelTerm : {"foot", "mlterm", "yaft"})
-    if (StartsWith(term, sixelTerm)) return PixelCapability::kSixel;
-  if (multiplexed) return PixelCapability::kSymbols;
-  if (Set(env("KITTY_WINDOW_ID"))) return PixelCapability::kKitty;
-  // iTerm2 draws sixel since 3.3; its own image protocol is not one of ours.
-  if ((program != nullptr && std::strcmp(program, "iTerm.app") == 0) ||
-      (env("LC_TERMINAL") != nullptr && std::strcmp(env("LC_TERMINAL"), "iTerm2") == 0))
-    return PixelCapability::kSixel;
-  // Konsole draws sixel from its 22.04 releases on (the version reads 220370 and up).
-  if (const char* konsole = env("KONSOLE_VERSION"); Set(konsole) && std::atol(konsole) >= 220370)
-    return PixelCapability::kSixel;
-  return PixelCapability::kSymbols;
-}
 
 bool Da1HasSixel(const std::string& answer) {
   const size_t start = answer.find("\x1b[?");
@@ -113,12 +80,10 @@ PixelCapability ChoosePixelCapability(bool chafaKitty, bool chafaSixel, bool da1
 
 PixelCapability DetectPixelCapability(int ttyIn, int ttyOut) {
   const char* override = std::getenv("TAVTERM_GRAPHICS");
-  const PixelCapability hinted =
-      EnvironmentPixelCapability([](const char* name) { return std::getenv(name); });
-  const bool kitty = hinted == PixelCapability::kKitty, sixel = hinted == PixelCapability::kSixel;
   if (override && std::strcmp(override, "symbols") == 0) return PixelCapability::kSymbols;
-  const bool da1 = !kitty && !sixel && Da1HasSixel(AskDa1(ttyIn, ttyOut));
-  return ChoosePixelCapability(kitty, sixel, da1, override);
+  const ChafaTerminalHints hints = AskChafaAboutTerminal(kChafaSoname, environ);
+  const bool da1 = !hints.kitty && !hints.sixel && Da1HasSixel(AskDa1(ttyIn, ttyOut));
+  return ChoosePixelCapability(hints.kitty, hints.sixel, da1, override);
 }
 
 std::string PixelView::Render(const PixelScreen& p, int termRows, int termCols) const {
@@ -129,26 +94,11 @@ std::string PixelView::Render(const PixelScreen& p, int termRows, int termCols) 
       cellWidth = ws.ws_xpixel / ws.ws_col;
       cellHeight = ws.ws_ypixel / ws.ws_row;
     }
-    std::string image = RenderPixels(p, how_, termRows, termCols, cellWidth, cellHeight);
+    const ChafaLibrary* chafa = chafa_ != nullptr ? chafa_() : Chafa();
+    std::string image = RenderPixels(chafa, p, how_, termRows, termCols, cellWidth, cellHeight);
     if (!image.empty()) return image;
   }
-  std::string out = RenderSymbols(p, termRows, termCols);
-#ifdef TAV_HAVE_CHAFA
-  std::string why;
-  if (how_ != PixelCapability::kSymbols && !noted_ && Chafa(&why) == nullptr) {
-    noted_ = true;  // said once; the next drawing covers it
-    AppendNote(out, "No real pixels: " + why + ". The graph is shown in symbols.", termRows,
-               termCols);
-  }
-#endif
-  return out;
-}
-
-void AppendNote(std::string& out, const std::string& note, int termRows, int termCols) {
-  if (termRows < 1 || termCols < 1) return;
-  out += "\x1b[" + std::to_string(termRows) + ";1H\x1b[0;97;41m";
-  out.append(note, 0, std::min(note.size(), static_cast<size_t>(termCols - 1)));
-  out += "\x1b[0m";
+  return RenderSymbols(p, termRows, termCols);
 }
 
 }  // namespace tav

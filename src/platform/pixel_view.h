@@ -4,27 +4,24 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace tav {
 
 class PixelScreen;
+struct ChafaLibrary;  // platform/chafa_library.h
 
 enum class PixelCapability { kSymbols, kSixel, kKitty };
 
-// What the terminal can show, asked once at start-up before ncurses takes the terminal: the
-// environment's word (EnvironmentPixelCapability), then a DA1 query on the tty (attribute 4 is sixel), waiting at
-// most about 200 ms for the answer. TAVTERM_GRAPHICS=pixels|symbols overrides the answer.
+// What the terminal can show, asked once at start-up before ncurses takes the terminal: chafa's
+// reading of the environment (in a child process, see AskChafaAboutTerminal), then a DA1 query
+// on the tty (attribute 4 is sixel), waiting at most about 200 ms for the answer.
+// TAVTERM_GRAPHICS=pixels|symbols overrides the answer.
 PixelCapability DetectPixelCapability(int ttyIn, int ttyOut);
 // The pure part of the choice: the terminal's answers and the override text (may be null).
 PixelCapability ChoosePixelCapability(bool chafaKitty, bool chafaSixel, bool da1Sixel,
                                       const char* override);
-// What the environment (looked up through `env`) says about the terminal: kitty's protocol for
-// kitty, sixel for foot, mlterm, yaft, WezTerm, iTerm2 and Konsole 22.04 on; kSymbols when it
-// says nothing.
-PixelCapability EnvironmentPixelCapability(const std::function<const char*(const char*)>& env);
 // Whether a DA1 answer ("ESC [ ? 62 ; 4 ; 22 c") lists attribute 4.
 bool Da1HasSixel(const std::string& answer);
 
@@ -43,29 +40,29 @@ std::vector<std::vector<SymbolCell>> BuildSymbolPicture(const PixelScreen& p, in
 std::string RenderSymbols(const PixelScreen& p, int termRows, int termCols);
 // The bytes that draw the screen as an image at a whole-number scale (enlarged where the
 // terminal has room, 1:1 where it just fits, halved, thirded... where it does not), or an empty
-// text when this build has no chafa or libchafa cannot be loaded.
-std::string RenderPixels(const PixelScreen& p, PixelCapability how, int termRows, int termCols,
-                         int cellWidth, int cellHeight);
+// text when `chafa` is null (this build has none, or libchafa cannot be loaded).
+std::string RenderPixels(const ChafaLibrary* chafa, const PixelScreen& p, PixelCapability how,
+                         int termRows, int termCols, int cellWidth, int cellHeight);
 // The scale as (numerator, denominator), one of them 1: the largest enlargement that fits, else
 // the smallest reduction.
 std::pair<int, int> PixelScale(int width, int height, int availableWidth, int availableHeight);
 
-// Puts `note` on the terminal's bottom row, cut to its width, at the end of drawing bytes.
-void AppendNote(std::string& out, const std::string& note, int termRows, int termCols);
-
 // The renderer handed to the terminal: holds the choice made at start-up and asks the tty for
-// its cell size in pixels at each drawing. When libchafa cannot be loaded it draws symbols and
-// says why once.
+// its cell size in pixels at each drawing. libchafa is loaded through `chafa` (by default the
+// program's Chafa()) at the first picture in pixels; where it cannot be, the graph is drawn in
+// symbols, as on a terminal without pixels.
 class PixelView {
  public:
-  PixelView(PixelCapability how, int ttyOut) : how_(how), ttyOut_(ttyOut) {}
+  using ChafaLoader = const ChafaLibrary* (*)();
+  PixelView(PixelCapability how, int ttyOut, ChafaLoader chafa = nullptr)
+      : how_(how), ttyOut_(ttyOut), chafa_(chafa) {}
   std::string Render(const PixelScreen& p, int termRows, int termCols) const;
   PixelCapability How() const { return how_; }
 
  private:
   PixelCapability how_;
   int ttyOut_;
-  mutable bool noted_ = false;
+  ChafaLoader chafa_;
 };
 
 }  // namespace tav

@@ -2,8 +2,11 @@
 // table view of Ctrl-D, the system block of Ctrl-S, the board's dump after Ctrl-V, the version
 // and word-list keys, and the way back from the graph view.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -205,6 +208,49 @@ INSTANTIATE_TEST_SUITE_P(MonitorE2E, GraphAndBack, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? "HelpShown" : "HelpHidden";
                          });
+
+bool HasImage(const std::string& output) {
+  return output.find("\x1bP") != std::string::npos || output.find("\x1b_G") != std::string::npos;
+}
+
+// The graph view of 4096 in a fresh session with `env` on top, once it is drawn (as an image or
+// in symbols): the screen and everything the program wrote until then.
+std::pair<std::string, std::string> GraphScreen(
+    const std::vector<std::pair<std::string, std::string>>& env) {
+  Simulator sim{{"--no-pacing"}};
+  Program program = TavtermOn(sim.Link());
+  program.env.insert(program.env.end(), env.begin(), env.end());
+  Terminal t{program};
+  if (!OpenSession(t)) return {"no session: " + t.ScreenText(), ""};
+  t.Send("\x07");
+  if (!t.WaitForText("Start address: ")) return {"no question: " + t.ScreenText(), ""};
+  t.Send("4096\r");
+  t.WaitUntil(
+      [&] { return HasImage(t.Output()) || t.ScreenText().find("≡ High:") != std::string::npos; });
+  return {t.ScreenText(), t.Output()};
+}
+
+#ifdef TAV_HAVE_CHAFA
+TEST(GraphPixelsE2E, LibchafaIsLoadedForThePicture) {
+  const auto [screen, output] = GraphScreen({{"TAVTERM_GRAPHICS", "pixels"}});
+  EXPECT_TRUE(HasImage(output)) << screen;
+}
+#endif
+
+// A libchafa that cannot be loaded (here a file that is no library, found first on the search
+// path) leaves the graph in symbols, exactly as a terminal without pixels shows it.
+TEST(GraphPixelsE2E, WithoutLibchafaTheGraphIsDrawnInSymbols) {
+  char dir[] = "/tmp/tav-nochafa-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::ofstream(std::string(dir) + "/libchafa.so.0") << "not a library\n";
+  const auto [screen, output] =
+      GraphScreen({{"TAVTERM_GRAPHICS", "pixels"}, {"LD_LIBRARY_PATH", dir}});
+  std::filesystem::remove_all(dir);
+  const auto [symbols, symbolsOutput] = GraphScreen({{"TAVTERM_GRAPHICS", "symbols"}});
+  EXPECT_FALSE(HasImage(output));
+  EXPECT_NE(screen.find("≡ High:"), std::string::npos) << screen;
+  EXPECT_EQ(screen, symbols);
+}
 
 }  // namespace
 }  // namespace tav::e2e
