@@ -98,8 +98,9 @@ def run(tavterm, tavsim, graph, show_maps):
         step(term, b"x", None, "back")
         if graph:
             step(term, b"\x07", r"Start address:", "Ctrl-G")
-            # In pixels the graph's texts are inside the image: wait for its string terminator.
-            step(term, b"4096\r", r"High:" if graph == "symbols" else r"\x1b\\", "graph")
+            # In pixels the graph's texts are inside the image: wait for its string terminator
+            # (or the symbols, where libchafa cannot be loaded).
+            step(term, b"4096\r", r"High:" if graph == "symbols" else r"\x1b\\|High:", "graph")
             step(term, b"x", None, "back from the graph")
         status = proc_status(term.pid)
         top = mappings(term.pid) if show_maps else []
