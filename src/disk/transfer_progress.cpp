@@ -1,19 +1,33 @@
 // The progress note of a disk transfer.
 #include "disk/transfer_progress.h"
 
-#include <cmath>
+#include <climits>
 
 #include "tavterm/session.h"
 
 namespace tav {
 
 namespace {
+
 constexpr double kNoteInterval = 0.25;  // seconds between two redraws of the note
+
+// Bytes per second rounded half away from zero, as llround does, without the maths library. A
+// note after the first comes at least kNoteInterval after the start, so the rate always fits.
+long long Rate(int64_t done, double seconds) {
+  if (!(seconds > 0)) return 0;
+  const double r = static_cast<double>(done) / seconds;
+  const double a = r < 0 ? -r : r;
+  if (!(a < 9.2e18)) return r < 0 ? LLONG_MIN : LLONG_MAX;
+  long long n = static_cast<long long>(a);
+  if (a - static_cast<double>(n) >= 0.5) ++n;
+  return r < 0 ? -n : n;
 }
+
+}  // namespace
 
 std::string ProgressText(const std::string& label, const std::string& name, int64_t done,
                          int64_t total, double seconds) {
-  const long long rate = seconds > 0 ? std::llround(static_cast<double>(done) / seconds) : 0;
+  const long long rate = Rate(done, seconds);
   return label + " " + name + "  " + std::to_string(done) + " / " + std::to_string(total) +
          " bytes  " + std::to_string(rate) + " B/s";
 }

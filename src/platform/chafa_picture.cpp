@@ -1,18 +1,15 @@
-// The pixel screen as a sixel image (our encoder) or a kitty image (chafa), at a whole-number
-// scale in the 16 standard colours, without dithering.
+// The pixel screen as a sixel image (our encoder) or a kitty image (chafa, loaded at the first
+// such picture), at a whole-number scale in the 16 standard colours, without dithering.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/chafa_library.h"
 #include "platform/pixel_screen.h"
 #include "platform/pixel_view.h"
 #include "platform/sixel.h"
-
-#ifdef TAV_HAVE_CHAFA
-#include <chafa.h>
-#endif
 
 namespace tav {
 
@@ -44,19 +41,17 @@ int BlockColour(const PixelScreen& p, int x0, int y0, int down) {
   return best;
 }
 
-// Term info with the sequences of the protocol asked for, whatever the environment says.
-ChafaTermInfo* TermInfoFor(PixelCapability how) {
-  ChafaTermDb* db = chafa_term_db_get_default();
-  gchar* env[] = {
-      const_cast<gchar*>(how == PixelCapability::kKitty ? "TERM=xterm-kitty" : "TERM=mlterm"),
-      nullptr};
-  return chafa_term_db_detect(db, env);
+// Term info with the kitty protocol's sequences, whatever the environment says.
+ChafaTermInfo* KittyTermInfo(const ChafaLibrary& c) {
+  ChafaTermDb* db = c.term_db_get_default();
+  gchar* env[] = {const_cast<gchar*>("TERM=xterm-kitty"), nullptr};
+  return c.term_db_detect(db, env);
 }
 
 }  // namespace
 
-std::string RenderPixels(const PixelScreen& p, PixelCapability how, int termRows, int termCols,
-                         int cellWidth, int cellHeight) {
+std::string RenderPixels(const ChafaLibrary* chafa, const PixelScreen& p, PixelCapability how,
+                         int termRows, int termCols, int cellWidth, int cellHeight) {
   if (how == PixelCapability::kSymbols || termRows < 1 || termCols < 1) return "";
   cellWidth = cellWidth > 0 ? cellWidth : 8;
   cellHeight = cellHeight > 0 ? cellHeight : 16;
@@ -78,6 +73,8 @@ std::string RenderPixels(const PixelScreen& p, PixelCapability how, int termRows
     // goes out pixel for pixel, where chafa would fit it to whole cells and six-pixel bands.
     return out + EncodeSixel(scaled, w, h, kRgb);
   }
+  if (chafa == nullptr) return "";
+  const ChafaLibrary& c = *chafa;
 
   // Kitty through chafa. The canvas is whole cells; the image fills its top left corner and the
   // rest stays black, so that chafa never rescales the pixels.
@@ -95,28 +92,29 @@ std::string RenderPixels(const PixelScreen& p, PixelCapability how, int termRows
     }
   }
 
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
-  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-  chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-  chafa_canvas_config_set_geometry(config, cols, rows);
-  chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
-  ChafaCanvas* canvas = chafa_canvas_new(config);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), cw, ch, cw * 4);
-  ChafaTermInfo* info = TermInfoFor(how);
-  GString* image = chafa_canvas_print(canvas, info);
+  ChafaCanvasConfig* config = c.canvas_config_new();
+  c.canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
+  c.canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+  c.canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  c.canvas_config_set_preprocessing_enabled(config, FALSE);
+  c.canvas_config_set_geometry(config, cols, rows);
+  c.canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
+  ChafaCanvas* canvas = c.canvas_new(config);
+  c.canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), cw, ch, cw * 4);
+  ChafaTermInfo* info = KittyTermInfo(c);
+  GString* image = c.canvas_print(canvas, info);
   out.append(image->str, image->len);
-  g_string_free(image, TRUE);
-  chafa_term_info_unref(info);
-  chafa_canvas_unref(canvas);
-  chafa_canvas_config_unref(config);
+  c.string_free(image, TRUE);
+  c.term_info_unref(info);
+  c.canvas_unref(canvas);
+  c.canvas_config_unref(config);
   return out;
 }
 
 #else
 
-std::string RenderPixels(const PixelScreen&, PixelCapability, int, int, int, int) {
+std::string RenderPixels(const ChafaLibrary*, const PixelScreen&, PixelCapability, int, int, int,
+                         int) {
   return "";
 }
 

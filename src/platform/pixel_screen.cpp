@@ -22,7 +22,7 @@ void PixelScreen::SetMode(int mode) {
   height_ = mode_ == 12 ? 480 : mode_ == 9 ? 350 : 200;
   cellHeight_ = mode_ == 12 ? 16 : mode_ == 9 ? 14 : 8;
   textRows_ = height_ / cellHeight_;
-  pixels_.assign(static_cast<size_t>(Width()) * height_, 0);
+  pixels_.clear();  // all colour 0; made when first drawn on
   text_.assign(static_cast<size_t>(textRows_) * kTextCols, PixelTextCell{});
   attr_ = 0x07;
   row_ = 1;
@@ -37,13 +37,18 @@ uint8_t PixelScreen::Mapped(int colour) const {
 }
 
 uint8_t PixelScreen::At(int x, int y) const {
-  if (x < 0 || y < 0 || x >= Width() || y >= height_) return 0;
+  if (x < 0 || y < 0 || x >= Width() || y >= height_ || pixels_.empty()) return 0;
   return pixels_[static_cast<size_t>(y) * Width() + x];
+}
+
+std::vector<uint8_t>& PixelScreen::Pixels() {
+  if (pixels_.empty()) pixels_.resize(static_cast<size_t>(Width()) * height_, 0);
+  return pixels_;
 }
 
 void PixelScreen::SetPixel(int x, int y, int colour) {
   if (x < 0 || y < 0 || x >= Width() || y >= height_) return;
-  pixels_[static_cast<size_t>(y) * Width() + x] = Mapped(colour);
+  Pixels()[static_cast<size_t>(y) * Width() + x] = Mapped(colour);
   ++generation_;
 }
 
@@ -108,10 +113,11 @@ void PixelScreen::DrawCell(int row, int col) {
   const int fg = cell.attr & 0x0F, bg = cell.attr >> 4;
   const int x0 = (col - 1) * kCellWidth, y0 = (row - 1) * cellHeight_;
   const uint8_t* rows = HasFont() ? font_->Glyph(cellHeight_, cell.ch) : nullptr;
+  std::vector<uint8_t>& pixels = Pixels();
   for (int y = 0; y < cellHeight_; ++y) {
     const uint8_t bits = rows ? rows[y] : 0;
     for (int x = 0; x < kCellWidth; ++x) {
-      pixels_[static_cast<size_t>(y0 + y) * Width() + x0 + x] =
+      pixels[static_cast<size_t>(y0 + y) * Width() + x0 + x] =
           Mapped((bits & (0x80 >> x)) ? fg : bg);
     }
   }
@@ -121,8 +127,9 @@ void PixelScreen::DrawCell(int row, int col) {
 void PixelScreen::ScrollUp() {
   const size_t rowPixels = static_cast<size_t>(Width()) * cellHeight_;
   const size_t used = rowPixels * textRows_;
-  std::copy(pixels_.begin() + rowPixels, pixels_.begin() + used, pixels_.begin());
-  std::fill(pixels_.begin() + (used - rowPixels), pixels_.begin() + used, Mapped(attr_ >> 4));
+  std::vector<uint8_t>& pixels = Pixels();
+  std::copy(pixels.begin() + rowPixels, pixels.begin() + used, pixels.begin());
+  std::fill(pixels.begin() + (used - rowPixels), pixels.begin() + used, Mapped(attr_ >> 4));
   std::copy(text_.begin() + kTextCols, text_.end(), text_.begin());
   std::fill(text_.end() - kTextCols, text_.end(), PixelTextCell{' ', attr_, false});
   ++generation_;
@@ -167,7 +174,8 @@ void PixelScreen::NewLine() {
 }
 
 void PixelScreen::Clear() {
-  std::fill(pixels_.begin(), pixels_.end(), Mapped(attr_ >> 4));
+  std::vector<uint8_t>& pixels = Pixels();
+  std::fill(pixels.begin(), pixels.end(), Mapped(attr_ >> 4));
   std::fill(text_.begin(), text_.end(), PixelTextCell{' ', attr_, false});
   row_ = 1;
   col_ = 1;

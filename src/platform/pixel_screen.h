@@ -78,6 +78,9 @@ class PixelScreen {
 
  private:
   uint8_t Mapped(int colour) const;
+  // The pixels, made (all colour 0) at the first drawing after a change of mode: a session that
+  // never shows a graph never holds the 300 KiB.
+  std::vector<uint8_t>& Pixels();
   void AdvanceRow();
   void ScrollUp();
   void DrawCell(int row, int col);
@@ -91,7 +94,7 @@ class PixelScreen {
   int height_ = 480;
   int textRows_ = 30;
   int cellHeight_ = 16;
-  std::vector<uint8_t> pixels_;
+  std::vector<uint8_t> pixels_;  // empty: every pixel is colour 0
   std::vector<PixelTextCell> text_;
   uint8_t attr_ = 0x07;
   int row_ = 1, col_ = 1;

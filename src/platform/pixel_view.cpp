@@ -10,13 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/chafa_library.h"
 #include "platform/pixel_screen.h"
-
-#ifdef TAV_HAVE_CHAFA
-#include <chafa.h>
-#endif
-
-extern char** environ;
 
 namespace tav {
 namespace {
@@ -85,16 +80,10 @@ PixelCapability ChoosePixelCapability(bool chafaKitty, bool chafaSixel, bool da1
 
 PixelCapability DetectPixelCapability(int ttyIn, int ttyOut) {
   const char* override = std::getenv("TAVTERM_GRAPHICS");
-  bool kitty = false, sixel = false;
-#ifdef TAV_HAVE_CHAFA
-  ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environ);
-  kitty = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1);
-  sixel = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS);
-  chafa_term_info_unref(info);
-#endif
   if (override && std::strcmp(override, "symbols") == 0) return PixelCapability::kSymbols;
-  const bool da1 = !kitty && !sixel && Da1HasSixel(AskDa1(ttyIn, ttyOut));
-  return ChoosePixelCapability(kitty, sixel, da1, override);
+  const ChafaTerminalHints hints = AskChafaAboutTerminal(kChafaSoname, environ);
+  const bool da1 = !hints.kitty && !hints.sixel && Da1HasSixel(AskDa1(ttyIn, ttyOut));
+  return ChoosePixelCapability(hints.kitty, hints.sixel, da1, override);
 }
 
 std::string PixelView::Render(const PixelScreen& p, int termRows, int termCols) const {
@@ -105,7 +94,10 @@ std::string PixelView::Render(const PixelScreen& p, int termRows, int termCols) 
       cellWidth = ws.ws_xpixel / ws.ws_col;
       cellHeight = ws.ws_ypixel / ws.ws_row;
     }
-    std::string image = RenderPixels(p, how_, termRows, termCols, cellWidth, cellHeight);
+    // Only the kitty picture needs libchafa: sixel is our own.
+    const ChafaLibrary* chafa = nullptr;
+    if (how_ == PixelCapability::kKitty) chafa = chafa_ != nullptr ? chafa_() : Chafa();
+    std::string image = RenderPixels(chafa, p, how_, termRows, termCols, cellWidth, cellHeight);
     if (!image.empty()) return image;
   }
   return RenderSymbols(p, termRows, termCols);

@@ -10,12 +10,14 @@
 namespace tav {
 
 class PixelScreen;
+struct ChafaLibrary;  // platform/chafa_library.h
 
 enum class PixelCapability { kSymbols, kSixel, kKitty };
 
 // What the terminal can show, asked once at start-up before ncurses takes the terminal: chafa's
-// reading of the environment, then a DA1 query on the tty (attribute 4 is sixel), waiting at
-// most about 200 ms for the answer. TAVTERM_GRAPHICS=pixels|symbols overrides the answer.
+// reading of the environment (in a child process, see AskChafaAboutTerminal), then a DA1 query
+// on the tty (attribute 4 is sixel), waiting at most about 200 ms for the answer.
+// TAVTERM_GRAPHICS=pixels|symbols overrides the answer.
 PixelCapability DetectPixelCapability(int ttyIn, int ttyOut);
 // The pure part of the choice: the terminal's answers and the override text (may be null).
 PixelCapability ChoosePixelCapability(bool chafaKitty, bool chafaSixel, bool da1Sixel,
@@ -38,24 +40,30 @@ std::vector<std::vector<SymbolCell>> BuildSymbolPicture(const PixelScreen& p, in
 std::string RenderSymbols(const PixelScreen& p, int termRows, int termCols);
 // The bytes that draw the screen as an image at a whole-number scale (enlarged where the
 // terminal has room, 1:1 where it just fits, halved, thirded... where it does not), or an empty
-// text when this build has no chafa.
-std::string RenderPixels(const PixelScreen& p, PixelCapability how, int termRows, int termCols,
-                         int cellWidth, int cellHeight);
+// text for a kitty picture when `chafa` is null (this build has none, or libchafa cannot be
+// loaded). Sixel is encoded here and needs no chafa.
+std::string RenderPixels(const ChafaLibrary* chafa, const PixelScreen& p, PixelCapability how,
+                         int termRows, int termCols, int cellWidth, int cellHeight);
 // The scale as (numerator, denominator), one of them 1: the largest enlargement that fits, else
 // the smallest reduction.
 std::pair<int, int> PixelScale(int width, int height, int availableWidth, int availableHeight);
 
 // The renderer handed to the terminal: holds the choice made at start-up and asks the tty for
-// its cell size in pixels at each drawing.
+// its cell size in pixels at each drawing. libchafa is loaded through `chafa` (by default the
+// program's Chafa()) at the first kitty picture; where it cannot be, the graph is drawn in
+// symbols, as on a terminal without pixels.
 class PixelView {
  public:
-  PixelView(PixelCapability how, int ttyOut) : how_(how), ttyOut_(ttyOut) {}
+  using ChafaLoader = const ChafaLibrary* (*)();
+  PixelView(PixelCapability how, int ttyOut, ChafaLoader chafa = nullptr)
+      : how_(how), ttyOut_(ttyOut), chafa_(chafa) {}
   std::string Render(const PixelScreen& p, int termRows, int termCols) const;
   PixelCapability How() const { return how_; }
 
  private:
   PixelCapability how_;
   int ttyOut_;
+  ChafaLoader chafa_;
 };
 
 }  // namespace tav

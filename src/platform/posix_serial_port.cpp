@@ -133,7 +133,7 @@ void PosixSerialPort::OpenPath(const std::string& path) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     dev_ = dev;
-    ring_.assign(kReceiveBufferSize, 0);
+    ring_.reset(new char[kReceiveBufferSize]);
     head_ = count_ = 0;
     signalled_ = gone_ = overflow_ = dropping_ = lineError_ = false;
     goneReported_ = true;
@@ -152,7 +152,7 @@ void PosixSerialPort::Close() {
     std::lock_guard<std::mutex> writeLock(writeMutex_);
     std::lock_guard<std::mutex> lock(mutex_);
     CloseDevice(dev_);
-    std::vector<char>().swap(ring_);
+    ring_.reset();
     head_ = count_ = 0;
   }
   ::close(wakeFd_);
@@ -169,7 +169,7 @@ void PosixSerialPort::Run() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       fd = gone_ ? -1 : dev_.fd;
-      hold = dev_.holdWhenFull && count_ == ring_.size();
+      hold = dev_.holdWhenFull && count_ == kReceiveBufferSize;
     }
     // While a pseudo-terminal's ring is full only a hang-up is watched; the program taking
     // bytes wakes the thread through roomFd_.
@@ -196,12 +196,14 @@ void PosixSerialPort::Receive() {
   size_t tail, room;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    tail = (head_ + count_) % ring_.size();
-    room = std::min(ring_.size() - count_, ring_.size() - tail);  // contiguous free space
+    if (count_ == 0) head_ = 0;  // an empty ring fills from the front: its pages stay few
+    tail = (head_ + count_) % kReceiveBufferSize;
+    room =
+        std::min(kReceiveBufferSize - count_, kReceiveBufferSize - tail);  // contiguous free space
   }
   char scratch[4096];
   // Only this thread adds to the ring, so the free space stays free while it reads.
-  char* into = room > 0 ? ring_.data() + tail : scratch;
+  char* into = room > 0 ? ring_.get() + tail : scratch;
   const ssize_t n = ::read(fd, into, room > 0 ? room : sizeof scratch);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (n <= 0) {
@@ -293,12 +295,12 @@ std::string PosixSerialPort::Take(size_t n) {
     signalled_ = false;
   }
   if (gone_) return {};
-  const bool wasFull = count_ == ring_.size();
+  const bool wasFull = count_ == kReceiveBufferSize;
   std::string out(std::min(n, count_), '\0');
-  const size_t first = std::min(out.size(), ring_.size() - head_);
-  std::copy_n(ring_.data() + head_, first, out.data());
-  std::copy_n(ring_.data(), out.size() - first, out.data() + first);
-  head_ = (head_ + out.size()) % ring_.size();
+  const size_t first = std::min(out.size(), kReceiveBufferSize - head_);
+  std::copy_n(ring_.get() + head_, first, out.data());
+  std::copy_n(ring_.get(), out.size() - first, out.data() + first);
+  head_ = (head_ + out.size()) % kReceiveBufferSize;
   count_ -= out.size();
   if (!out.empty()) dropping_ = false;
   if (wasFull && !out.empty()) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -88,7 +89,10 @@ class PosixSerialPort : public SerialPort {
   // Guards the receive ring, the flags below and the device's descriptor.
   std::mutex mutex_;
   Device dev_;
-  std::vector<char> ring_;
+  // kReceiveBufferSize bytes while open, left uninitialised: a page of it becomes resident only
+  // when received bytes first land on it, and Receive starts again at the front whenever the
+  // ring is empty, so a session touches only as much of it as its longest backlog.
+  std::unique_ptr<char[]> ring_;
   size_t head_ = 0, count_ = 0;
   bool signalled_ = false;
   bool gone_ = false;

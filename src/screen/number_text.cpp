@@ -62,7 +62,13 @@ double NumberFromText(std::string_view s) {
 }
 
 double RoundHalfEven(double v) {
-  return std::nearbyint(v);
+  // nearbyint in the default rounding mode, without the maths library (which would otherwise be
+  // loaded for this alone): from 2^52 on the spacing of doubles is 1, so adding and taking away
+  // 2^52 rounds to a whole number, and the processor rounds a half to the even one.
+  constexpr double kTwo52 = 4503599627370496.0;
+  if (!(v > -kTwo52 && v < kTwo52)) return v;  // whole already, infinite or not a number
+  const double r = v < 0 ? (v - kTwo52) + kTwo52 : (v + kTwo52) - kTwo52;
+  return r == 0 && std::signbit(v) ? -0.0 : r;  // -0.4 gives -0, as nearbyint does
 }
 
 std::string NumberText(double v) {

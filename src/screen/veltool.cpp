@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "screen/number_text.h"
 #include "tavterm/session.h"
 
 namespace tav {
@@ -10,7 +11,7 @@ namespace tav {
 std::string CentreText(std::string_view text, int width) {
   const int d = width - static_cast<int>(text.size());
   if (d < 0) return std::string(text.substr(0, width));
-  const int left = static_cast<int>(std::nearbyint(d / 2.0));
+  const int left = static_cast<int>(RoundHalfEven(d / 2.0));
   return std::string(left, ' ') + std::string(text) + std::string(d - left, ' ');
 }
 
@@ -21,24 +22,45 @@ std::string UpperCase(std::string_view text) {
     unsigned char u = c;
     if (c >= 'a' && c <= 'z') u = c - 'a' + 'A';
     switch (c) {
-      case 0x84: u = 0x8E; break;  // ä
-      case 0x94: u = 0x99; break;  // ö
-      case 0x81: u = 0x9A; break;  // ü
-      case 0x82: u = 0x90; break;  // é
-      case 0xA4: u = 0xA5; break;  // ñ
-      case 0x86: u = 0x8F; break;  // å
-      case 0x87: u = 0x80; break;  // ç
-      default: break;
+      case 0x84:
+        u = 0x8E;
+        break;  // ä
+      case 0x94:
+        u = 0x99;
+        break;  // ö
+      case 0x81:
+        u = 0x9A;
+        break;  // ü
+      case 0x82:
+        u = 0x90;
+        break;  // é
+      case 0xA4:
+        u = 0xA5;
+        break;  // ñ
+      case 0x86:
+        u = 0x8F;
+        break;  // å
+      case 0x87:
+        u = 0x80;
+        break;  // ç
+      default:
+        break;
     }
     ch = static_cast<char>(u);
   }
   return out;
 }
 
-std::string WaitKey(Session& s) { return UpperCase(s.io.keyboard.ReadKey()); }
+std::string WaitKey(Session& s) {
+  return UpperCase(s.io.keyboard.ReadKey());
+}
 
-int LibraryVersion() { return kLibraryVersion; }
+int LibraryVersion() {
+  return kLibraryVersion;
+}
 
-int DetectGraphicsMode() { return 12; }
+int DetectGraphicsMode() {
+  return 12;
+}
 
 }  // namespace tav

@@ -2,8 +2,11 @@
 // table view of Ctrl-D, the system block of Ctrl-S, the board's dump after Ctrl-V, the version
 // and word-list keys, and the way back from the graph view.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -205,6 +208,55 @@ INSTANTIATE_TEST_SUITE_P(MonitorE2E, GraphAndBack, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? "HelpShown" : "HelpHidden";
                          });
+
+bool HasImage(const std::string& output) {
+  return output.find("\x1bP") != std::string::npos || output.find("\x1b_G") != std::string::npos;
+}
+
+// The graph view of 4096 in a fresh session with `env` on top, once it is drawn (as an image or
+// in symbols): the screen and everything the program wrote until then.
+std::pair<std::string, std::string> GraphScreen(
+    const std::vector<std::pair<std::string, std::string>>& env) {
+  Simulator sim{{"--no-pacing"}};
+  Program program = TavtermOn(sim.Link());
+  program.env.insert(program.env.end(), env.begin(), env.end());
+  Terminal t{program};
+  if (!OpenSession(t)) return {"no session: " + t.ScreenText(), ""};
+  t.Send("\x07");
+  if (!t.WaitForText("Start address: ")) return {"no question: " + t.ScreenText(), ""};
+  t.Send("4096\r");
+  t.WaitUntil(
+      [&] { return HasImage(t.Output()) || t.ScreenText().find("≡ High:") != std::string::npos; });
+  return {t.ScreenText(), t.Output()};
+}
+
+#ifdef TAV_HAVE_CHAFA
+// The pixels override gives a sixel picture, and that needs no libchafa: a libchafa that cannot
+// be loaded (here a file that is no library, found first on the search path) changes nothing.
+TEST(GraphPixelsE2E, PixelsOverrideDrawsASixelPictureWithOrWithoutLibchafa) {
+  char dir[] = "/tmp/tav-nochafa-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::ofstream(std::string(dir) + "/libchafa.so.0") << "not a library\n";
+  const auto [screen, output] =
+      GraphScreen({{"TAVTERM_GRAPHICS", "pixels"}, {"LD_LIBRARY_PATH", dir}});
+  std::filesystem::remove_all(dir);
+  EXPECT_NE(output.find("\x1bP0;1;0q"), std::string::npos) << screen;
+  const auto [withChafa, withChafaOutput] = GraphScreen({{"TAVTERM_GRAPHICS", "pixels"}});
+  EXPECT_NE(withChafaOutput.find("\x1bP0;1;0q"), std::string::npos) << withChafa;
+}
+#endif
+
+// Where the terminal has no pixels the graph comes in symbols, with the statistics as text.
+TEST(GraphPixelsE2E, SymbolsOverrideDrawsTheCharacterPicture) {
+  const auto [screen, output] = GraphScreen({{"TAVTERM_GRAPHICS", "symbols"}});
+  EXPECT_FALSE(HasImage(output));
+  EXPECT_NE(screen.find("≡ High:"), std::string::npos) << screen;
+  // Braille cells (U+2800-U+28FF, UTF-8 E2 A0-A3 ..) carry the frames and the data.
+  bool braille = false;
+  for (size_t i = 0; i + 1 < screen.size(); ++i)
+    braille = braille || (screen[i] == '\xE2' && (screen[i + 1] & 0xFC) == ('\xA0' & 0xFC));
+  EXPECT_TRUE(braille) << screen;
+}
 
 }  // namespace
 }  // namespace tav::e2e

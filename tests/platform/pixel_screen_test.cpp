@@ -26,7 +26,12 @@ TEST_P(PixelModes, SizesAndTextRows) {
   EXPECT_EQ(p.Height(), c.height);
   EXPECT_EQ(p.TextRows(), c.rows);
   EXPECT_EQ(p.CellHeight(), c.cellHeight);
-  EXPECT_EQ(p.At(100, 100), 0) << "SetMode clears";
+  EXPECT_EQ(p.At(100, 75), 0) << "SetMode clears";
+  // The first drawing in the new mode finds the rest of the screen cleared, the old line gone.
+  p.SetPixel(5, 5, 9);
+  EXPECT_EQ(p.At(5, 5), c.mode == 2 ? 15 : 9);
+  for (int x : {0, 100, 320, 639}) EXPECT_EQ(p.At(x, x * 3 / 4), 0) << x;
+  EXPECT_EQ(p.At(639, c.height - 1), 0);
   EXPECT_FALSE(p.RowHasText(1));
   EXPECT_EQ(p.Row(), 1);
   EXPECT_EQ(p.Col(), 1);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/chafa_library.h"
 #include "platform/pixel_screen.h"
 #include "screen/veltool.h"
 
@@ -92,18 +96,18 @@ TEST(PixelImage, IntroducersOfSixelAndKitty) {
   PixelScreen p;
   p.Line(0, 0, 639, 479, 14);
 #ifdef TAV_HAVE_CHAFA
-  const std::string sixel = RenderPixels(p, PixelCapability::kSixel, 40, 100, 8, 16);
+  const std::string sixel = RenderPixels(Chafa(), p, PixelCapability::kSixel, 40, 100, 8, 16);
   const std::string body = sixel.substr(sixel.find("\x1b[1;1H") + 6);
   EXPECT_EQ(body.rfind("\x1bP", 0), 0u) << "DCS";
   EXPECT_NE(body.find("q\"1;1;640;480"), std::string::npos) << "1:1 in 800 x 640 pixels";
-  const std::string kitty = RenderPixels(p, PixelCapability::kKitty, 40, 100, 8, 16);
+  const std::string kitty = RenderPixels(Chafa(), p, PixelCapability::kKitty, 40, 100, 8, 16);
   const std::string kbody = kitty.substr(kitty.find("\x1b[1;1H") + 6);
   EXPECT_EQ(kbody.rfind("\x1b_G", 0), 0u) << "APC G";
   EXPECT_NE(kbody.find("s=640,v=480"), std::string::npos);
-  const std::string big = RenderPixels(p, PixelCapability::kKitty, 60, 200, 10, 20);
+  const std::string big = RenderPixels(Chafa(), p, PixelCapability::kKitty, 60, 200, 10, 20);
   EXPECT_NE(big.find("s=1280,v=960"), std::string::npos) << "twice the size where it fits";
 #else
-  EXPECT_EQ(RenderPixels(p, PixelCapability::kSixel, 40, 100, 8, 16), "");
+  EXPECT_EQ(RenderPixels(Chafa(), p, PixelCapability::kSixel, 40, 100, 8, 16), "");
 #endif
 }
 
@@ -111,6 +115,63 @@ TEST(PixelView, SymbolsWhenChosen) {
   PixelScreen p;
   PixelView view(PixelCapability::kSymbols, -1);
   EXPECT_EQ(view.Render(p, 24, 80), RenderSymbols(p, 24, 80));
+}
+
+// Without libchafa at run time a kitty picture becomes the graph of a terminal without pixels;
+// sixel is our own and does not need it.
+TEST(PixelView, WithoutChafaKittyFallsBackToSymbolsAndSixelStays) {
+  PixelScreen p;
+  p.Line(0, 0, 639, 479, 14);
+  p.Print("High:");
+  auto none = []() -> const ChafaLibrary* { return nullptr; };
+  EXPECT_EQ(PixelView(PixelCapability::kKitty, -1, none).Render(p, 24, 80),
+            RenderSymbols(p, 24, 80));
+  EXPECT_EQ(RenderPixels(nullptr, p, PixelCapability::kKitty, 40, 100, 8, 16), "");
+  EXPECT_NE(PixelView(PixelCapability::kSixel, -1, none).Render(p, 24, 80).find("\x1bP0;1;0q"),
+            std::string::npos);
+}
+
+TEST(ChafaLibrary, NullAndTheReasonWhenItCannotBeLoaded) {
+  std::string error;
+  EXPECT_EQ(OpenChafaLibrary("libtav-no-such-chafa.so.0", error), nullptr);
+#ifdef TAV_HAVE_CHAFA
+  EXPECT_NE(error.find("libtav-no-such-chafa.so.0"), std::string::npos) << error;
+  // A library that loads but is not chafa: the first function missing is named.
+  EXPECT_EQ(OpenChafaLibrary("libz.so.1", error), nullptr);
+  EXPECT_EQ(error, "libz.so.1: no chafa_term_db_get_default in it");
+  EXPECT_NE(Chafa(), nullptr) << "the installed libchafa";
+  EXPECT_EQ(Chafa(), Chafa()) << "loaded once";
+#else
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(Chafa(), nullptr);
+#endif
+}
+
+// chafa's reading of an environment, asked in a child process.
+TEST(ChafaLibrary, TerminalHintsFromAChild) {
+  struct Case {
+    const char* soname;
+    std::vector<std::string> env;
+    ChafaTerminalHints want;
+  };
+  const std::vector<Case> cases = {
+      {"libtav-no-such-chafa.so.0", {"TERM=xterm-kitty"}, {false, false, false}},
+#ifdef TAV_HAVE_CHAFA
+      {kChafaSoname, {"TERM=xterm-kitty"}, {true, true, false}},
+      {kChafaSoname, {"TERM=mlterm"}, {true, false, true}},
+      {kChafaSoname, {"TERM=xterm-256color"}, {true, false, false}},
+#endif
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> strings = c.env;
+    std::vector<char*> envp;
+    for (std::string& s : strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    const ChafaTerminalHints got = AskChafaAboutTerminal(c.soname, envp.data());
+    EXPECT_EQ(got.loaded, c.want.loaded) << c.soname << " " << c.env[0];
+    EXPECT_EQ(got.kitty, c.want.kitty) << c.soname << " " << c.env[0];
+    EXPECT_EQ(got.sixel, c.want.sixel) << c.soname << " " << c.env[0];
+  }
 }
 
 TEST(Da1, AttributeFourIsSixel) {

@@ -100,14 +100,15 @@ TEST(Sixel, TheGraphScreenAtOneToOneWhateverTheCellHeight) {
   p.Rectangle(44, 72, 300, 328, 7);
   p.Line(45, 327, 300, 72, 14);
   p.Line(0, 479, 639, 479, 15);
-  // 17-pixel cells: neither the cells nor the bands divide the picture; it is still pixel exact.
-  const DecodedSixel d = Decode(RenderPixels(p, PixelCapability::kSixel, 40, 100, 8, 17));
+  // 17-pixel cells: neither the cells nor the bands divide the picture; it is still pixel exact,
+  // and needs no libchafa.
+  const DecodedSixel d = Decode(RenderPixels(nullptr, p, PixelCapability::kSixel, 40, 100, 8, 17));
   ASSERT_EQ(d.width, 640);
   ASSERT_EQ(d.height, 480);
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) ASSERT_EQ(d.At(x, y), p.At(x, y)) << x << "," << y;
   // Halved where only half fits, and a one-pixel line survives the reduction.
-  const DecodedSixel half = Decode(RenderPixels(p, PixelCapability::kSixel, 24, 80, 8, 16));
+  const DecodedSixel half = Decode(RenderPixels(nullptr, p, PixelCapability::kSixel, 24, 80, 8, 16));
   ASSERT_EQ(half.width, 320);
   ASSERT_EQ(half.height, 240);
   EXPECT_EQ(half.At(22, 36), 7) << "frame corner";

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace tav {
@@ -46,6 +48,33 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   EXPECT_EQ(RoundHalfEven(0.4), 0);
   EXPECT_EQ(RoundHalfEven(256.7), 257);
   EXPECT_EQ(RoundHalfEven(-2.5), -2);
+}
+
+// Our own rounding gives what the maths library's nearbyint gives, at the edges too.
+TEST(RoundHalfEven, AsNearbyint) {
+  const double cases[] = {0.5,
+                          1.5,
+                          -0.5,
+                          -1.5,
+                          0.49999999999999994,
+                          -0.49999999999999994,
+                          -0.4,
+                          -0.0,
+                          4503599627370495.5,
+                          -4503599627370495.5,
+                          4503599627370497.0,
+                          9007199254740993.0,
+                          1e300,
+                          -1e300,
+                          std::numeric_limits<double>::denorm_min(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+  for (double v : cases) {
+    const double want = std::nearbyint(v);
+    EXPECT_EQ(RoundHalfEven(v), want) << v;
+    EXPECT_EQ(std::signbit(RoundHalfEven(v)), std::signbit(want)) << v;
+  }
+  EXPECT_TRUE(std::isnan(RoundHalfEven(std::nan(""))));
 }
 
 TEST(PrintedNumber, SignPositionDigitsAndTrailingBlank) {
