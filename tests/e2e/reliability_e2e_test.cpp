@@ -1,6 +1,7 @@
 // tavterm under strain against tavsim: a stream larger than the receive buffer with the log open,
-// a full disk, the board vanishing in the middle of a transfer, ending signals with the log
-// open, a second program on the same port, and random bytes from the board.
+// MiB of binary bytes unpaced into a file and into the log, a full disk, the board vanishing in the
+// middle of a transfer, ending signals with the log open, a second program on the same port, and
+// random bytes from the board.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,8 +10,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,6 +66,82 @@ TEST(ReliabilityE2E, LargeDumpReachesTheLogWholeThoughADialogHoldsTheLoop) {
   EXPECT_EQ(r.File("dump.log"), expected);
   EXPECT_EQ(t.RowText(1), IdleStatusLine());
   EXPECT_TRUE(LogLit(t));
+}
+
+// Where two byte strings part: their sizes first, then the first differing offset; "" when they
+// are equal. Never the bytes themselves, which run to MiB.
+std::string Difference(const std::string& got, const std::string& want) {
+  if (got.size() != want.size()) {
+    return std::to_string(got.size()) + " bytes instead of " + std::to_string(want.size());
+  }
+  const auto at =
+      static_cast<size_t>(std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin());
+  if (at == got.size()) return "";
+  return "first difference at offset " + std::to_string(at) + ": " +
+         std::to_string(static_cast<unsigned char>(got[at])) + " instead of " +
+         std::to_string(static_cast<unsigned char>(want[at]));
+}
+
+// Takes the program's output for `ms`, whatever it shows meanwhile.
+void FollowFor(Terminal& t, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    t.Pump(static_cast<int>(left.count()));
+  }
+}
+
+// 64 KiB of binary bytes, each value 256 times in a shuffled order, go to the board with Ctrl-T and
+// come back whole with Ctrl-R. Then 48 commands typed as one burst have the board send 48 times
+// its first 65535 bytes unpaced, about 3 MiB, while a Ctrl-F dialog holds the terminal loop long
+// enough for the receive buffer to fill and the line to wait: the log holds every copy whole.
+TEST(ReliabilityE2E, MiBOfBinaryBytesReachTheFileAndTheLogWhole) {
+  SessionRig r({"--no-pacing"});
+  Terminal& t = r.t;
+  std::string data;
+  for (int v = 0; v < 256; ++v) data.append(256, static_cast<char>(v));
+  std::shuffle(data.begin(), data.end(), std::mt19937(20240601));
+  WriteFileBytes(r.Path("rand.bin"), data);
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+
+  t.Send("\x14");
+  r.Answer("Name of file to read from: ", "rand.bin");
+  r.Answer("Enter TAV load start address in decimal: ", "0");
+  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); }, 20000)) << t.ScreenText();
+  r.Receive("back.bin", "0", "65536");
+  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); }, 20000)) << t.ScreenText();
+  EXPECT_EQ(Difference(r.File("back.bin"), data), "");
+
+  r.OpenLog("stream.log");
+  constexpr int kCopies = 48;
+  std::string burst;
+  for (int i = 0; i < kCopies; ++i) burst += "U0,65535.";
+  t.Send(burst);
+  t.Send("\x06");
+  ASSERT_TRUE(t.WaitForText("Filespec: ")) << t.ScreenText();
+  const std::string log = r.Path("stream.log");
+  const auto heldAt = fs::file_size(log);
+  // Long enough for the board to fill the receive buffer and wait for room; nothing is logged
+  // meanwhile.
+  FollowFor(t, 3000);
+  EXPECT_EQ(fs::file_size(log), heldAt);
+  t.Send("*.*\r");
+
+  const std::string copy = data.substr(0, 65535);
+  ASSERT_GT(kCopies * copy.size(), 4 * PosixSerialPort::kReceiveBufferSize);
+  std::error_code error;
+  ASSERT_TRUE(
+      t.WaitUntil([&] { return fs::file_size(log, error) >= kCopies * copy.size(); }, 60000))
+      << fs::file_size(log, error) << " of " << kCopies * copy.size() << " bytes logged\n"
+      << t.ScreenText();
+  t.Send("\x03");
+  ASSERT_TRUE(t.WaitUntil([&] { return !LogLit(t); })) << t.ScreenText();
+  std::string expected;
+  for (int i = 0; i < kCopies; ++i) expected += copy;
+  EXPECT_EQ(Difference(r.File("stream.log"), expected), "");
+  EXPECT_EQ(t.RowText(1), IdleStatusLine());
 }
 
 // A file that can take no byte (/dev/full under a name in the working directory).
