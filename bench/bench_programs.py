@@ -50,6 +50,15 @@ class Picocom(Program):
                 "--stopbits", "1", "--logfile", log_path, device]
 
 
+class PicocomEcho(Picocom):
+    """picocom echoing typed keys on its own screen, as tavterm does: the same work on the key's
+    way, for a fair look at the latency."""
+    name = "picocom-echo"
+
+    def argv(self, device, log_path, workdir):
+        return super().argv(device, log_path, workdir)[:-1] + ["--echo", device]
+
+
 class Tio(Program):
     name = binary = "tio"
     ready = r"Connected"
@@ -131,5 +140,6 @@ class Cat(Program):
 
 
 def make(name, args):
-    return {"tavterm": lambda: Tavterm(args.tavterm), "picocom": Picocom, "tio": Tio,
+    return {"tavterm": lambda: Tavterm(args.tavterm), "picocom": Picocom,
+            "picocom-echo": PicocomEcho, "tio": Tio,
             "minicom": Minicom, "cat": Cat}[name]()
