@@ -1,4 +1,4 @@
-// Ctrl-F: lists the directory entries that match a typed file specification, four to a line,
+// Ctrl-F: lists the directory entries that match a typed filespec, four to a line,
 // and the free bytes of the file system.
 #include <string>
 
@@ -39,7 +39,7 @@ void DirectoryCommand(Session& s) {
   s.keyText.clear();
   screen.SetColour(3, 0);
   screen.NewLine();
-  // Passed on as typed; the search itself adds "*.*" to an empty spec or one ending in a
+  // Passed on as typed; the search itself adds "*.*" to an empty filespec or one ending in a
   // directory separator.
   const std::string filespec = LineInput(s, "Filespec: ");
   screen.SetColour(2, 0);

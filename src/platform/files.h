@@ -16,7 +16,7 @@ inline constexpr int kTargetChannel = 3;
 inline constexpr int kLogChannel = 4;
 
 struct DirEntry {
-  std::string name;       // the whole name as the file system gives it
+  std::string name;  // the whole name as the file system gives it
   bool directory = false;
 };
 
@@ -38,10 +38,10 @@ class Files {
   // Closing a channel that is not open does nothing.
   virtual void Close(int channel) = 0;
   virtual void CloseAll() = 0;
-  // The entries matching a file specification with "*" and "?"; none raises 53 ("File not
-  // found"), a missing directory 76.
+  // The entries matching a filespec (a path and a name pattern) with "*" and "?"; none raises 53
+  // ("File not found"), a missing directory 76.
   virtual std::vector<DirEntry> Search(const std::string& filespec) = 0;
-  // Free bytes of the file system holding the specification's directory.
+  // Free bytes of the file system holding the filespec's directory.
   virtual int64_t FreeBytes(const std::string& filespec) = 0;
 };
 

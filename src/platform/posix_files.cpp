@@ -83,13 +83,13 @@ bool MatchesPart(std::string_view text, std::string_view pattern) {
 
 }  // namespace
 
-SearchSpec SplitFileSpec(std::string_view filespec) {
-  std::string spec(filespec);
-  if (spec.empty() || spec.back() == '/' || spec.back() == ':' || spec.back() == '\\')
-    spec += "*.*";
-  const auto slash = spec.find_last_of('/');
-  if (slash == std::string::npos) return {".", spec};
-  return {slash == 0 ? "/" : spec.substr(0, slash), spec.substr(slash + 1)};
+FileSearch SplitFilePattern(std::string_view filespec) {
+  std::string typed(filespec);
+  if (typed.empty() || typed.back() == '/' || typed.back() == ':' || typed.back() == '\\')
+    typed += "*.*";
+  const auto slash = typed.find_last_of('/');
+  if (slash == std::string::npos) return {".", typed};
+  return {slash == 0 ? "/" : typed.substr(0, slash), typed.substr(slash + 1)};
 }
 
 bool MatchesDosPattern(std::string_view name, std::string_view pattern) {
@@ -247,8 +247,8 @@ void PosixFiles::CloseAll() {
 }
 
 std::vector<DirEntry> PosixFiles::Search(const std::string& filespec) {
-  const SearchSpec spec = SplitFileSpec(filespec);
-  DIR* dir = ::opendir(spec.directory.c_str());
+  const FileSearch search = SplitFilePattern(filespec);
+  DIR* dir = ::opendir(search.directory.c_str());
   if (!dir) {
     Fail(SearchFailureCode(errno));
     return {};
@@ -258,7 +258,7 @@ std::vector<DirEntry> PosixFiles::Search(const std::string& filespec) {
     const std::string name = e->d_name;
     // Names starting with a dot are the hidden files of this system.
     if (name[0] == '.' && name != "." && name != "..") continue;
-    if (!MatchesDosPattern(name, spec.pattern)) continue;
+    if (!MatchesDosPattern(name, search.pattern)) continue;
     bool directory = e->d_type == DT_DIR;
     if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
       struct stat st {};
@@ -272,9 +272,9 @@ std::vector<DirEntry> PosixFiles::Search(const std::string& filespec) {
 }
 
 int64_t PosixFiles::FreeBytes(const std::string& filespec) {
-  const SearchSpec spec = SplitFileSpec(filespec);
+  const FileSearch search = SplitFilePattern(filespec);
   struct statvfs vfs {};
-  if (::statvfs(spec.directory.c_str(), &vfs) != 0) {
+  if (::statvfs(search.directory.c_str(), &vfs) != 0) {
     Fail(SearchFailureCode(errno));
     return 0;
   }

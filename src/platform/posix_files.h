@@ -51,13 +51,13 @@ class PosixFiles : public Files {
   FailureSink* sink_ = nullptr;
 };
 
-// How a file specification is searched: the directory to read ("." when the spec names none)
-// and the name pattern, with "*.*" for an empty spec or one ending in "/", ":" or "\".
-struct SearchSpec {
+// How a filespec is searched: the directory to read ("." when the filespec names none)
+// and the name pattern, with "*.*" for an empty filespec or one ending in "/", ":" or "\".
+struct FileSearch {
   std::string directory;
   std::string pattern;
 };
-SearchSpec SplitFileSpec(std::string_view filespec);
+FileSearch SplitFilePattern(std::string_view filespec);
 
 // Whether a file name matches a DOS name pattern. Name and pattern are each split at their last
 // dot into a name part and an extension (none when there is no dot; "." and ".." are all name

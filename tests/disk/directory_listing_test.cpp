@@ -105,15 +105,15 @@ TEST_F(DirectoryListing, AnEmptySpecListsTheCurrentDirectory) {
 
 TEST_F(DirectoryListing, NoMatchIsFileNotFoundAndAMissingDirectoryPathNotFound) {
   struct Case {
-    const char* spec;
+    const char* typed;
     int code;
   };
   for (const Case c : {Case{"disk/*.XYZ", kFileNotFound}, Case{"nowhere/", kPathNotFound}}) {
     d.sink.codes.clear();
     d.s().screen.Clear();
-    d.rig.keyboard.Type(std::string(c.spec) + "\r");
+    d.rig.keyboard.Type(std::string(c.typed) + "\r");
     DirectoryCommand(d.s());
-    EXPECT_EQ(d.sink.codes, std::vector<int>{c.code}) << c.spec;
+    EXPECT_EQ(d.sink.codes, std::vector<int>{c.code}) << c.typed;
     EXPECT_EQ(d.s().screen.RowText(4), std::string(80, ' '));
     EXPECT_EQ(d.s().screen.RowText(5), std::string(80, ' '));
     EXPECT_EQ(d.s().screen.Attribute(), 0x07);

@@ -154,7 +154,7 @@ TEST(DosPattern, MatchesNamePartAndExtensionSeparately) {
 
 TEST(DosPattern, SpecsAreSplitIntoDirectoryAndPattern) {
   struct Case {
-    const char* spec;
+    const char* typed;
     const char* directory;
     const char* pattern;
   };
@@ -168,9 +168,9 @@ TEST(DosPattern, SpecsAreSplitIntoDirectoryAndPattern) {
       {"sub/x?.*", "sub", "x?.*"},
   };
   for (const Case& c : cases) {
-    const SearchSpec s = SplitFileSpec(c.spec);
-    EXPECT_EQ(s.directory, c.directory) << c.spec;
-    EXPECT_EQ(s.pattern, c.pattern) << c.spec;
+    const FileSearch s = SplitFilePattern(c.typed);
+    EXPECT_EQ(s.directory, c.directory) << c.typed;
+    EXPECT_EQ(s.pattern, c.pattern) << c.typed;
   }
 }
 
