@@ -84,10 +84,24 @@ TAVTERM_COM1="$TAVSIM_PTY" DISPLAY=":$disp" xterm -ti vt340 -geometry 100x40 -fa
   -e python3 "$work/feed.py" "$KEYS" "$TAVTERM_BIN" >"$work/xterm.log" 2>&1 &
 pids="$pids $!"
 
-sleep "${WAIT:-6}"
+# Screenshots once a second from the fifth on until the data lines are there (a loaded machine
+# is slower), then one more a moment later, so that the picture checked is the finished one.
+yellow_in() {
+  convert "$1" -fuzz 20% -fill black +opaque '#FFFF00' -fill white -opaque '#FFFF00' \
+    -format '%[fx:int(mean*w*h)]' info:
+}
+sleep 5
+waited=5
+while :; do
+  DISPLAY=":$disp" import -window root "$OUT"
+  yellow=$(yellow_in "$OUT")
+  [ "$yellow" -gt 500 ] || [ "$waited" -ge "${WAIT:-30}" ] && break
+  sleep 1
+  waited=$((waited + 1))
+done
+sleep 0.5
 DISPLAY=":$disp" import -window root "$OUT"
-yellow=$(convert "$OUT" -fuzz 20% -fill black +opaque '#FFFF00' -fill white -opaque '#FFFF00' \
-  -format '%[fx:int(mean*w*h)]' info:)
+yellow=$(yellow_in "$OUT")
 # The picture has black, grey frames and grid, yellow data and the white title, plus xterm's own
 # border: anything more is blended pixels, where one-pixel lines fade or vanish.
 colours=$(convert "$OUT" -format %k info:)
