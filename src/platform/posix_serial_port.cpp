@@ -135,7 +135,7 @@ void PosixSerialPort::OpenPath(const std::string& path) {
     dev_ = dev;
     ring_.reset(new char[kReceiveBufferSize]);
     head_ = count_ = 0;
-    signalled_ = gone_ = overflow_ = dropping_ = lineError_ = false;
+    signalled_ = gone_ = overflow_ = dropping_ = lineError_ = hangUpReported_ = false;
     goneReported_ = true;
   }
   path_ = path;
@@ -238,7 +238,8 @@ void PosixSerialPort::Vanish() {
   std::lock_guard<std::mutex> lock(mutex_);
   CloseDevice(dev_);
   gone_ = true;
-  goneReported_ = false;
+  goneReported_ = hangUpReported_;
+  hangUpReported_ = false;
   Signal();  // the program may be asleep waiting for bytes: it reports the loss at once
 }
 
@@ -332,8 +333,13 @@ void PosixSerialPort::Write(std::string_view bytes) {
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno != EAGAIN) {
-        // A hang-up is noticed and reported by the reception thread; anything else is ours.
-        if (errno != EIO && errno != ENXIO && errno != EPIPE) {
+        if (errno == EIO || errno == ENXIO || errno == EPIPE) {
+          // A hang-up: this write is where the loss shows, so it reports it, once. The reception
+          // thread closes the device when it sees the same hang-up, and then reports nothing.
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (!hangUpReported_) failure = kDeviceIoError;
+          hangUpReported_ = true;
+        } else {
           failure = FailureCodeForErrno(errno, HostOp::kDevice);
         }
         break;
@@ -347,7 +353,12 @@ void PosixSerialPort::Write(std::string_view bytes) {
       pollfd out = {fd, POLLOUT, 0};
       ::poll(&out, 1, 100);
     }
-    if (failure == 0 && done == bytes.size()) ::tcdrain(fd);
+    if (failure == 0 && done == bytes.size()) {
+      ::tcdrain(fd);
+      // The line works: a hang-up met before was passing, and the next is a new loss.
+      std::lock_guard<std::mutex> lock(mutex_);
+      hangUpReported_ = false;
+    }
   }
   if (failure != 0) Raise(failure);
 }

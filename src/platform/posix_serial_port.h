@@ -97,6 +97,7 @@ class PosixSerialPort : public SerialPort {
   bool signalled_ = false;
   bool gone_ = false;
   bool goneReported_ = true;
+  bool hangUpReported_ = false;  // a write met the hang-up and reported it before the thread saw it
   bool overflow_ = false;
   bool dropping_ = false;  // the buffer is full and bytes were dropped since the last Take
   bool lineError_ = false;

@@ -226,6 +226,29 @@ TEST_F(PosixSerialPortTest, WriteReachesTheBoard) {
   EXPECT_EQ(ReadBoard(pty.master, 10), std::string("U100,2.\r\0\xff", 10));
 }
 
+// The board goes away while a write waits for it to read: the write that meets the hang-up
+// reports the loss before it returns, and the reception thread, noticing the same hang-up, adds
+// no second report.
+TEST_F(PosixSerialPortTest, WriteWaitingWhenTheDeviceVanishesReportsTheLossOnce) {
+  Pty pty;
+  port.OpenPath(pty.path);
+  // Nobody reads the board's side, so the write waits once the kernel's few KiB are full; the
+  // board's side closes while it waits.
+  std::thread board([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pty.CloseAll();
+  });
+  port.Write(std::string(1 << 20, 'x'));
+  EXPECT_EQ(failures.codes, std::vector<int>{kDeviceIoError});
+  board.join();
+  // The reception thread wakes the program once it has seen the hang-up too.
+  pollfd woken = {port.WakeFd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&woken, 1, 2000), 1);
+  port.Waiting();
+  port.Write("lost");
+  EXPECT_EQ(failures.codes, std::vector<int>{kDeviceIoError});
+}
+
 TEST_F(PosixSerialPortTest, MissingDeviceIsUnavailable) {
   port.OpenPath("/nonexistent/ttyTAV");
   EXPECT_EQ(failures.codes, std::vector<int>{kDeviceUnavailable});
