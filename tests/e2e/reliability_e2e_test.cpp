@@ -1,7 +1,7 @@
 // tavterm under strain against tavsim: a stream larger than the receive buffer with the log open,
 // MiB of binary bytes unpaced into a file and into the log, a full disk, the board vanishing in the
-// middle of a transfer, ending signals with the log open, a second program on the same port, and
-// random bytes from the board.
+// middle of a receive and of a transmit, ending signals with the log open, a second program on the
+// same port, and random bytes from the board.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -216,6 +216,57 @@ TEST(ReliabilityE2E, BoardVanishingMidReceiveIsReportedAndTheSessionGoesOn) {
   r.Receive("again.bin", "4352", "256");
   ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); })) << t.ScreenText();
   EXPECT_EQ(r.File("again.bin"), kMemory.substr(4352, 256));
+}
+
+// The "Xmt" indicator of the status line lit.
+bool XmtLit(const Terminal& t) {
+  return t.ForegroundRow(1).substr(45, 3) == "000";
+}
+
+// tavsim goes away while a transmit of 4 MiB waits for the line: the pseudo-terminal holds only
+// some KiB, and tavsim, stopped before the transmit begins, reads none of them, so the transmit's
+// write waits until tavsim is killed. The loss is reported once while the transmit runs; after the
+// key the rest of the file goes nowhere and the transmit ends, and once tavsim is back the session
+// works.
+TEST(ReliabilityE2E, BoardVanishingMidTransmitIsReportedOnceAndTheSessionGoesOn) {
+  SessionRig r({"--no-pacing", "--banner", "board up\\r\\n"});
+  Terminal& t = r.t;
+  constexpr int kSize = 4 << 20;
+  WriteFileBytes(r.Path("big.bin"), std::string(kSize, '\x5a'));
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  t.Send("\x14");
+  r.Answer("Name of file to read from: ", "big.bin");
+  ASSERT_TRUE(t.WaitForText("Enter TAV load start address in decimal: ")) << t.ScreenText();
+  r.sim.Pause();
+  t.Send("0\r");
+  const std::string total = std::to_string(kSize);
+  auto noteShown = [&] {
+    const std::string note = t.RowText(25);
+    return note.starts_with("Xmt BIG.BIN  ") &&
+           note.find(" / " + total + " bytes") != std::string::npos;
+  };
+  // The window is cleared as the pieces begin; the lit "Xmt" and the note show them going.
+  ASSERT_TRUE(t.WaitUntil([&] { return XmtLit(t) && noteShown(); })) << t.ScreenText();
+
+  r.sim.Kill();
+  const std::string bar = "Device I/O error - data probably lost";
+  ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, bar); })) << t.ScreenText();
+  EXPECT_TRUE(t.RowText(1).find("BIG.BIN│Rcv│Xmt") != std::string::npos) << t.RowText(1);
+  EXPECT_TRUE(XmtLit(t)) << t.ForegroundRow(1);
+  EXPECT_TRUE(noteShown()) << t.RowText(25);
+  t.Send("k");
+  // Neither a bar for each piece left nor a transmit that never ends.
+  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); }, 10000)) << t.ScreenText();
+  EXPECT_FALSE(XmtLit(t));
+
+  r.sim.Start();
+  ASSERT_TRUE(t.WaitUntil([&] { return RowStartingWith(t, "board up") > 0; })) << t.ScreenText();
+  const int banner = RowStartingWith(t, "board up");
+  t.Send("a");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(banner + 1) == PaddedRow("aa"); }))
+      << t.ScreenText();
+  EXPECT_EQ(RowHolding(t, bar), 0);
+  EXPECT_EQ(t.RowText(1), IdleStatusLine());
 }
 
 // The highest address below `below` of a dump line on the screen that shows all 16 bytes in

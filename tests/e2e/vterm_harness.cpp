@@ -313,10 +313,27 @@ void Simulator::Start() {
 int Simulator::Stop() {
   if (pid_ <= 0) return -1;
   kill(pid_, SIGTERM);
+  kill(pid_, SIGCONT);  // a paused one takes the SIGTERM once it runs again
   int st = 0;
   waitpid(pid_, &st, 0);
   pid_ = -1;
   return WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : -1;
+}
+
+void Simulator::Pause() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGSTOP);
+  int st = 0;
+  waitpid(pid_, &st, WUNTRACED);
+}
+
+void Simulator::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  std::error_code ignored;
+  std::filesystem::remove(link_, ignored);
 }
 
 Program TavtermOn(const std::string& device) {

@@ -102,8 +102,16 @@ class Simulator {
   const std::string& Link() const { return link_; }
   // The directory of the link, the test's own: files a test makes there go with it.
   const std::string& Dir() const { return dir_; }
-  // Ends it with SIGTERM; its exit status (128 + the signal when one killed it).
+  // Ends it with SIGTERM (a paused one too); its exit status (128 + the signal when one killed
+  // it).
   int Stop();
+  // Stops it with SIGSTOP and returns once it is stopped: it reads nothing more from the line,
+  // and what is written to it waits.
+  void Pause();
+  // Ends it with SIGKILL, as a crash would: the line hangs up at once. Its link, which it has no
+  // chance to remove, is removed here, so that the port looking for the device again never finds
+  // a pseudo-terminal that has since been given to another test under the same number.
+  void Kill();
   // Starts it again under the same link with the same options (after Stop).
   void Start();
   bool Running() const { return pid_ > 0; }
