@@ -22,8 +22,6 @@
 namespace tav {
 namespace {
 
-// A write that moves no byte for this long is given up: the bytes are lost.
-constexpr int kWriteStallMs = 5000;
 // How often a vanished device is looked for again.
 constexpr int kReconnectMs = 1000;
 
@@ -136,6 +134,7 @@ void PosixSerialPort::OpenPath(const std::string& path) {
     ring_.reset(new char[kReceiveBufferSize]);
     head_ = count_ = 0;
     signalled_ = gone_ = overflow_ = dropping_ = lineError_ = hangUpReported_ = false;
+    stalled_ = false;
     goneReported_ = true;
   }
   path_ = path;
@@ -250,6 +249,7 @@ void PosixSerialPort::TryReconnect() {
   std::lock_guard<std::mutex> writeLock(writeMutex_);
   std::lock_guard<std::mutex> lock(mutex_);
   dev_ = dev;
+  stalled_ = false;
   gone_ = false;
 }
 
@@ -322,6 +322,12 @@ void PosixSerialPort::Write(std::string_view bytes) {
       fd = gone_ ? -1 : dev_.fd;
     }
     if (fd < 0) return;  // the device is gone: what is typed meanwhile is not sent
+    if (stalled_) {
+      // The line stopped taking bytes and that was reported: until it takes them again, what is
+      // written goes nowhere at once instead of waiting out the limit and reporting each time.
+      pollfd out = {fd, POLLOUT, 0};
+      if (::poll(&out, 1, 0) != 1 || !(out.revents & POLLOUT)) return;
+    }
     size_t done = 0;
     auto lastProgress = std::chrono::steady_clock::now();
     while (done < bytes.size()) {
@@ -333,7 +339,8 @@ void PosixSerialPort::Write(std::string_view bytes) {
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno != EAGAIN) {
-        if (errno == EIO || errno == ENXIO || errno == EPIPE) {
+        // ENODEV: a USB adapter pulled out before its tty is hung up.
+        if (errno == EIO || errno == ENXIO || errno == EPIPE || errno == ENODEV) {
           // A hang-up: this write is where the loss shows, so it reports it, once. The reception
           // thread closes the device when it sees the same hang-up, and then reports nothing.
           std::lock_guard<std::mutex> lock(mutex_);
@@ -346,8 +353,9 @@ void PosixSerialPort::Write(std::string_view bytes) {
       }
       auto stalled = std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::steady_clock::now() - lastProgress);
-      if (stalled.count() >= kWriteStallMs) {
-        failure = kDeviceIoError;
+      if (stalled.count() >= writeStallMs_) {
+        if (!stalled_) failure = kDeviceIoError;  // one report while the line stays stuck
+        stalled_ = true;
         break;
       }
       pollfd out = {fd, POLLOUT, 0};
@@ -355,7 +363,8 @@ void PosixSerialPort::Write(std::string_view bytes) {
     }
     if (failure == 0 && done == bytes.size()) {
       ::tcdrain(fd);
-      // The line works: a hang-up met before was passing, and the next is a new loss.
+      // The line works: a hang-up or a stall met before was passing, and the next is a new loss.
+      stalled_ = false;
       std::lock_guard<std::mutex> lock(mutex_);
       hangUpReported_ = false;
     }

@@ -36,6 +36,11 @@ class PosixSerialPort : public SerialPort {
   // and reports an overflow. Set before opening.
   void SetDropWhenFull(bool drop) { dropWhenFull_ = drop; }
 
+  // A write that moves no byte for this long is given up and reported (57), once while the line
+  // stays stuck; later writes are dropped at once until the line takes bytes again.
+  static constexpr int kWriteStallMs = 5000;
+  void SetWriteStallLimit(int ms) { writeStallMs_ = ms; }
+
   // The host device of COMn: $TAVTERM_COMn when set, else /dev/ttyS(n-1).
   static std::string DevicePath(int portNumber);
 
@@ -80,6 +85,8 @@ class PosixSerialPort : public SerialPort {
   FailureSink* sink_ = nullptr;
   bool open_ = false;
   bool dropWhenFull_ = false;
+  int writeStallMs_ = kWriteStallMs;
+  bool stalled_ = false;  // a write was given up on a stuck line (guarded by writeMutex_)
   std::string path_;
   int wakeFd_ = -1;
   int stopFd_ = -1;

@@ -249,6 +249,25 @@ TEST_F(PosixSerialPortTest, WriteWaitingWhenTheDeviceVanishesReportsTheLossOnce)
   EXPECT_EQ(failures.codes, std::vector<int>{kDeviceIoError});
 }
 
+TEST_F(PosixSerialPortTest, StuckLineIsReportedOnceAndLaterWritesDoNotWait) {
+  Pty pty;
+  port.SetWriteStallLimit(200);
+  port.OpenPath(pty.path);
+  // Nobody reads the board's side: the first write fills the line and is given up.
+  port.Write(std::string(1 << 20, 'x'));
+  EXPECT_EQ(failures.codes, std::vector<int>{kDeviceIoError});
+  // The rest of a transmit is dropped without a report per piece (and without waiting for each).
+  for (int piece = 0; piece < 20; ++piece) port.Write(std::string(1024, 'y'));
+  EXPECT_EQ(failures.codes.size(), 1u);
+  // Once the board reads again, a write goes through, and a later stall is a new report.
+  while (!ReadBoard(pty.master, 1 << 16, 100).empty()) {
+  }
+  port.Write("ok");
+  EXPECT_NE(ReadBoard(pty.master, 2).find("ok"), std::string::npos);
+  port.Write(std::string(1 << 20, 'z'));
+  EXPECT_EQ(failures.codes, (std::vector<int>{kDeviceIoError, kDeviceIoError}));
+}
+
 TEST_F(PosixSerialPortTest, MissingDeviceIsUnavailable) {
   port.OpenPath("/nonexistent/ttyTAV");
   EXPECT_EQ(failures.codes, std::vector<int>{kDeviceUnavailable});
