@@ -31,14 +31,6 @@ namespace fs = std::filesystem;
 const std::string kMemory = BoardMemoryAtStart();
 const std::string kAck = "Task aborted! Press a key to acknowledge message...";
 
-void ExpectModesRestored(const Terminal& t) {
-  const termios now = t.Modes();
-  const termios& before = t.ModesAtStart();
-  EXPECT_EQ(now.c_lflag, before.c_lflag);
-  EXPECT_EQ(now.c_iflag, before.c_iflag);
-  EXPECT_EQ(now.c_oflag, before.c_oflag);
-}
-
 // The failure bar `message` and the acknowledgement line under it, in their colours.
 bool BarShown(const Terminal& t, const std::string& message) {
   const int row = RowHolding(t, message);

@@ -25,14 +25,6 @@ void ExpectBlankRows(const Terminal& t, int from, int to) {
   for (int row = from; row <= to; ++row) EXPECT_EQ(t.RowText(row), Blank(80)) << row;
 }
 
-void ExpectModesRestored(const Terminal& t) {
-  const termios now = t.Modes();
-  const termios& before = t.ModesAtStart();
-  EXPECT_EQ(now.c_lflag, before.c_lflag);
-  EXPECT_EQ(now.c_iflag, before.c_iflag);
-  EXPECT_EQ(now.c_oflag, before.c_oflag);
-}
-
 TEST(SessionE2E, StartUpScreenEndsWithTheReadyBar) {
   Simulator sim({"--no-pacing"});
   Terminal t(TavtermOn(sim.Link()));

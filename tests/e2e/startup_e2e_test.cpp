@@ -17,17 +17,6 @@ bool PortQuestionShown(Terminal& t) {
   return t.WaitForText(kPortQuestion);
 }
 
-void ExpectModesRestored(const Terminal& t) {
-  const termios now = t.Modes();
-  const termios& before = t.ModesAtStart();
-  EXPECT_TRUE(now.c_lflag & ECHO);
-  EXPECT_TRUE(now.c_lflag & ICANON);
-  EXPECT_EQ(now.c_lflag, before.c_lflag);
-  EXPECT_EQ(now.c_iflag, before.c_iflag);
-  EXPECT_EQ(now.c_oflag, before.c_oflag);
-  EXPECT_EQ(now.c_cflag, before.c_cflag);
-}
-
 // Answers the port question, waits for the session, and quits it with ESC alone: the quit
 // screen's 2 seconds pass and the program ends with status 0.
 void QuitTheSession(Terminal& t) {

@@ -2,6 +2,7 @@
 #include "e2e/vterm_harness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -416,6 +417,17 @@ std::string CentredRow(std::string_view utf8) {
   if (d % 2 == 1 && left % 2 == 1) ++left;
   return std::string(static_cast<size_t>(left), ' ') + std::string(utf8) +
          std::string(static_cast<size_t>(d - left), ' ');
+}
+
+void ExpectModesRestored(const Terminal& t) {
+  const termios now = t.Modes();
+  const termios& before = t.ModesAtStart();
+  EXPECT_TRUE(now.c_lflag & ECHO);
+  EXPECT_TRUE(now.c_lflag & ICANON);
+  EXPECT_EQ(now.c_lflag, before.c_lflag);
+  EXPECT_EQ(now.c_iflag, before.c_iflag);
+  EXPECT_EQ(now.c_oflag, before.c_oflag);
+  EXPECT_EQ(now.c_cflag, before.c_cflag);
 }
 
 }  // namespace tav::e2e

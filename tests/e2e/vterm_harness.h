@@ -142,6 +142,9 @@ bool HelpBoxShown(const Terminal& t);
 std::string FileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 
+// The terminal's modes are back as they were when the program started, echo and line editing on.
+void ExpectModesRestored(const Terminal& t);
+
 // Golden rows: `utf8` padded with blanks to 80 columns, or centred in 80 as the program centres
 // (half a blank goes to the even count on the left).
 std::string PaddedRow(std::string_view utf8);

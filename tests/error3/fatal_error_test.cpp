@@ -14,22 +14,12 @@ namespace {
 using test::GoldenRow;
 
 // Disk files that only count how often every channel was closed, and may fail while doing it.
-class ClosingFiles : public Files {
+class ClosingFiles : public test::NoFiles {
  public:
-  void OpenForWriting(int, const std::string&) override {}
-  void OpenForAppend(int, const std::string&) override {}
-  void OpenForReading(int, const std::string&) override {}
-  bool IsOpen(int) const override { return false; }
-  int64_t Length(int) override { return 0; }
-  std::string Read(int, size_t) override { return ""; }
-  void Write(int, std::string_view) override {}
-  void Close(int) override {}
   void CloseAll() override {
     ++closeAlls;
     if (session && failOnClose) session->Fail(failOnClose);
   }
-  std::vector<DirEntry> Search(const std::string&) override { return {}; }
-  int64_t FreeBytes(const std::string&) override { return 0; }
 
   int closeAlls = 0;
   Session* session = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/fakes.h"
 #include "platform/text_screen.h"
 
 namespace tav::test {
@@ -15,12 +16,6 @@ struct GoldenRow {
   std::string text;   // UTF-8, padded to 80 glyphs with blanks
   std::string attrs;  // as TextScreen::RowAttributes gives them
 };
-
-inline std::string Pad(const std::string& text) {
-  int glyphs = 0;
-  for (unsigned char c : text) glyphs += (c & 0xC0) != 0x80;
-  return text + std::string(80 - glyphs, ' ');
-}
 
 // Rows first..last not listed must be blank in 7 on 0.
 inline void ExpectScreen(const TextScreen& screen, const std::vector<GoldenRow>& rows,

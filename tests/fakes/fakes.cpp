@@ -44,24 +44,6 @@ void FakePort::Write(std::string_view bytes) {
   }
 }
 
-namespace {
-// Files that hold nothing; tests that touch disk files put real ones in place.
-class NoFiles : public Files {
- public:
-  void OpenForWriting(int, const std::string&) override {}
-  void OpenForAppend(int, const std::string&) override {}
-  void OpenForReading(int, const std::string&) override {}
-  bool IsOpen(int) const override { return false; }
-  int64_t Length(int) override { return 0; }
-  std::string Read(int, size_t) override { return ""; }
-  void Write(int, std::string_view) override {}
-  void Close(int) override {}
-  void CloseAll() override {}
-  std::vector<DirEntry> Search(const std::string&) override { return {}; }
-  int64_t FreeBytes(const std::string&) override { return 0; }
-};
-}  // namespace
-
 Rig::Rig(std::unique_ptr<Files> diskFiles)
     : files(diskFiles ? std::move(diskFiles) : std::make_unique<NoFiles>()),
       s(Platform{display, keyboard, port, *files, clock}) {

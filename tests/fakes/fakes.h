@@ -24,9 +24,22 @@ namespace tav::test {
 struct ScriptEnd {};
 
 // Keys as the program sees them: "a", "\x08", F(1) = "\0;" and so on.
-inline std::string Key(char c) { return std::string(1, c); }
-inline std::string ExtKey(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
-inline std::string F1() { return ExtKey(59); }
+inline std::string Key(char c) {
+  return std::string(1, c);
+}
+inline std::string ExtKey(int scan) {
+  return std::string(1, '\0') + static_cast<char>(scan);
+}
+inline std::string F1() {
+  return ExtKey(59);
+}
+
+// A row as TextScreen::RowText gives it: the UTF-8 text padded with blanks to 80 glyphs.
+inline std::string Pad(const std::string& text) {
+  int glyphs = 0;
+  for (unsigned char c : text) glyphs += (c & 0xC0) != 0x80;
+  return text + std::string(static_cast<size_t>(glyphs < 80 ? 80 - glyphs : 0), ' ');
+}
 
 class FakeKeyboard : public Keyboard {
  public:
@@ -82,8 +95,8 @@ class FakePort : public SerialPort {
 
   bool open = false;
   int number = 0;
-  std::string sent;      // every byte written, in order
-  std::string incoming;  // bytes waiting in the receive buffer
+  std::string sent;                 // every byte written, in order
+  std::string incoming;             // bytes waiting in the receive buffer
   std::vector<std::string> writes;  // each Write call's bytes
   std::vector<std::pair<std::string, std::string>> answers;
   size_t matchedUpTo = 0;
@@ -94,6 +107,23 @@ class RecordingFailures : public FailureSink {
  public:
   void HandleFailure(int code) override { codes.push_back(code); }
   std::vector<int> codes;
+};
+
+// Disk files that hold nothing; tests that touch disk files put real ones in place, or derive
+// from these to watch one operation.
+class NoFiles : public Files {
+ public:
+  void OpenForWriting(int, const std::string&) override {}
+  void OpenForAppend(int, const std::string&) override {}
+  void OpenForReading(int, const std::string&) override {}
+  bool IsOpen(int) const override { return false; }
+  int64_t Length(int) override { return 0; }
+  std::string Read(int, size_t) override { return ""; }
+  void Write(int, std::string_view) override {}
+  void Close(int) override {}
+  void CloseAll() override {}
+  std::vector<DirEntry> Search(const std::string&) override { return {}; }
+  int64_t FreeBytes(const std::string&) override { return 0; }
 };
 
 // A session wired to the fakes; disk files are given (a real one on a temporary directory) or

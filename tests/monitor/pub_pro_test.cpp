@@ -8,6 +8,8 @@
 namespace tav {
 namespace {
 
+using test::Pad;
+
 // A list reply whose word i (from 1 on) is 1000 + i, cut to `length` bytes.
 std::string ListReply(size_t length) {
   std::string r;
@@ -18,11 +20,6 @@ std::string ListReply(size_t length) {
   }
   r.resize(length);
   return r;
-}
-
-std::string Pad(std::string row) {
-  row.resize(80, ' ');
-  return row;
 }
 
 TEST(PubProNames, SixCharactersEachWithTheirBlanks) {

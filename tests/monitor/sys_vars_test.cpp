@@ -8,10 +8,7 @@
 namespace tav {
 namespace {
 
-std::string Pad(std::string row) {
-  row.resize(80, ' ');
-  return row;
-}
+using test::Pad;
 
 // Word 1 is 300 (0x2C 0x01), word i is 1001 x i; byte 1 is 0x3E, byte j is 10 x j, byte 14 is 255.
 std::string SystemBlock() {

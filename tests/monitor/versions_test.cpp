@@ -8,10 +8,7 @@
 namespace tav {
 namespace {
 
-std::string Pad(std::string row) {
-  row.resize(80, ' ');
-  return row;
-}
+using test::Pad;
 
 TEST(TavVersionCommand, StartsWhoWhoPausesThenSetsTheChVariables) {
   test::Rig rig;

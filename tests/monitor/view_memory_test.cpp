@@ -7,10 +7,7 @@
 namespace tav {
 namespace {
 
-std::string Pad(std::string row) {
-  row.resize(80, ' ');
-  return row;
-}
+using test::Pad;
 
 TEST(ViewMemoryCommand, TypedTextsGoIntoTheCommandsAsTyped) {
   struct Case {

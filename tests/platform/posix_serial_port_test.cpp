@@ -58,6 +58,16 @@ bool WaitUntil(PosixSerialPort& port, const std::function<bool()>& done, int ms 
   return true;
 }
 
+// Writes all of `bytes` to the board side, waiting while the line is full; stops if it closes.
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+}
+
 // Reads from the board side until `n` bytes are in or the time is up.
 std::string ReadBoard(int fd, size_t n, int ms = 2000) {
   std::string got;
@@ -153,14 +163,7 @@ TEST_F(PosixSerialPortTest, BurstLongerThan64KiBArrivesWholeWhileNobodyReads) {
   std::string burst;
   for (int i = 0; i < 100 * 1024; ++i) burst.push_back(static_cast<char>((i * 7 + i / 256) & 0xFF));
   // The kernel holds only a few KiB: this write ends only because the port drains in the back.
-  std::thread board([&] {
-    size_t done = 0;
-    while (done < burst.size()) {
-      ssize_t n = ::write(pty.master, burst.data() + done, burst.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-  });
+  std::thread board([&] { WriteAll(pty.master, burst); });
   board.join();
   ASSERT_TRUE(WaitUntil(port, [&] { return port.Waiting() == burst.size(); }));
   EXPECT_EQ(port.Take(burst.size()), burst);
@@ -173,14 +176,7 @@ TEST_F(PosixSerialPortTest, PseudoTerminalWriterWaitsWhileTheRingIsFull) {
   const size_t sent = 3 * PosixSerialPort::kReceiveBufferSize + 123;
   std::string burst;
   for (size_t i = 0; i < sent; ++i) burst += static_cast<char>(i * 7 % 251);
-  std::thread board([&] {
-    size_t done = 0;
-    while (done < burst.size()) {
-      ssize_t n = ::write(pty.master, burst.data() + done, burst.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-  });
+  std::thread board([&] { WriteAll(pty.master, burst); });
   std::string got;
   ASSERT_TRUE(WaitUntil(port, [&] {
     got += port.Take(port.Waiting());
@@ -197,14 +193,7 @@ TEST_F(PosixSerialPortTest, OverflowIsReportedOnceAtTheNextOperation) {
   port.OpenPath(pty.path);
   const size_t sent = PosixSerialPort::kReceiveBufferSize + 4096;
   std::string burst(sent, 'x');
-  std::thread board([&] {
-    size_t done = 0;
-    while (done < burst.size()) {
-      ssize_t n = ::write(pty.master, burst.data() + done, burst.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-  });
+  std::thread board([&] { WriteAll(pty.master, burst); });
   board.join();
   // The last bytes may still sit in the kernel when the writer is done: wait for the drop.
   ASSERT_TRUE(WaitUntil(port, [&] {

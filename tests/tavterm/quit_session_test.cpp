@@ -9,11 +9,9 @@
 namespace tav {
 namespace {
 
-const std::string kBlankRow(80, ' ');
-std::string Pad(const std::string& text) {
-  return text + std::string(80 - text.size(), ' ');
-}
+using test::Pad;
 
+const std::string kBlankRow(80, ' ');
 struct Quitting {
   Quitting() {
     rig.s.errorModuleVersion = kErrorModuleVersion;  // as start-up sets it

@@ -10,13 +10,12 @@
 namespace tav {
 namespace {
 
+using test::Pad;
+
 const std::string kBlankRow(80, ' ');
 const std::string kIdleStatusRow =
     " │ TAV Terminal │9600,N,8,1│            │Rcv│Xmt│Log│Dsk│echo:Locl│Dist║^H=Hlp│ ";
 
-std::string Pad(const std::string& text) {
-  return text + std::string(80 - text.size(), ' ');
-}
 std::string Repeat(const std::string& glyph, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += glyph;

@@ -12,14 +12,9 @@
 namespace tav {
 namespace {
 
-const std::string kBlankRow(80, ' ');
+using test::Pad;
 
-std::string Pad(const std::string& text) {
-  // Pads the UTF-8 row text of `text` (glyphs already converted) to 80 columns.
-  size_t glyphs = 0;
-  for (unsigned char c : text) glyphs += (c & 0xC0) != 0x80;
-  return text + std::string(80 - glyphs, ' ');
-}
+const std::string kBlankRow(80, ' ');
 
 // Disk files that record what the loop asks of them.
 class RecordingFiles : public Files {
