@@ -6,6 +6,7 @@
 #include <string>
 
 #include "disk/commands.h"
+#include "disk/open_typed_file.h"
 #include "disk/transfer_progress.h"
 #include "platform/files.h"
 #include "screen/number_text.h"
@@ -69,15 +70,8 @@ std::string ReceiveDialog(Session& s) {
   s.keyText.clear();
   screen.NewLine();
   screen.SetColour(3, 0);
-  // The file is created under the name as typed; the status line and messages show it
-  // upper-cased. On this system MEM.BIN and mem.bin are two files.
-  const std::string typedName = LineInput(s, "Name of file to write to: ");
-  s.transferFileName = UpperCase(typedName);
-  s.lastFileError = 0;
-  s.io.files.OpenForWriting(kTargetChannel, typedName);
-  if (s.lastFileError != 0) {
-    s.lastFileError = 0;
-    s.transferFileName.clear();
+  if (!OpenTypedFile(s, "Name of file to write to: ", s.transferFileName, &Files::OpenForWriting,
+                     kTargetChannel)) {
     s.keyText.clear();
     s.flag(kReceiving) = 0;
     screen.SetColour(7, 0);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "disk/commands.h"
+#include "disk/open_typed_file.h"
 #include "platform/files.h"
 #include "screen/text_input.h"
 #include "screen/veltool.h"
@@ -24,14 +25,7 @@ void SessionLogCommand(Session& s) {
   s.logFileName.clear();
 
   s.flag(kLogOpen) = 1;
-  // Opened under the name as typed; the messages show it upper-cased.
-  const std::string typedName = LineInput(s, "Name of Log-File: ");
-  s.logFileName = UpperCase(typedName);
-  s.lastFileError = 0;
-  s.io.files.OpenForAppend(kLogChannel, typedName);
-  if (s.lastFileError != 0) {
-    s.lastFileError = 0;
-    s.logFileName.clear();
+  if (!OpenTypedFile(s, "Name of Log-File: ", s.logFileName, &Files::OpenForAppend, kLogChannel)) {
     s.keyText.clear();
     s.flag(kLogOpen) = 0;
     screen.SetColour(7, 0);

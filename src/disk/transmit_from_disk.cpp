@@ -4,6 +4,7 @@
 #include <string>
 
 #include "disk/commands.h"
+#include "disk/open_typed_file.h"
 #include "disk/transfer_progress.h"
 #include "platform/files.h"
 #include "screen/text_input.h"
@@ -48,15 +49,9 @@ bool TransmitDialog(Session& s) {
   TextScreen& screen = s.screen;
   screen.NewLine();
   screen.SetColour(3, 0);
-  // Opened under the name as typed; shown upper-cased.
-  const std::string typedName = LineInput(s, "Name of file to read from: ");
-  s.transferFileName = UpperCase(typedName);
-  s.lastFileError = 0;
   // A name that does not exist is "File not found"; nothing is created for a typing mistake.
-  s.io.files.OpenForReading(kSourceChannel, typedName);
-  if (s.lastFileError != 0) {
-    s.lastFileError = 0;
-    s.transferFileName.clear();
+  if (!OpenTypedFile(s, "Name of file to read from: ", s.transferFileName, &Files::OpenForReading,
+                     kSourceChannel)) {
     s.keyText.clear();
     screen.SetColour(7, 0);
     s.io.display.Beep();

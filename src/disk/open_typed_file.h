@@ -1,0 +1,19 @@
+// The first steps of the disk dialogs: a file name typed at a prompt, the file opened under the
+// name as typed, and the name kept upper-cased for the status line and the messages.
+#pragma once
+
+#include <string>
+
+#include "platform/files.h"
+#include "tavterm/session.h"
+
+namespace tav {
+
+// Asks for the name with `prompt`, sets `shownName` to it upper-cased and opens `channel` with
+// `open`. On this system MEM.BIN and mem.bin are two files, so the file is the one typed. When
+// the opening failed (its failure is already handled) `lastFileError` is reset, `shownName` is
+// emptied and the result is false.
+bool OpenTypedFile(Session& s, const char* prompt, std::string& shownName,
+                   void (Files::*open)(int, const std::string&), int channel);
+
+}  // namespace tav
