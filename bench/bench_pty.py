@@ -1,13 +1,17 @@
 """Pseudo-terminals for the end-to-end benchmarks: the board end of a serial line, a program
 running in its own 80 x 25 terminal, and CPU and memory readings from /proc."""
 
+import contextlib
 import fcntl
 import os
 import pty
 import re
 import select
+import shutil
 import signal
 import struct
+import subprocess
+import tempfile
 import termios
 import threading
 import time
@@ -242,3 +246,39 @@ def peak_rss_kib(pid):
     except OSError:
         pass
     return None
+
+
+@contextlib.contextmanager
+def tavterm_session(tavterm, tavsim, sim_args, env=None):
+    """tavsim on a link in a temporary directory and tavterm against it as COM1, past the port
+    question and the start-up probe; yields the Terminal. RuntimeError when a step does not come;
+    both programs are ended and the directory removed afterwards."""
+    work = tempfile.mkdtemp(prefix="tav-bench-")
+    link = os.path.join(work, "board")
+    sim = subprocess.Popen([tavsim, "--link", link, *sim_args], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL)
+    term = None
+    try:
+        for _ in range(100):
+            if os.path.exists(link):
+                break
+            time.sleep(0.05)
+        else:
+            raise RuntimeError(f"tavsim made no link at {link}")
+        full_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work,
+                    "TERM": "xterm-256color", "LANG": "C.UTF-8", "TAVTERM_COM1": link}
+        full_env.update(env or {})
+        term = Terminal([os.path.abspath(tavterm)], full_env, cwd=work)
+        if not term.wait_text(r"COM-Port", 10):
+            raise RuntimeError("no port question: " + term.tail_text())
+        since = term.mark()
+        term.write(b"\r")
+        if not term.wait_text(r"not\s*ready|Responded", 10, since=since):
+            raise RuntimeError("no probe result: " + term.tail_text())
+        yield term
+    finally:
+        if term:
+            term.kill()
+        sim.terminate()
+        sim.wait()
+        shutil.rmtree(work, ignore_errors=True)

@@ -4,13 +4,11 @@ list, a Ctrl-D table of both halves, and optionally the graph view. Standard lib
 
 import argparse
 import os
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench_pty import Terminal  # noqa: E402
+from bench_pty import tavterm_session  # noqa: E402
 
 # What a session does, by name; "graph-*" add the Ctrl-G view in symbols or in real pixels.
 SCENARIOS = {
@@ -68,26 +66,8 @@ def step(term, keys, pattern, what, timeout=10):
 
 
 def run(tavterm, tavsim, graph, show_maps):
-    work = tempfile.mkdtemp(prefix="tav-mem-")
-    link = os.path.join(work, "board")
-    sim = subprocess.Popen([tavsim, "--link", link, "--no-pacing"], stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL)
-    term = None
-    try:
-        for _ in range(100):
-            if os.path.exists(link):
-                break
-            time.sleep(0.05)
-        else:
-            raise RuntimeError(f"tavsim made no link at {link}")
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work,
-               "TERM": "xterm-256color", "LANG": "C.UTF-8", "TAVTERM_COM1": link}
-        if graph:
-            env["TAVTERM_GRAPHICS"] = graph
-        term = Terminal([os.path.abspath(tavterm)], env, cwd=work)
-        if not term.wait_text(r"COM-Port", 10):
-            raise RuntimeError("no port question: " + term.tail_text())
-        step(term, b"\r", r"not\s*ready|Responded", "probe result")
+    env = {"TAVTERM_GRAPHICS": graph} if graph else {}
+    with tavterm_session(tavterm, tavsim, ["--no-pacing"], env) as term:
         # Received text: typed lines come back as the board's echo, then the word list.
         for i in range(20):
             step(term, b"line %d of typed text\r" % i, r"line %d of typed text" % i, "echo")
@@ -107,12 +87,6 @@ def run(tavterm, tavsim, graph, show_maps):
         term.write(b"\x1b")
         term.wait_exit(6)
         return status, top
-    finally:
-        if term:
-            term.kill()
-        sim.terminate()
-        sim.wait()
-        subprocess.run(["rm", "-rf", work])
 
 
 def main():
