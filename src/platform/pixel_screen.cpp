@@ -25,8 +25,8 @@ void PixelScreen::SetMode(int mode) {
   pixels_.clear();  // all colour 0; made when first drawn on
   text_.assign(static_cast<size_t>(textRows_) * kTextCols, PixelTextCell{});
   attr_ = 0x07;
-  row_ = 1;
-  col_ = 1;
+  cursor_.row = 1;
+  cursor_.col = 1;
   ++generation_;
 }
 
@@ -79,8 +79,8 @@ void PixelScreen::SetColour(int foreground, int background) {
 }
 
 void PixelScreen::Locate(int row, int col) {
-  row_ = std::clamp(row, 1, textRows_);
-  col_ = std::clamp(col, 1, kTextCols);
+  cursor_.row = std::clamp(row, 1, textRows_);
+  cursor_.col = std::clamp(col, 1, kTextCols);
 }
 
 const PixelTextCell& PixelScreen::TextAt(int row, int col) const {
@@ -136,40 +136,25 @@ void PixelScreen::ScrollUp() {
 }
 
 void PixelScreen::AdvanceRow() {
-  col_ = 1;
-  if (row_ >= textRows_) {
-    row_ = textRows_;
-    ScrollUp();
-  } else {
-    ++row_;
-  }
+  cursor_.NextRow(textRows_, [this] { ScrollUp(); });
 }
 
 void PixelScreen::PutByte(uint8_t b) {
-  if (col_ > kTextCols) AdvanceRow();  // the pending scroll happens now that more output follows
-  text_[static_cast<size_t>(row_ - 1) * kTextCols + (col_ - 1)] = PixelTextCell{b, attr_, true};
-  DrawCell(row_, col_);
+  cursor_.Settle(textRows_, [this] { ScrollUp(); });
+  text_[static_cast<size_t>(cursor_.row - 1) * kTextCols + (cursor_.col - 1)] =
+      PixelTextCell{b, attr_, true};
+  DrawCell(cursor_.row, cursor_.col);
   ++generation_;
-  if (col_ < kTextCols) {
-    ++col_;
-  } else if (row_ < textRows_) {
-    AdvanceRow();
-  } else {
-    col_ = kTextCols + 1;  // last column of the bottom row: scroll pending
-  }
+  cursor_.Advance(textRows_, [this] { ScrollUp(); });
 }
 
 void PixelScreen::Print(std::string_view bytes) {
-  const int room = kTextCols - col_ + 1;
-  if (static_cast<int>(bytes.size()) > room && static_cast<int>(bytes.size()) <= kTextCols &&
-      col_ > 1) {
-    AdvanceRow();
-  }
+  cursor_.Fit(bytes.size(), textRows_, [this] { ScrollUp(); });
   for (char c : bytes) PutByte(static_cast<uint8_t>(c));
 }
 
 void PixelScreen::NewLine() {
-  if (col_ > kTextCols) AdvanceRow();
+  cursor_.Settle(textRows_, [this] { ScrollUp(); });
   AdvanceRow();
 }
 
@@ -177,8 +162,8 @@ void PixelScreen::Clear() {
   std::vector<uint8_t>& pixels = Pixels();
   std::fill(pixels.begin(), pixels.end(), Mapped(attr_ >> 4));
   std::fill(text_.begin(), text_.end(), PixelTextCell{' ', attr_, false});
-  row_ = 1;
-  col_ = 1;
+  cursor_.row = 1;
+  cursor_.col = 1;
   ++generation_;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_cursor.h"
+
 namespace tav {
 
 class BitmapFont;
@@ -61,8 +63,8 @@ class PixelScreen {
   // Clears the whole screen to the current background and homes the cursor.
   void Clear();
   void Locate(int row, int col);
-  int Row() const { return row_; }
-  int Col() const { return col_; }
+  int Row() const { return cursor_.row; }
+  int Col() const { return cursor_.col; }
   const PixelTextCell& TextAt(int row, int col) const;
   // Whether anything was printed on the text row since the last clear.
   bool RowHasText(int row) const;
@@ -97,7 +99,7 @@ class PixelScreen {
   std::vector<uint8_t> pixels_;  // empty: every pixel is colour 0
   std::vector<PixelTextCell> text_;
   uint8_t attr_ = 0x07;
-  int row_ = 1, col_ = 1;
+  TextCursor cursor_;
   uint64_t generation_ = 0;
 };
 

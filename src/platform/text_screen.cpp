@@ -20,13 +20,13 @@ void TextScreen::SetWindow(int top, int bottom) {
   bottom = std::clamp(bottom, top, kRows);
   top_ = top;
   bottom_ = bottom;
-  row_ = top_;
-  col_ = 1;
+  cursor_.row = top_;
+  cursor_.col = 1;
 }
 
 void TextScreen::Locate(int row, int col) {
-  row_ = std::clamp(row, 1, kRows);
-  col_ = std::clamp(col, 1, kCols);
+  cursor_.row = std::clamp(row, 1, kRows);
+  cursor_.col = std::clamp(col, 1, kCols);
 }
 
 void TextScreen::ScrollUp() {
@@ -39,39 +39,23 @@ void TextScreen::ScrollUp() {
 
 // Moves to column 1 of the next row, scrolling when the cursor is on the window's bottom row.
 void TextScreen::AdvanceRow() {
-  col_ = 1;
-  if (row_ >= bottom_) {
-    row_ = bottom_;
-    ScrollUp();
-  } else {
-    ++row_;
-  }
+  cursor_.NextRow(bottom_, [this] { ScrollUp(); });
 }
 
 void TextScreen::PutByte(uint8_t b) {
-  if (col_ > kCols) AdvanceRow();  // the pending scroll happens now that more output follows
-  cells_[(row_ - 1) * kCols + (col_ - 1)] = Cell{b, attr_};
+  cursor_.Settle(bottom_, [this] { ScrollUp(); });
+  cells_[(cursor_.row - 1) * kCols + (cursor_.col - 1)] = Cell{b, attr_};
   ++generation_;
-  if (col_ < kCols) {
-    ++col_;
-  } else if (row_ < bottom_) {
-    AdvanceRow();
-  } else {
-    col_ = kCols + 1;  // last column of the bottom row: scroll pending
-  }
+  cursor_.Advance(bottom_, [this] { ScrollUp(); });
 }
 
 void TextScreen::Print(std::string_view bytes) {
-  const int room = kCols - col_ + 1;
-  if (static_cast<int>(bytes.size()) > room && static_cast<int>(bytes.size()) <= kCols &&
-      col_ > 1) {
-    AdvanceRow();
-  }
+  cursor_.Fit(bytes.size(), bottom_, [this] { ScrollUp(); });
   for (char c : bytes) PutByte(static_cast<uint8_t>(c));
 }
 
 void TextScreen::NewLine() {
-  if (col_ > kCols) AdvanceRow();
+  Settle();
   AdvanceRow();
 }
 
@@ -79,8 +63,8 @@ void TextScreen::Clear() {
   for (int r = top_; r <= bottom_; ++r) {
     std::fill_n(cells_.begin() + (r - 1) * kCols, kCols, Cell{' ', attr_});
   }
-  row_ = top_;
-  col_ = 1;
+  cursor_.row = top_;
+  cursor_.col = 1;
   ++generation_;
 }
 
@@ -89,8 +73,8 @@ void TextScreen::Reset() {
   cells_.fill(Cell{' ', 0x07});
   top_ = 1;
   bottom_ = kRows;
-  row_ = 1;
-  col_ = 1;
+  cursor_.row = 1;
+  cursor_.col = 1;
   ++generation_;
 }
 

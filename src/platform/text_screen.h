@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_cursor.h"
+
 namespace tav {
 
 struct Cell {
@@ -36,9 +38,9 @@ class TextScreen {
 
   // Absolute cursor move, rows and columns from 1; cancels a pending scroll.
   void Locate(int row, int col);
-  int Row() const { return row_; }
+  int Row() const { return cursor_.row; }
   // The cursor column; 81 while a scroll is pending after the last column of the bottom row.
-  int Col() const { return col_; }
+  int Col() const { return cursor_.col; }
 
   // Prints bytes as glyphs at the cursor. A text that does not fit into the rest of the row, and
   // is not wider than the window, starts on a new row first. No byte is a control code.
@@ -47,7 +49,7 @@ class TextScreen {
   void PutByte(uint8_t b);
   // Carries out a pending scroll now, so the cursor stands where the next glyph will go.
   void Settle() {
-    if (col_ > kCols) AdvanceRow();
+    cursor_.Settle(bottom_, [this] { ScrollUp(); });
   }
   // Cursor to column 1 of the next row; at the bottom row the window scrolls up one row.
   void NewLine();
@@ -76,7 +78,7 @@ class TextScreen {
   std::array<Cell, kRows * kCols> cells_;
   uint8_t attr_ = 0x07;
   int top_ = 1, bottom_ = kRows;
-  int row_ = 1, col_ = 1;
+  TextCursor cursor_;
   uint64_t generation_ = 0;
 };
 
