@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_screen.h"
+#include "model/text_screen.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_rig.h"
-#include "platform/key_decoder.h"
+#include "term/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz_rig.h"
-#include "screen/number_text.h"
+#include "session/number_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

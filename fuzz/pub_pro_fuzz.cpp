@@ -5,7 +5,7 @@
 
 #include "fuzz_rig.h"
 #include "monitor/commands.h"
-#include "monitor/exchange.h"
+#include "session/exchange.h"
 #include "monitor/tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_rig.h"
-#include "platform/text_screen.h"
+#include "model/text_screen.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "monitor/exchange.h"
-#include "screen/number_text.h"
-#include "tavterm/session.h"
+#include "session/exchange.h"
+#include "session/number_text.h"
+#include "session/session.h"
 
 namespace tav {
 namespace {

@@ -5,13 +5,13 @@
 
 #include "blockview/block_fetch.h"
 #include "blockview/commands.h"
-#include "platform/cp437.h"
-#include "screen/number_text.h"
-#include "screen/text_input.h"
-#include "screen/veltool.h"
-#include "tavterm/help_box.h"
-#include "tavterm/session.h"
-#include "tavterm/status_line.h"
+#include "model/cp437.h"
+#include "session/number_text.h"
+#include "session/text_input.h"
+#include "session/veltool.h"
+#include "session/help_box.h"
+#include "session/session.h"
+#include "session/status_line.h"
 
 namespace tav {
 namespace {

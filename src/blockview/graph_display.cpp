@@ -3,10 +3,10 @@
 #include <string>
 
 #include "blockview/commands.h"
-#include "platform/pixel_screen.h"
-#include "screen/number_text.h"
-#include "screen/veltool.h"
-#include "tavterm/session.h"
+#include "model/pixel_screen.h"
+#include "session/number_text.h"
+#include "session/veltool.h"
+#include "session/session.h"
 
 namespace tav {
 namespace {

@@ -4,10 +4,10 @@
 
 #include "blockview/block_fetch.h"
 #include "blockview/commands.h"
-#include "screen/number_text.h"
-#include "screen/text_input.h"
-#include "tavterm/help_box.h"
-#include "tavterm/session.h"
+#include "session/number_text.h"
+#include "session/text_input.h"
+#include "session/help_box.h"
+#include "session/session.h"
 
 namespace tav {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "blockview/commands.h"
-#include "screen/number_text.h"
-#include "screen/veltool.h"
-#include "tavterm/session.h"
+#include "session/number_text.h"
+#include "session/veltool.h"
+#include "session/session.h"
 
 namespace tav {
 

@@ -1,8 +1,8 @@
 // Ctrl-C: closes the session log; the key itself then goes to the board like any other.
 #include "disk/commands.h"
-#include "platform/files.h"
-#include "tavterm/session.h"
-#include "tavterm/status_line.h"
+#include "ports/files.h"
+#include "session/session.h"
+#include "session/status_line.h"
 
 namespace tav {
 

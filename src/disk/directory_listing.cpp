@@ -4,9 +4,9 @@
 
 #include "disk/commands.h"
 #include "disk/listing_entry.h"
-#include "platform/files.h"
-#include "screen/text_input.h"
-#include "tavterm/session.h"
+#include "ports/files.h"
+#include "session/text_input.h"
+#include "session/session.h"
 
 namespace tav {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/files.h"
+#include "ports/files.h"
 
 namespace tav {
 

@@ -1,8 +1,8 @@
 // Opening the file a disk dialog asks for, under the name as typed.
 #include "disk/open_typed_file.h"
 
-#include "screen/text_input.h"
-#include "screen/veltool.h"
+#include "session/text_input.h"
+#include "session/veltool.h"
 
 namespace tav {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/files.h"
-#include "tavterm/session.h"
+#include "ports/files.h"
+#include "session/session.h"
 
 namespace tav {
 

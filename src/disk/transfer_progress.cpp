@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "tavterm/session.h"
+#include "session/session.h"
 
 namespace tav {
 

@@ -6,11 +6,11 @@
 #include "disk/commands.h"
 #include "disk/open_typed_file.h"
 #include "disk/transfer_progress.h"
-#include "platform/files.h"
-#include "screen/text_input.h"
-#include "screen/veltool.h"
-#include "tavterm/session.h"
-#include "tavterm/status_line.h"
+#include "ports/files.h"
+#include "session/text_input.h"
+#include "session/veltool.h"
+#include "session/session.h"
+#include "session/status_line.h"
 
 namespace tav {
 

@@ -1,7 +1,7 @@
 // The error catalogue and the offender lines of the fatal error screen.
 #include "error3/error_catalogue.h"
 
-#include "tavterm/session.h"
+#include "session/session.h"
 
 namespace tav {
 

@@ -4,10 +4,10 @@
 
 #include "error3/error_catalogue.h"
 #include "error3/failure_handler.h"
-#include "platform/cp437.h"
-#include "screen/number_text.h"
-#include "screen/text_input.h"
-#include "tavterm/session.h"
+#include "model/cp437.h"
+#include "session/number_text.h"
+#include "session/text_input.h"
+#include "session/session.h"
 
 namespace tav {
 

@@ -3,8 +3,8 @@
 #include "monitor/defined_words.h"
 
 #include "monitor/commands.h"
-#include "monitor/exchange.h"
-#include "tavterm/session.h"
+#include "session/exchange.h"
+#include "session/session.h"
 
 namespace tav {
 namespace {

@@ -1,8 +1,8 @@
 // Ctrl-P: the extended command "AVer." and its text reply, shown on one line.
 #include "monitor/commands.h"
 #include "monitor/defined_words.h"
-#include "monitor/exchange.h"
-#include "tavterm/session.h"
+#include "session/exchange.h"
+#include "session/session.h"
 
 namespace tav {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "monitor/commands.h"
-#include "monitor/exchange.h"
+#include "session/exchange.h"
 #include "monitor/tables.h"
-#include "screen/number_text.h"
-#include "screen/text_input.h"
-#include "tavterm/session.h"
+#include "session/number_text.h"
+#include "session/text_input.h"
+#include "session/session.h"
 
 namespace tav {
 

@@ -1,8 +1,8 @@
 // Ctrl-U: start the board's version routine, then point the CH system variables at the prompt
 // byte. Nothing is read back; the board's output reaches the screen through the terminal loop.
 #include "monitor/commands.h"
-#include "monitor/exchange.h"
-#include "tavterm/session.h"
+#include "session/exchange.h"
+#include "session/session.h"
 
 namespace tav {
 namespace {

@@ -1,9 +1,9 @@
 // Ctrl-V: the board's own dump routine prints a stretch of its memory; the typed start and
 // count go into the "M" command as typed.
 #include "monitor/commands.h"
-#include "monitor/exchange.h"
-#include "screen/text_input.h"
-#include "tavterm/session.h"
+#include "session/exchange.h"
+#include "session/text_input.h"
+#include "session/session.h"
 
 namespace tav {
 

@@ -7,9 +7,9 @@
 #include "blockview/commands.h"
 #include "disk/commands.h"
 #include "monitor/commands.h"
-#include "tavterm/help_box.h"
+#include "session/help_box.h"
 #include "tavterm/quit_session.h"
-#include "tavterm/session.h"
+#include "session/session.h"
 
 namespace tav {
 namespace {

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "error3/failure_handler.h"
-#include "platform/curses_terminal.h"
-#include "platform/failure.h"
-#include "platform/files.h"
-#include "platform/pixel_view.h"
-#include "platform/posix_files.h"
-#include "platform/posix_serial_port.h"
-#include "platform/real_clock.h"
-#include "platform/serial_port.h"
-#include "tavterm/session.h"
+#include "term/curses_terminal.h"
+#include "ports/failure.h"
+#include "ports/files.h"
+#include "term/pixel_view.h"
+#include "host/posix_files.h"
+#include "line/posix_serial_port.h"
+#include "host/real_clock.h"
+#include "ports/serial_port.h"
+#include "session/session.h"
 #include "tavterm/startup.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The quit keys and the termination screen.
 #include "tavterm/quit_session.h"
 
-#include "screen/information_screen.h"
-#include "screen/veltool.h"
-#include "tavterm/session.h"
+#include "session/information_screen.h"
+#include "session/veltool.h"
+#include "session/session.h"
 
 namespace tav {
 

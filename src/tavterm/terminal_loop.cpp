@@ -5,7 +5,7 @@
 
 #include "disk/commands.h"
 #include "tavterm/command_keys.h"
-#include "tavterm/session.h"
+#include "session/session.h"
 
 namespace tav {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "blockview/commands.h"
 #include "fakes/fakes.h"
-#include "platform/pixel_screen.h"
-#include "screen/veltool.h"
+#include "model/pixel_screen.h"
+#include "session/veltool.h"
 
 namespace tav {
 namespace {

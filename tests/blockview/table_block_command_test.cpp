@@ -3,7 +3,7 @@
 
 #include "blockview/commands.h"
 #include "fakes/fakes.h"
-#include "tavterm/help_box.h"
+#include "session/help_box.h"
 
 namespace tav {
 namespace {

@@ -9,7 +9,7 @@
 #include "disk/commands.h"
 #include "disk/disk_rig.h"
 #include "disk/listing_entry.h"
-#include "platform/failure_codes.h"
+#include "ports/failure_codes.h"
 
 namespace tav {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "fakes/fakes.h"
-#include "platform/failure.h"
-#include "platform/posix_files.h"
-#include "tavterm/status_line.h"
+#include "ports/failure.h"
+#include "host/posix_files.h"
+#include "session/status_line.h"
 
 namespace tav::test {
 

@@ -5,7 +5,7 @@
 
 #include "disk/commands.h"
 #include "disk/disk_rig.h"
-#include "platform/failure_codes.h"
+#include "ports/failure_codes.h"
 
 namespace tav {
 namespace {

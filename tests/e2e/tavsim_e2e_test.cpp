@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/failure.h"
-#include "platform/failure_codes.h"
-#include "platform/posix_serial_port.h"
+#include "ports/failure.h"
+#include "ports/failure_codes.h"
+#include "line/posix_serial_port.h"
 
 namespace {
 

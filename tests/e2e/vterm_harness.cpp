@@ -19,7 +19,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/colour_map.h"
+#include "term/colour_map.h"
 
 namespace tav::e2e {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tavterm/session.h"
+#include "session/session.h"
 
 namespace tav {
 namespace {

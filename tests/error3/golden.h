@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fakes/fakes.h"
-#include "platform/text_screen.h"
+#include "model/text_screen.h"
 
 namespace tav::test {
 

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/failure.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/serial_port.h"
-#include "tavterm/session.h"
+#include "ports/clock.h"
+#include "ports/display.h"
+#include "ports/failure.h"
+#include "ports/files.h"
+#include "ports/keyboard.h"
+#include "ports/serial_port.h"
+#include "session/session.h"
 
 namespace tav::test {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fakes.h"
-#include "screen/veltool.h"
+#include "session/veltool.h"
 
 namespace tav {
 namespace {

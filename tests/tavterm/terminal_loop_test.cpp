@@ -5,9 +5,9 @@
 
 #include "fakes/fakes.h"
 #include "tavterm/command_keys.h"
-#include "tavterm/help_box.h"
+#include "session/help_box.h"
 #include "tavterm/quit_session.h"
-#include "tavterm/status_line.h"
+#include "session/status_line.h"
 
 namespace tav {
 namespace {

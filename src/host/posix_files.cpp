@@ -1,0 +1,284 @@
+// Disk files on POSIX: opens, reads and writes with plain system calls (no user-space buffering,
+// so every byte the program has written is with the operating system), the DOS-style directory
+// search and the free space of a file system.
+#include "host/posix_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+
+#include "ports/failure_codes.h"
+
+namespace tav {
+
+namespace {
+
+constexpr int kFileAlreadyOpen = 55;
+constexpr uint8_t kEndOfFileMark = 0x1A;
+constexpr int64_t kMarkSearchSpan = 256;
+
+// The directory that would hold `name`: "." for a bare name.
+std::string ParentOf(const std::string& name) {
+  const auto slash = name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A missing file and a missing directory on its way both come back as ENOENT; the program
+// tells them apart ("File not found" and "Path not found").
+int OpenFailureCode(int err, const std::string& name) {
+  if (err == ENOENT && !IsDirectory(ParentOf(name))) return kPathNotFound;
+  return FailureCodeForErrno(err, HostOp::kOpen);
+}
+
+int SearchFailureCode(int err) {
+  if (err == ENOENT) return kPathNotFound;
+  return FailureCodeForErrno(err, HostOp::kSearch);
+}
+
+// Splits a name at its last dot; "." and ".." are all name part.
+std::pair<std::string_view, std::string_view> NameAndExtension(std::string_view name,
+                                                               bool* hasDot) {
+  const auto dot = name.find_last_of('.');
+  if (name == "." || name == ".." || dot == std::string_view::npos) {
+    *hasDot = false;
+    return {name, {}};
+  }
+  *hasDot = true;
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+bool SameLetter(char a, char b) {
+  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+bool MatchesPart(std::string_view text, std::string_view pattern) {
+  while (!pattern.empty()) {
+    if (pattern[0] == '*') {
+      while (!pattern.empty() && pattern[0] == '*') pattern.remove_prefix(1);
+      if (pattern.empty()) return true;
+      for (size_t i = 0; i <= text.size(); ++i)
+        if (MatchesPart(text.substr(i), pattern)) return true;
+      return false;
+    }
+    // "?" also matches the blanks that pad a short part to its full width.
+    if (text.empty()) return pattern.find_first_not_of("?*") == std::string_view::npos;
+    if (pattern[0] != '?' && !SameLetter(pattern[0], text[0])) return false;
+    pattern.remove_prefix(1);
+    text.remove_prefix(1);
+  }
+  return text.empty();
+}
+
+}  // namespace
+
+FileSearch SplitFilePattern(std::string_view filespec) {
+  std::string typed(filespec);
+  if (typed.empty() || typed.back() == '/' || typed.back() == ':' || typed.back() == '\\')
+    typed += "*.*";
+  const auto slash = typed.find_last_of('/');
+  if (slash == std::string::npos) return {".", typed};
+  return {slash == 0 ? "/" : typed.substr(0, slash), typed.substr(slash + 1)};
+}
+
+bool MatchesDosPattern(std::string_view name, std::string_view pattern) {
+  bool nameDot = false, patternDot = false;
+  const auto [namePart, nameExt] = NameAndExtension(name, &nameDot);
+  const auto [patternPart, patternExt] = NameAndExtension(pattern, &patternDot);
+  return MatchesPart(namePart, patternPart) && MatchesPart(nameExt, patternExt);
+}
+
+PosixFiles::~PosixFiles() {
+  for (int& fd : fds_)
+    if (fd >= 0) ::close(fd), fd = -1;
+}
+
+void PosixFiles::Fail(int code) {
+  if (sink_) sink_->HandleFailure(code);
+}
+
+int PosixFiles::OpenFd(int channel) {
+  if (channel < kFirstChannel || channel > kLastChannel || fds_[channel] < 0) {
+    Fail(kFileNotOpen);
+    return -1;
+  }
+  return fds_[channel];
+}
+
+bool PosixFiles::MayOpen(int channel, const std::string& name) {
+  if (channel < kFirstChannel || channel > kLastChannel) {
+    Fail(kFileNotOpen);
+    return false;
+  }
+  if (fds_[channel] >= 0) {
+    Fail(kFileAlreadyOpen);
+    return false;
+  }
+  if (const int code = FileNameFailure(name)) {
+    Fail(code);
+    return false;
+  }
+  return true;
+}
+
+int PosixFiles::OpenFile(const std::string& name, int flags) {
+  int fd;
+  do fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) Fail(OpenFailureCode(errno, name));
+  return fd;
+}
+
+void PosixFiles::OpenForWriting(int channel, const std::string& name) {
+  if (!MayOpen(channel, name)) return;
+  const int fd = OpenFile(name, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd >= 0) fds_[channel] = fd;
+}
+
+void PosixFiles::OpenForAppend(int channel, const std::string& name) {
+  if (!MayOpen(channel, name)) return;
+  int fd;
+  do fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  // A file we may write but not read is appended to without looking for the mark.
+  if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    Fail(OpenFailureCode(errno, name));
+    return;
+  }
+  off_t end = ::lseek(fd, 0, SEEK_END);
+  if (end > 0) {
+    // Writing goes on at the first end-of-file mark among the last 256 bytes, overwriting it.
+    const off_t from = end > kMarkSearchSpan ? end - kMarkSearchSpan : 0;
+    char tail[kMarkSearchSpan];
+    const ssize_t got = ::pread(fd, tail, static_cast<size_t>(end - from), from);
+    for (ssize_t i = 0; i < got; ++i) {
+      if (static_cast<uint8_t>(tail[i]) == kEndOfFileMark) {
+        ::lseek(fd, from + i, SEEK_SET);
+        break;
+      }
+    }
+  }
+  fds_[channel] = fd;
+}
+
+void PosixFiles::OpenForReading(int channel, const std::string& name) {
+  if (!MayOpen(channel, name)) return;
+  const int fd = OpenFile(name, O_RDONLY);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    Fail(kPathFileAccess);
+    return;
+  }
+  fds_[channel] = fd;
+}
+
+bool PosixFiles::IsOpen(int channel) const {
+  return channel >= kFirstChannel && channel <= kLastChannel && fds_[channel] >= 0;
+}
+
+int64_t PosixFiles::Length(int channel) {
+  const int fd = OpenFd(channel);
+  if (fd < 0) return 0;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    Fail(FailureCodeForErrno(errno, HostOp::kSize));
+    return 0;
+  }
+  return S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+std::string PosixFiles::Read(int channel, size_t n) {
+  const int fd = OpenFd(channel);
+  if (fd < 0) return "";
+  std::string out(n, '\0');
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd, out.data() + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      Fail(FailureCodeForErrno(errno, HostOp::kRead));
+      return "";  // a failed read delivers no bytes
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  out.resize(got);
+  return out;
+}
+
+void PosixFiles::Write(int channel, std::string_view bytes) {
+  const int fd = OpenFd(channel);
+  if (fd < 0) return;
+  while (!bytes.empty()) {
+    const ssize_t w = ::write(fd, bytes.data(), bytes.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) {
+      Fail(FailureCodeForErrno(errno, HostOp::kWrite));
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(w));
+  }
+}
+
+void PosixFiles::Close(int channel) {
+  if (!IsOpen(channel)) return;
+  const int fd = fds_[channel];
+  fds_[channel] = -1;
+  // The descriptor is gone whatever close says; only a lost write (EIO, ENOSPC) is worth telling.
+  if (::close(fd) != 0 && errno != EINTR) Fail(FailureCodeForErrno(errno, HostOp::kClose));
+}
+
+void PosixFiles::CloseAll() {
+  for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) Close(channel);
+}
+
+std::vector<DirEntry> PosixFiles::Search(const std::string& filespec) {
+  const FileSearch search = SplitFilePattern(filespec);
+  DIR* dir = ::opendir(search.directory.c_str());
+  if (!dir) {
+    Fail(SearchFailureCode(errno));
+    return {};
+  }
+  std::vector<DirEntry> found;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    // Names starting with a dot are the hidden files of this system.
+    if (name[0] == '.' && name != "." && name != "..") continue;
+    if (!MatchesDosPattern(name, search.pattern)) continue;
+    bool directory = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st {};
+      directory = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    found.push_back({name, directory});
+  }
+  ::closedir(dir);
+  if (found.empty()) Fail(kFileNotFound);
+  return found;
+}
+
+int64_t PosixFiles::FreeBytes(const std::string& filespec) {
+  const FileSearch search = SplitFilePattern(filespec);
+  struct statvfs vfs {};
+  if (::statvfs(search.directory.c_str(), &vfs) != 0) {
+    Fail(SearchFailureCode(errno));
+    return 0;
+  }
+  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+}
+
+}  // namespace tav

@@ -1,0 +1,375 @@
+// The termios serial port: opening and locking the device, the reception thread with its ring
+// buffer, the reconnect after a vanished device, and the failures raised at the next operation.
+#include "line/posix_serial_port.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+#include "ports/failure_codes.h"
+
+namespace tav {
+namespace {
+
+// How often a vanished device is looked for again.
+constexpr int kReconnectMs = 1000;
+
+// Unix 98 pseudo-terminal slaves have the major device numbers 136 to 143.
+bool IsPseudoTerminal(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned m = major(st.st_rdev);
+  return m >= 136 && m <= 143;
+}
+
+void Drain(int fd) {
+  uint64_t value;
+  [[maybe_unused]] ssize_t r = ::read(fd, &value, sizeof value);
+}
+
+}  // namespace
+
+PosixSerialPort::~PosixSerialPort() {
+  Close();
+}
+
+std::string PosixSerialPort::DevicePath(int portNumber) {
+  const std::string var = "TAVTERM_COM" + std::to_string(portNumber);
+  if (const char* named = std::getenv(var.c_str()); named != nullptr && *named != '\0') {
+    return named;
+  }
+  return "/dev/ttyS" + std::to_string(portNumber - 1);
+}
+
+void PosixSerialPort::Open(int portNumber) {
+  OpenPath(DevicePath(portNumber));
+}
+
+int PosixSerialPort::OpenDevice(const std::string& path, Device& dev) {
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  auto fail = [&](int err) {
+    ::close(fd);
+    return err;
+  };
+  if (!::isatty(fd)) return fail(ENOTTY);
+  // Two programs never share the port: the lock for cooperating programs, TIOCEXCL for others.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno);
+  ::ioctl(fd, TIOCEXCL);
+  termios original{};
+  if (::tcgetattr(fd, &original) != 0) return fail(errno);
+  termios t = original;
+  ::cfmakeraw(&t);
+  t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  t.c_cflag |= CS8 | CLOCAL | CREAD;
+  t.c_iflag &= ~(IXON | IXOFF | IXANY);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  ::cfsetispeed(&t, B9600);
+  ::cfsetospeed(&t, B9600);
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+    int err = errno;
+    ::ioctl(fd, TIOCNXCL);
+    return fail(err);
+  }
+  // DTR and RTS up where the device has modem lines; a pseudo-terminal has none (ENOTTY, EINVAL).
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ::ioctl(fd, TIOCMBIS, &lines);
+  dev.fd = fd;
+  dev.original = original;
+  dev.lineCounters = true;
+  dev.holdWhenFull = IsPseudoTerminal(fd);
+  ReadCounters(dev, dev.lineErrors, dev.bufferOverruns);
+  return 0;
+}
+
+void PosixSerialPort::CloseDevice(Device& dev) {
+  if (dev.fd < 0) return;
+  ::tcsetattr(dev.fd, TCSANOW, &dev.original);
+  ::ioctl(dev.fd, TIOCNXCL);
+  ::flock(dev.fd, LOCK_UN);
+  ::close(dev.fd);
+  dev.fd = -1;
+}
+
+void PosixSerialPort::ReadCounters(Device& dev, uint64_t& lineErrors, uint64_t& bufferOverruns) {
+  lineErrors = dev.lineErrors;
+  bufferOverruns = dev.bufferOverruns;
+  if (!dev.lineCounters) return;
+  serial_icounter_struct counts{};
+  if (::ioctl(dev.fd, TIOCGICOUNT, &counts) != 0) {
+    dev.lineCounters = false;  // the driver keeps no counters (a pseudo-terminal, a USB adapter)
+    return;
+  }
+  lineErrors = static_cast<uint64_t>(counts.frame) + counts.parity + counts.overrun + counts.brk;
+  bufferOverruns = static_cast<uint64_t>(counts.buf_overrun);
+}
+
+void PosixSerialPort::OpenPath(const std::string& path) {
+  if (open_) Close();
+  Device dev;
+  if (OpenDevice(path, dev) != 0) {
+    // A port that does not exist, cannot be opened or is in use elsewhere: device unavailable.
+    Raise(kDeviceUnavailable);
+    return;
+  }
+  if (dropWhenFull_) dev.holdWhenFull = false;
+  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  stopFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  roomFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dev_ = dev;
+    ring_.reset(new char[kReceiveBufferSize]);
+    head_ = count_ = 0;
+    signalled_ = gone_ = overflow_ = dropping_ = lineError_ = hangUpReported_ = false;
+    stalled_ = false;
+    goneReported_ = true;
+  }
+  path_ = path;
+  open_ = true;
+  thread_ = std::thread([this] { Run(); });
+}
+
+void PosixSerialPort::Close() {
+  if (!open_) return;
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t w = ::write(stopFd_, &one, sizeof one);
+  if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard<std::mutex> writeLock(writeMutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    CloseDevice(dev_);
+    ring_.reset();
+    head_ = count_ = 0;
+  }
+  ::close(wakeFd_);
+  ::close(stopFd_);
+  ::close(roomFd_);
+  wakeFd_ = stopFd_ = roomFd_ = -1;
+  open_ = false;
+}
+
+void PosixSerialPort::Run() {
+  for (;;) {
+    int fd;
+    bool hold;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      fd = gone_ ? -1 : dev_.fd;
+      hold = dev_.holdWhenFull && count_ == kReceiveBufferSize;
+    }
+    // While a pseudo-terminal's ring is full only a hang-up is watched; the program taking
+    // bytes wakes the thread through roomFd_.
+    pollfd fds[3] = {
+        {stopFd_, POLLIN, 0}, {roomFd_, POLLIN, 0}, {fd, static_cast<short>(hold ? 0 : POLLIN), 0}};
+    int ready = ::poll(fds, fd >= 0 ? 3 : 2, fd >= 0 ? -1 : kReconnectMs);
+    if (ready < 0 && errno != EINTR) return;
+    if (fds[0].revents != 0) return;
+    if (fds[1].revents != 0) Drain(roomFd_);
+    if (fd < 0) {
+      if (ready == 0) TryReconnect();
+      continue;
+    }
+    if (fds[2].revents & POLLIN) {
+      Receive();
+    } else if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      Vanish();
+    }
+  }
+}
+
+void PosixSerialPort::Receive() {
+  const int fd = dev_.fd;  // only this thread changes the descriptor while the port is open
+  size_t tail, room;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ == 0) head_ = 0;  // an empty ring fills from the front: its pages stay few
+    tail = (head_ + count_) % kReceiveBufferSize;
+    room =
+        std::min(kReceiveBufferSize - count_, kReceiveBufferSize - tail);  // contiguous free space
+  }
+  char scratch[4096];
+  // Only this thread adds to the ring, so the free space stays free while it reads.
+  char* into = room > 0 ? ring_.get() + tail : scratch;
+  const ssize_t n = ::read(fd, into, room > 0 ? room : sizeof scratch);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (n <= 0) {
+    // EIO, or end of file: the other end hung up or the device was unplugged.
+    Vanish();
+    return;
+  }
+  uint64_t lineErrors, bufferOverruns;
+  ReadCounters(dev_, lineErrors, bufferOverruns);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (room > 0) {
+    count_ += static_cast<size_t>(n);
+    Signal();
+  } else if (!dropping_) {
+    // One report per overflow: bytes dropped until the program takes some count as one loss.
+    overflow_ = dropping_ = true;
+  }
+  if (lineErrors != dev_.lineErrors) {
+    dev_.lineErrors = lineErrors;
+    lineError_ = true;
+  }
+  if (bufferOverruns != dev_.bufferOverruns) {
+    dev_.bufferOverruns = bufferOverruns;  // the driver dropped bytes: the host was too slow
+    overflow_ = true;
+  }
+  // A failure is raised at the program's next look at the port, which this wakes it for.
+  if (overflow_ || lineError_) Signal();
+}
+
+void PosixSerialPort::Vanish() {
+  std::lock_guard<std::mutex> writeLock(writeMutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  CloseDevice(dev_);
+  gone_ = true;
+  goneReported_ = hangUpReported_;
+  hangUpReported_ = false;
+  Signal();  // the program may be asleep waiting for bytes: it reports the loss at once
+}
+
+void PosixSerialPort::TryReconnect() {
+  Device dev;
+  if (OpenDevice(path_, dev) != 0) return;
+  if (dropWhenFull_) dev.holdWhenFull = false;
+  std::lock_guard<std::mutex> writeLock(writeMutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  dev_ = dev;
+  stalled_ = false;
+  gone_ = false;
+}
+
+void PosixSerialPort::Signal() {
+  if (signalled_) return;
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t w = ::write(wakeFd_, &one, sizeof one);
+  signalled_ = true;
+}
+
+void PosixSerialPort::Raise(int code) {
+  if (sink_ != nullptr) sink_->HandleFailure(code);
+}
+
+bool PosixSerialPort::RaisePending() {
+  std::vector<int> codes;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!goneReported_) codes.push_back(kDeviceIoError), goneReported_ = true;
+    if (overflow_) codes.push_back(kComBufferOverflow), overflow_ = false;
+    if (lineError_) codes.push_back(kDeviceIoError), lineError_ = false;
+  }
+  for (int code : codes) Raise(code);
+  return !codes.empty();
+}
+
+size_t PosixSerialPort::Waiting() {
+  if (!open_ || RaisePending()) return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (signalled_) {
+    uint64_t value;
+    [[maybe_unused]] ssize_t r = ::read(wakeFd_, &value, sizeof value);
+    signalled_ = false;
+  }
+  return gone_ ? 0 : count_;
+}
+
+std::string PosixSerialPort::Take(size_t n) {
+  if (!open_ || RaisePending()) return {};
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (signalled_) {
+    uint64_t value;
+    [[maybe_unused]] ssize_t r = ::read(wakeFd_, &value, sizeof value);
+    signalled_ = false;
+  }
+  if (gone_) return {};
+  const bool wasFull = count_ == kReceiveBufferSize;
+  std::string out(std::min(n, count_), '\0');
+  const size_t first = std::min(out.size(), kReceiveBufferSize - head_);
+  std::copy_n(ring_.get() + head_, first, out.data());
+  std::copy_n(ring_.get(), out.size() - first, out.data() + first);
+  head_ = (head_ + out.size()) % kReceiveBufferSize;
+  count_ -= out.size();
+  if (!out.empty()) dropping_ = false;
+  if (wasFull && !out.empty()) {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t w = ::write(roomFd_, &one, sizeof one);
+  }
+  return out;
+}
+
+void PosixSerialPort::Write(std::string_view bytes) {
+  if (!open_ || RaisePending()) return;
+  int failure = 0;
+  {
+    std::lock_guard<std::mutex> writeLock(writeMutex_);
+    int fd;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      fd = gone_ ? -1 : dev_.fd;
+    }
+    if (fd < 0) return;  // the device is gone: what is typed meanwhile is not sent
+    if (stalled_) {
+      // The line stopped taking bytes and that was reported: until it takes them again, what is
+      // written goes nowhere at once instead of waiting out the limit and reporting each time.
+      pollfd out = {fd, POLLOUT, 0};
+      if (::poll(&out, 1, 0) != 1 || !(out.revents & POLLOUT)) return;
+    }
+    size_t done = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (done < bytes.size()) {
+      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        lastProgress = std::chrono::steady_clock::now();
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN) {
+        // ENODEV: a USB adapter pulled out before its tty is hung up.
+        if (errno == EIO || errno == ENXIO || errno == EPIPE || errno == ENODEV) {
+          // A hang-up: this write is where the loss shows, so it reports it, once. The reception
+          // thread closes the device when it sees the same hang-up, and then reports nothing.
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (!hangUpReported_) failure = kDeviceIoError;
+          hangUpReported_ = true;
+        } else {
+          failure = FailureCodeForErrno(errno, HostOp::kDevice);
+        }
+        break;
+      }
+      auto stalled = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - lastProgress);
+      if (stalled.count() >= writeStallMs_) {
+        if (!stalled_) failure = kDeviceIoError;  // one report while the line stays stuck
+        stalled_ = true;
+        break;
+      }
+      pollfd out = {fd, POLLOUT, 0};
+      ::poll(&out, 1, 100);
+    }
+    if (failure == 0 && done == bytes.size()) {
+      ::tcdrain(fd);
+      // The line works: a hang-up or a stall met before was passing, and the next is a new loss.
+      stalled_ = false;
+      std::lock_guard<std::mutex> lock(mutex_);
+      hangUpReported_ = false;
+    }
+  }
+  if (failure != 0) Raise(failure);
+}
+
+}  // namespace tav

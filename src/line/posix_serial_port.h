@@ -1,0 +1,115 @@
+// The serial port on a Linux tty through termios: raw 9600 8N1, locked, drained by a background
+// thread into a receive buffer, and reconnected by itself when its device vanishes and comes back.
+#pragma once
+
+#include <termios.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "ports/failure.h"
+#include "ports/serial_port.h"
+
+namespace tav {
+
+class PosixSerialPort : public SerialPort {
+ public:
+  // Room for several minutes of line traffic at 9600 baud while the program waits for the user.
+  static constexpr size_t kReceiveBufferSize = 256 * 1024;
+
+  PosixSerialPort() = default;
+  ~PosixSerialPort() override;
+  PosixSerialPort(const PosixSerialPort&) = delete;
+  PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+  // Where failures go; without a sink they are dropped (the operation still has no effect).
+  void SetFailureSink(FailureSink* sink) { sink_ = sink; }
+
+  // Treats a pseudo-terminal like a real line whose bytes cannot wait: a full ring drops them
+  // and reports an overflow. Set before opening.
+  void SetDropWhenFull(bool drop) { dropWhenFull_ = drop; }
+
+  // A write that moves no byte for this long is given up and reported (57), once while the line
+  // stays stuck; later writes are dropped at once until the line takes bytes again.
+  static constexpr int kWriteStallMs = 5000;
+  void SetWriteStallLimit(int ms) { writeStallMs_ = ms; }
+
+  // The host device of COMn: $TAVTERM_COMn when set, else /dev/ttyS(n-1).
+  static std::string DevicePath(int portNumber);
+
+  void Open(int portNumber) override;
+  // Opens a device by its path name (Open uses it; so do the tests).
+  void OpenPath(const std::string& path);
+  bool IsOpen() const override { return open_; }
+  size_t Waiting() override;
+  std::string Take(size_t n) override;
+  void Write(std::string_view bytes) override;
+  void Close() override;
+  int WakeFd() const override { return wakeFd_; }
+
+ private:
+  struct Device {
+    int fd = -1;
+    termios original{};
+    bool lineCounters = true;     // false once TIOCGICOUNT said the driver has none
+    uint64_t lineErrors = 0;      // frame + parity + overrun + break counts at the last look
+    uint64_t bufferOverruns = 0;  // the driver's own receive buffer overflowed
+    // A pseudo-terminal's other end is a program: when the ring is full, reading stops and the
+    // writer waits, so nothing is lost. A real line cannot wait: its bytes are dropped and
+    // reported as an overflow.
+    bool holdWhenFull = false;
+  };
+
+  // Opens, locks and sets up `path`; on failure returns the errno and leaves `dev` closed.
+  static int OpenDevice(const std::string& path, Device& dev);
+  static void CloseDevice(Device& dev);
+  // Reads the driver's error counters into `lineErrors` and `bufferOverruns`.
+  static void ReadCounters(Device& dev, uint64_t& lineErrors, uint64_t& bufferOverruns);
+
+  void Run();
+  void Receive();
+  void Vanish();
+  void TryReconnect();
+  void Signal();
+  // Raises the failures noted since the last operation; true when one was raised.
+  bool RaisePending();
+  void Raise(int code);
+
+  FailureSink* sink_ = nullptr;
+  bool open_ = false;
+  bool dropWhenFull_ = false;
+  int writeStallMs_ = kWriteStallMs;
+  bool stalled_ = false;  // a write was given up on a stuck line (guarded by writeMutex_)
+  std::string path_;
+  int wakeFd_ = -1;
+  int stopFd_ = -1;
+  int roomFd_ = -1;  // readable when the program took bytes out of a full ring
+  std::thread thread_;
+
+  // Guards the receive ring, the flags below and the device's descriptor.
+  std::mutex mutex_;
+  Device dev_;
+  // kReceiveBufferSize bytes while open, left uninitialised: a page of it becomes resident only
+  // when received bytes first land on it, and Receive starts again at the front whenever the
+  // ring is empty, so a session touches only as much of it as its longest backlog.
+  std::unique_ptr<char[]> ring_;
+  size_t head_ = 0, count_ = 0;
+  bool signalled_ = false;
+  bool gone_ = false;
+  bool goneReported_ = true;
+  bool hangUpReported_ = false;  // a write met the hang-up and reported it before the thread saw it
+  bool overflow_ = false;
+  bool dropping_ = false;  // the buffer is full and bytes were dropped since the last Take
+  bool lineError_ = false;
+  // Held by Write while it uses the descriptor, so the thread never closes it underneath.
+  std::mutex writeMutex_;
+};
+
+}  // namespace tav

@@ -1,0 +1,107 @@
+// The text-screen rules: wrap, pending scroll, fits-or-new-row, window scroll and clear.
+#include "model/text_screen.h"
+
+#include <algorithm>
+
+#include "model/cp437.h"
+
+namespace tav {
+
+TextScreen::TextScreen() {
+  Reset();
+}
+
+void TextScreen::SetColour(int foreground, int background) {
+  attr_ = static_cast<uint8_t>(((background & 0x0F) << 4) | (foreground & 0x0F));
+}
+
+void TextScreen::SetWindow(int top, int bottom) {
+  top = std::clamp(top, 1, kRows);
+  bottom = std::clamp(bottom, top, kRows);
+  top_ = top;
+  bottom_ = bottom;
+  cursor_.row = top_;
+  cursor_.col = 1;
+}
+
+void TextScreen::Locate(int row, int col) {
+  cursor_.row = std::clamp(row, 1, kRows);
+  cursor_.col = std::clamp(col, 1, kCols);
+}
+
+void TextScreen::ScrollUp() {
+  auto first = cells_.begin() + (top_ - 1) * kCols;
+  auto last = cells_.begin() + bottom_ * kCols;
+  std::copy(first + kCols, last, first);
+  std::fill(last - kCols, last, Cell{' ', attr_});
+  ++generation_;
+}
+
+// Moves to column 1 of the next row, scrolling when the cursor is on the window's bottom row.
+void TextScreen::AdvanceRow() {
+  cursor_.NextRow(bottom_, [this] { ScrollUp(); });
+}
+
+void TextScreen::PutByte(uint8_t b) {
+  cursor_.Settle(bottom_, [this] { ScrollUp(); });
+  cells_[(cursor_.row - 1) * kCols + (cursor_.col - 1)] = Cell{b, attr_};
+  ++generation_;
+  cursor_.Advance(bottom_, [this] { ScrollUp(); });
+}
+
+void TextScreen::Print(std::string_view bytes) {
+  cursor_.Fit(bytes.size(), bottom_, [this] { ScrollUp(); });
+  for (char c : bytes) PutByte(static_cast<uint8_t>(c));
+}
+
+void TextScreen::NewLine() {
+  Settle();
+  AdvanceRow();
+}
+
+void TextScreen::Clear() {
+  for (int r = top_; r <= bottom_; ++r) {
+    std::fill_n(cells_.begin() + (r - 1) * kCols, kCols, Cell{' ', attr_});
+  }
+  cursor_.row = top_;
+  cursor_.col = 1;
+  ++generation_;
+}
+
+void TextScreen::Reset() {
+  attr_ = 0x07;
+  cells_.fill(Cell{' ', 0x07});
+  top_ = 1;
+  bottom_ = kRows;
+  cursor_.row = 1;
+  cursor_.col = 1;
+  ++generation_;
+}
+
+std::string TextScreen::RowText(int row) const {
+  std::string out;
+  for (int c = 1; c <= kCols; ++c) out += cp437::GlyphUtf8(At(row, c).ch);
+  return out;
+}
+
+std::string TextScreen::RowAttributes(int row) const {
+  std::string out;
+  int start = 1;
+  for (int c = 2; c <= kCols + 1; ++c) {
+    if (c <= kCols && At(row, c).attr == At(row, start).attr) continue;
+    const uint8_t a = At(row, start).attr;
+    if (!out.empty()) out += ' ';
+    out += std::to_string(start) + "-" + std::to_string(c - 1) + ":" + std::to_string(a & 0x0F) +
+           "/" + std::to_string(a >> 4);
+    start = c;
+  }
+  return out;
+}
+
+std::string TextScreen::Dump() const {
+  std::string out;
+  for (int r = 1; r <= kRows; ++r) out += RowText(r) + "\n";
+  return out;
+}
+
+}  // namespace tav

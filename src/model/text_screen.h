@@ -1,0 +1,85 @@
+// The model of the 80 x 25 colour text screen: cells of (code page 437 byte, attribute), the
+// current colour, the text window and the cursor. It never touches a terminal; the renderer
+// copies a finished model out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/text_cursor.h"
+
+namespace tav {
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;  // background << 4 | foreground, colours in CGA order
+  bool operator==(const Cell&) const = default;
+};
+
+class TextScreen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kCols = 80;
+
+  TextScreen();
+
+  // Colour numbers 0-15, foreground on background.
+  void SetColour(int foreground, int background);
+  uint8_t Attribute() const { return attr_; }
+  int Foreground() const { return attr_ & 0x0F; }
+  int Background() const { return attr_ >> 4; }
+
+  // The text window is a band of whole rows (1-based, inclusive); setting it homes the cursor.
+  void SetWindow(int top, int bottom);
+  int WindowTop() const { return top_; }
+  int WindowBottom() const { return bottom_; }
+
+  // Absolute cursor move, rows and columns from 1; cancels a pending scroll.
+  void Locate(int row, int col);
+  int Row() const { return cursor_.row; }
+  // The cursor column; 81 while a scroll is pending after the last column of the bottom row.
+  int Col() const { return cursor_.col; }
+
+  // Prints bytes as glyphs at the cursor. A text that does not fit into the rest of the row, and
+  // is not wider than the window, starts on a new row first. No byte is a control code.
+  void Print(std::string_view bytes);
+  // Draws one glyph at the cursor and advances it, wrapping after the last column.
+  void PutByte(uint8_t b);
+  // Carries out a pending scroll now, so the cursor stands where the next glyph will go.
+  void Settle() {
+    cursor_.Settle(bottom_, [this] { ScrollUp(); });
+  }
+  // Cursor to column 1 of the next row; at the bottom row the window scrolls up one row.
+  void NewLine();
+  // Fills the window with blanks in the current colour and homes the cursor.
+  void Clear();
+  // Whole screen back to blanks in 7 on 0, window rows 1-25, cursor home (80 x 25 text mode).
+  void Reset();
+
+  const Cell& At(int row, int col) const { return cells_[(row - 1) * kCols + (col - 1)]; }
+  void Put(int row, int col, Cell c) { cells_[(row - 1) * kCols + (col - 1)] = c; }
+
+  // Test dumps: a row as UTF-8 text (trailing blanks kept), and a row's attributes as runs,
+  // for example "1-80:7/0" or "1-1:7/1 2-79:7/1 80-80:15/1" ("first-last:fg/bg").
+  std::string RowText(int row) const;
+  std::string RowAttributes(int row) const;
+  // All 25 rows as text, one per line.
+  std::string Dump() const;
+
+  // Bumped on every change; the renderer uses it to skip work when nothing changed.
+  uint64_t Generation() const { return generation_; }
+
+ private:
+  void ScrollUp();
+  void AdvanceRow();
+
+  std::array<Cell, kRows * kCols> cells_;
+  uint8_t attr_ = 0x07;
+  int top_ = 1, bottom_ = kRows;
+  TextCursor cursor_;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace tav

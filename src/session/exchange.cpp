@@ -1,0 +1,42 @@
+// The command exchange with the board's monitor: QueryMonitor, the word and number forms of the
+// command language, and the receive-error report.
+#include "session/exchange.h"
+
+#include "session/session.h"
+
+namespace tav {
+
+std::optional<std::string> QueryMonitor(Session& s, std::string_view command, LineEnd lineEnd,
+                                        double waitSeconds, std::string_view failureText) {
+  s.io.port.Write(command);
+  if (lineEnd == LineEnd::kCR) s.io.port.Write("\r");
+  // The wait starts once the whole command is out; the port keeps receiving meanwhile.
+  s.io.clock.Pause(waitSeconds);
+  const size_t waiting = s.io.port.Waiting();
+  if (waiting == 0) {
+    ShowReceiveError(s, failureText);
+    return std::nullopt;
+  }
+  // Exactly what is waiting now is the reply; later bytes are board output for the loop.
+  return s.io.port.Take(waiting);
+}
+
+uint16_t DecodeWord(std::string_view field) {
+  if (field.empty()) return 0;
+  const auto first = static_cast<unsigned char>(field.front());
+  const auto last = static_cast<unsigned char>(field.back());
+  return static_cast<uint16_t>(first + 256 * last);
+}
+
+std::string DecimalDigits(uint16_t value) {
+  return std::to_string(value);
+}
+
+void ShowReceiveError(Session& s, std::string_view failureText) {
+  s.screen.SetColour(12, 0);
+  s.screen.Print(failureText);
+  s.screen.NewLine();
+  s.screen.SetColour(7, 0);
+}
+
+}  // namespace tav

@@ -1,0 +1,34 @@
+// The information screen shown on F1 while quitting.
+#include "session/information_screen.h"
+
+#include "session/number_text.h"
+#include "session/text_input.h"
+#include "session/veltool.h"
+#include "session/session.h"
+
+namespace tav {
+
+void ShowInformation(Session& s) {
+  TextScreen& t = s.screen;
+  t.NewLine();
+  t.SetColour(15, 0);
+  t.Print("TAVTERM  Version");
+  t.Print(PrintedNumber(s.programVersion));
+  NextZone(t);
+  t.Print("For TAV-BIOS Version");
+  t.Print(PrintedNumber(s.firmwareVersion));
+  t.NewLine();
+  t.SetColour(7, 0);
+  t.Print("ERROR3   Version");
+  t.Print(PrintedNumber(s.errorModuleVersion));
+  t.NewLine();
+  t.Print("VELTOOL Version");
+  t.Print(PrintedNumber(LibraryVersion()));
+  t.NewLine();
+  t.NewLine();
+  t.Print(kMakerContact);
+  t.NewLine();
+  WaitKey(s);
+}
+
+}  // namespace tav

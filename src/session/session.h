@@ -1,0 +1,85 @@
+// The session: all state the commands share, and the platform they work through. Every command
+// receives it by reference; there are no other globals.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "ports/clock.h"
+#include "ports/display.h"
+#include "ports/failure.h"
+#include "ports/files.h"
+#include "ports/keyboard.h"
+#include "model/pixel_screen.h"
+#include "ports/serial_port.h"
+#include "model/text_screen.h"
+
+namespace tav {
+
+// Indices into sessionFlags.
+enum SessionFlag : int {
+  kSavedFlag = 0,
+  kLogOpen = 1,
+  kLocalEcho = 2,
+  kDistantEcho = 3,
+  kDiskBusy = 4,
+  kReceiving = 5,
+  kTransmitting = 6,
+  kHelpHidden = 7,
+};
+
+inline constexpr int16_t kProgramVersion = 210;
+inline constexpr int16_t kFirmwareVersion = 2;
+inline constexpr int16_t kErrorModuleVersion = 231;
+inline constexpr const char* kMakerNotice =
+    "  -  terminal and monitor for the TAV controller board";
+inline constexpr const char* kMakerContact =
+    "Maker: the tavterm developers - report faults with the steps that led to them";
+
+struct Platform {
+  Display& display;
+  Keyboard& keyboard;
+  SerialPort& port;
+  Files& files;
+  Clock& clock;
+};
+
+struct Session {
+  explicit Session(Platform p) : io(p) {}
+
+  Platform io;
+  TextScreen screen;
+  PixelScreen pixels;               // the graphics screen of the graph view
+  FailureSink* failures = nullptr;  // the failure handler, installed first at start-up
+
+  std::string programTitle = std::string("TAVTERM V.2.10") + kMakerNotice;
+  int16_t programVersion = kProgramVersion;
+  int16_t firmwareVersion = kFirmwareVersion;
+  int16_t errorModuleVersion = 0;
+  int16_t graphicsMode = 12;
+  int16_t portNumber = 1;
+
+  std::array<int16_t, 8> sessionFlags{0, 0, 1, 1, 0, 0, 0, 1};
+  std::string keyText;
+  std::string transferFileName;
+  std::string logFileName;
+  int16_t lastFileError = 0;
+  std::string monitorReply;
+
+  std::array<uint16_t, 30> PubPro{};
+  std::array<uint16_t, 43> SysVar{};
+  std::array<uint8_t, 15> SysByt{};  // index 1-14
+
+  std::string blockReply;
+  std::string lowHalf;
+  std::string highHalf;
+
+  int16_t& flag(SessionFlag f) { return sessionFlags[f]; }
+  bool on(SessionFlag f) const { return sessionFlags[f] != 0; }
+  void Fail(int code) {
+    if (failures) failures->HandleFailure(code);
+  }
+};
+
+}  // namespace tav

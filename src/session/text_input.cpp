@@ -1,0 +1,51 @@
+// Print zones and line input.
+#include "session/text_input.h"
+
+#include <vector>
+
+#include "session/session.h"
+
+namespace tav {
+
+void NextZone(TextScreen& screen) {
+  const int col = screen.Col();
+  int next = 15;
+  while (next <= col) next += 14;
+  if (next >= 71) {
+    screen.NewLine();
+    return;
+  }
+  screen.Print(std::string(next - col, ' '));
+}
+
+std::string LineInput(Session& s, std::string_view prompt) {
+  TextScreen& screen = s.screen;
+  screen.Print(prompt);
+  std::string line;
+  std::vector<std::pair<int, int>> positions;  // where each typed character was drawn
+  for (;;) {
+    const std::string key = s.io.keyboard.ReadKey();
+    if (key.size() != 1) continue;  // extended keys have no meaning in a typed line
+    const auto c = static_cast<unsigned char>(key[0]);
+    if (c == 13) break;
+    if (c == 8) {
+      if (line.empty()) continue;
+      line.pop_back();
+      auto [row, col] = positions.back();
+      positions.pop_back();
+      screen.Locate(row, col);
+      screen.PutByte(' ');
+      screen.Locate(row, col);
+      continue;
+    }
+    if (c < 32) continue;
+    screen.Settle();
+    positions.emplace_back(screen.Row(), screen.Col());
+    line += static_cast<char>(c);
+    screen.PutByte(c);
+  }
+  screen.NewLine();
+  return line;
+}
+
+}  // namespace tav

@@ -1,0 +1,118 @@
+// Loading libchafa with dlopen, looking up the functions the program uses, and asking it about
+// the terminal from a child process.
+#include "term/chafa_library.h"
+
+#ifdef TAV_HAVE_CHAFA
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace tav {
+
+#ifdef TAV_HAVE_CHAFA
+namespace {
+
+template <typename F>
+void Find(void* handle, const char* name, F& into, std::string& missing) {
+  into = reinterpret_cast<F>(::dlsym(handle, name));
+  if (into == nullptr && missing.empty()) missing = name;
+}
+
+// Exit statuses of the child that asks chafa about the terminal: bit 0 kitty, bit 1 sixel.
+constexpr int kKittyBit = 1, kSixelBit = 2, kNoChafa = 64;
+
+}  // namespace
+
+std::unique_ptr<const ChafaLibrary> OpenChafaLibrary(const char* soname, std::string& error) {
+  error.clear();
+  // RTLD_NODELETE: closing the handle never unmaps the code (see the header).
+  void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (handle == nullptr) {
+    const char* why = ::dlerror();
+    error = why != nullptr ? why : std::string(soname) + ": cannot be loaded";
+    return nullptr;
+  }
+  auto lib = std::make_unique<ChafaLibrary>();
+  std::string missing;
+  Find(handle, "chafa_term_db_get_default", lib->term_db_get_default, missing);
+  Find(handle, "chafa_term_db_detect", lib->term_db_detect, missing);
+  Find(handle, "chafa_term_info_have_seq", lib->term_info_have_seq, missing);
+  Find(handle, "chafa_term_info_unref", lib->term_info_unref, missing);
+  Find(handle, "chafa_canvas_config_new", lib->canvas_config_new, missing);
+  Find(handle, "chafa_canvas_config_unref", lib->canvas_config_unref, missing);
+  Find(handle, "chafa_canvas_config_set_pixel_mode", lib->canvas_config_set_pixel_mode, missing);
+  Find(handle, "chafa_canvas_config_set_canvas_mode", lib->canvas_config_set_canvas_mode, missing);
+  Find(handle, "chafa_canvas_config_set_dither_mode", lib->canvas_config_set_dither_mode, missing);
+  Find(handle, "chafa_canvas_config_set_preprocessing_enabled",
+       lib->canvas_config_set_preprocessing_enabled, missing);
+  Find(handle, "chafa_canvas_config_set_geometry", lib->canvas_config_set_geometry, missing);
+  Find(handle, "chafa_canvas_config_set_cell_geometry", lib->canvas_config_set_cell_geometry,
+       missing);
+  Find(handle, "chafa_canvas_new", lib->canvas_new, missing);
+  Find(handle, "chafa_canvas_unref", lib->canvas_unref, missing);
+  Find(handle, "chafa_canvas_draw_all_pixels", lib->canvas_draw_all_pixels, missing);
+  Find(handle, "chafa_canvas_print", lib->canvas_print, missing);
+  // A handle's lookup also searches the libraries it brought in: glib comes with chafa.
+  Find(handle, "g_string_free", lib->string_free, missing);
+  if (!missing.empty()) {
+    error = std::string(soname) + ": no " + missing + " in it";
+    ::dlclose(handle);
+    return nullptr;
+  }
+  return lib;
+}
+
+const ChafaLibrary* Chafa(std::string* error) {
+  static std::string why;
+  static const std::unique_ptr<const ChafaLibrary> lib = OpenChafaLibrary(kChafaSoname, why);
+  if (error != nullptr) *error = why;
+  return lib.get();
+}
+
+ChafaTerminalHints AskChafaAboutTerminal(const char* soname, char** envp) {
+  const pid_t child = ::fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    // The child only loads the library, asks and says the answer in its exit status; _exit,
+    // so that nothing of the parent (buffers, handlers) runs here.
+    std::string error;
+    const auto lib = OpenChafaLibrary(soname, error);
+    if (lib == nullptr) ::_exit(kNoChafa);
+    ChafaTermInfo* info = lib->term_db_detect(lib->term_db_get_default(), envp);
+    int answer = 0;
+    if (lib->term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+      answer |= kKittyBit;
+    if (lib->term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) answer |= kSixelBit;
+    ::_exit(answer);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return {};
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > (kKittyBit | kSixelBit)) return {};
+  const int answer = WEXITSTATUS(status);
+  return {true, (answer & kKittyBit) != 0, (answer & kSixelBit) != 0};
+}
+
+#else
+
+std::unique_ptr<const ChafaLibrary> OpenChafaLibrary(const char*, std::string& error) {
+  error = "this build has no chafa";
+  return nullptr;
+}
+
+const ChafaLibrary* Chafa(std::string* error) {
+  if (error != nullptr) *error = "this build has no chafa";
+  return nullptr;
+}
+
+ChafaTerminalHints AskChafaAboutTerminal(const char*, char**) {
+  return {};
+}
+
+#endif
+
+}  // namespace tav

@@ -1,0 +1,358 @@
+// The ncursesw renderer of the text-screen model and the raw-byte keyboard of the terminal.
+#include "term/curses_terminal.h"
+
+#include "model/pixel_screen.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <langinfo.h>
+#include <ncurses.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <exception>
+
+#include "model/cp437.h"
+#include "ports/failure.h"
+#include "term/glyph_fallback.h"
+#include "term/signal_pipe.h"
+
+namespace tav {
+namespace {
+
+constexpr int kEscapeDelayMs = 25;
+constexpr uint8_t kNoteAttr = 0x07;
+
+double Seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The terminal to give back when the program leaves by a path that skips main's restore.
+CursesTerminal* gActive = nullptr;
+std::terminate_handler gPreviousTerminate = nullptr;
+
+void RestoreActive() {
+  if (gActive) gActive->Restore();
+}
+
+void InstallSafetyNet() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::atexit(RestoreActive);
+  gPreviousTerminate = std::set_terminate([] {
+    RestoreActive();
+    if (gPreviousTerminate) gPreviousTerminate();
+    std::abort();
+  });
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+CursesTerminal::CursesTerminal(const TextScreen& model) : model_(&model) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    throw ProgramEnd{1, "tavterm: standard input and output must be a terminal"};
+  }
+  haveSaved_ = tcgetattr(STDIN_FILENO, &saved_) == 0;
+  signal_pipe::Install();  // before ncurses, which then leaves these signals alone
+  const char* codeset = nl_langinfo(CODESET);
+  if (std::strcmp(codeset, "UTF-8") != 0) decoder_ = KeyDecoder(KeyDecoder::Encoding::kLatin1);
+
+  SCREEN* scr = newterm(nullptr, stdout, stdin);
+  if (!scr) throw ProgramEnd{1, "tavterm: this terminal type is unknown (TERM)"};
+  screen_ = scr;
+  set_term(scr);
+  active_ = true;
+  gActive = this;
+  InstallSafetyNet();
+
+  raw();
+  noecho();
+  nonl();
+  meta(stdscr, TRUE);
+  typeahead(-1);  // keys are read by us; ncurses must never hold back output for them
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  curs_set(1);
+  StartColours();
+  BuildGlyphs();
+  rows_ = LINES, cols_ = COLS;
+  tooSmall_ = rows_ < 24 || cols_ < TextScreen::kCols;
+}
+
+CursesTerminal::~CursesTerminal() {
+  Restore();
+}
+
+void CursesTerminal::Show(const TextScreen& model) {
+  model_ = &model;
+  shadowValid_ = false;
+}
+
+void CursesTerminal::Restore() {
+  if (!active_) return;
+  active_ = false;
+  if (gActive == this) gActive = nullptr;
+  endwin();
+  if (haveSaved_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+  delscreen(static_cast<SCREEN*>(screen_));
+  screen_ = nullptr;
+}
+
+int CursesTerminal::SignalFd() const {
+  return signal_pipe::ReadFd();
+}
+
+void CursesTerminal::HandleSignals() {
+  const signal_pipe::Seen seen = signal_pipe::Drain();
+  if (seen.endSignal != 0) throw ProgramEnd{128 + seen.endSignal, ""};
+  if (seen.resized) {
+    resizePending_ = true;
+    Present();
+  }
+}
+
+void CursesTerminal::StartColours() {
+  if (!has_colors() || start_color() == ERR) return;
+  depth_ = colour::DepthFor(COLORS, COLOR_PAIRS);
+  if (depth_ == colour::Depth::kMono) return;
+  // Pair 0 is black on black, drawn with explicit colours rather than the terminal's defaults.
+  assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  for (int p = 1; p < colour::PairCount(depth_); ++p) {
+    const colour::PairColours c = colour::ColoursOfPair(p, depth_);
+    init_pair(static_cast<short>(p), static_cast<short>(c.foreground),
+              static_cast<short>(c.background));
+  }
+}
+
+void CursesTerminal::BuildGlyphs() {
+  for (int b = 0; b < 256; ++b) {
+    Glyph& g = glyphs_[b];
+    const auto wc = static_cast<wchar_t>(cp437::Glyph(static_cast<uint8_t>(b)));
+    char buf[MB_LEN_MAX];
+    std::mbstate_t state{};
+    // The PC glyph itself wherever the terminal's character set has it.
+    if (std::wcrtomb(buf, wc, &state) != static_cast<size_t>(-1) && wcwidth(wc) == 1) {
+      g = {{wc, 0}, A_NORMAL};
+      continue;
+    }
+    if (const char letter = AcsLetter(static_cast<uint8_t>(b)); letter != 0) {
+      wchar_t acs[CCHARW_MAX + 1] = {};
+      attr_t a = 0;
+      short pair = 0;
+      if (getcchar(NCURSES_WACS(letter), acs, &a, &pair, nullptr) != ERR && acs[0] != 0) {
+        g = {{acs[0], 0}, static_cast<unsigned>(a & A_ALTCHARSET)};
+        continue;
+      }
+    }
+    g = {{static_cast<wchar_t>(AsciiFallback(static_cast<uint8_t>(b))), 0}, A_NORMAL};
+  }
+}
+
+void CursesTerminal::ApplyResize() {
+  resizePending_ = false;
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    resizeterm(ws.ws_row, ws.ws_col);
+  }
+  rows_ = LINES, cols_ = COLS;
+  tooSmall_ = rows_ < 24 || cols_ < TextScreen::kCols;
+  clearok(curscr, TRUE);
+  shadowValid_ = false;
+  noticeShown_ = false;
+  pixelsDirty_ = pixels_ != nullptr;
+}
+
+void CursesTerminal::Present() {
+  if (!active_) return;
+  if (resizePending_) ApplyResize();
+  if (pixels_) {
+    if (pixelsDirty_ || pixels_->Generation() != drawnPixelGeneration_) DrawPixels();
+    return;
+  }
+  if (tooSmall_) {
+    if (!noticeShown_) DrawNotice();
+    return;
+  }
+  if (shadowValid_ && model_->Generation() == drawnGeneration_ && note_ == drawnNote_) return;
+  DrawText();
+}
+
+void CursesTerminal::DrawCell(int row, int col, Cell cell) {
+  const Glyph& g = glyphs_[cell.ch];
+  const colour::Style st = colour::StyleFor(cell.attr, depth_);
+  attr_t a = g.attrs;
+  if (st.bold) a |= A_BOLD;
+  if (st.reverse) a |= A_REVERSE;
+  cchar_t cc;
+  setcchar(&cc, g.wc, a, static_cast<short>(st.pair), nullptr);
+  mvadd_wch(row - 1, col - 1, &cc);
+}
+
+void CursesTerminal::DrawText() {
+  if (!shadowValid_) {
+    attr_set(A_NORMAL, 0, nullptr);
+    erase();  // the area beyond 80 x 25 stays black
+  }
+  // Row 25 only where the terminal has it; the note takes row 25, or overlays row 24.
+  const int visible = rows_ >= TextScreen::kRows ? TextScreen::kRows : 24;
+  const int noteRow = note_.empty() ? 0 : visible;
+  for (int r = 1; r <= visible; ++r) {
+    for (int c = 1; c <= TextScreen::kCols; ++c) {
+      Cell cell = model_->At(r, c);
+      if (r == noteRow) {
+        const size_t i = static_cast<size_t>(c - 1);
+        cell = {static_cast<uint8_t>(i < note_.size() ? note_[i] : ' '), kNoteAttr};
+      }
+      Cell& drawn = shadow_[(r - 1) * TextScreen::kCols + (c - 1)];
+      if (shadowValid_ && drawn == cell) continue;
+      DrawCell(r, c, cell);
+      drawn = cell;
+    }
+  }
+  shadowValid_ = true;
+  drawnGeneration_ = model_->Generation();
+  drawnNote_ = note_;
+  const int row = model_->Row() < visible ? model_->Row() : visible;
+  const int col = model_->Col() < TextScreen::kCols ? model_->Col() : TextScreen::kCols;
+  move(row - 1, col - 1);
+  refresh();
+}
+
+void CursesTerminal::DrawNotice() {
+  attr_set(A_NORMAL, 0, nullptr);
+  erase();
+  const std::string need = "tavterm needs a terminal of at least 80 x 24;";
+  const std::string have = "this one is " + std::to_string(cols_) + " x " + std::to_string(rows_);
+  attr_set(A_NORMAL, static_cast<short>(colour::StyleFor(0x07, depth_).pair), nullptr);
+  // One line where it fits, else broken after the semicolon.
+  if (need.size() + 1 + have.size() <= static_cast<size_t>(cols_)) {
+    mvaddstr(0, 0, (need + " " + have).c_str());
+  } else {
+    mvaddnstr(0, 0, need.c_str(), cols_);
+    mvaddnstr(1, 0, have.c_str(), cols_);
+  }
+  refresh();
+  noticeShown_ = true;
+  shadowValid_ = false;
+}
+
+void CursesTerminal::DrawPixels() {
+  pixelsDirty_ = false;
+  drawnPixelGeneration_ = pixels_->Generation();
+  curs_set(0);  // the cursor would stand on top of the picture
+  refresh();    // whatever ncurses still holds goes out before the picture
+  if (pixelRenderer) WriteAll(STDOUT_FILENO, pixelRenderer(*pixels_, rows_, cols_));
+}
+
+void CursesTerminal::ShowPixels(const PixelScreen* pixels) {
+  pixels_ = pixels;
+  if (pixels) {
+    pixelsDirty_ = true;
+  } else {
+    curs_set(1);
+    clearok(curscr, TRUE);  // the picture is not known to ncurses: redraw everything
+    shadowValid_ = false;
+  }
+  Present();
+}
+
+void CursesTerminal::Beep() {
+  if (active_) beep();
+}
+
+void CursesTerminal::SetNote(const std::string& text) {
+  note_ = text.substr(0, 80);
+}
+
+int CursesTerminal::EscapeWaitMs() const {
+  if (!decoder_.Pending()) return -1;
+  const int waited = static_cast<int>((Seconds() - lastInput_) * 1000.0);
+  return waited >= kEscapeDelayMs ? 0 : kEscapeDelayMs - waited;
+}
+
+void CursesTerminal::Pump() {
+  // One poll looks at the keys and the signals together: this is on the way of every key to the
+  // board, so it stays short.
+  for (;;) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}};
+    if (poll(fds, 2, 0) <= 0) break;
+    if (fds[1].revents) HandleSignals();
+    if (fds[0].revents == 0) break;
+    char buf[512];
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    // The terminal is gone (hang-up): end as the hang-up signal would.
+    if (n <= 0) throw ProgramEnd{128 + SIGHUP, ""};
+    decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
+    lastInput_ = Seconds();
+    if (static_cast<size_t>(n) < sizeof buf) break;  // a short read took all there was
+  }
+  if (EscapeWaitMs() == 0) decoder_.TimeoutPassed();
+}
+
+bool CursesTerminal::PollOnce(int fd, int timeoutMs) {
+  int wait = timeoutMs;
+  if (const int esc = EscapeWaitMs(); esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
+  pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}, {fd, POLLIN, 0}};
+  const nfds_t n = fd >= 0 ? 3 : 2;
+  if (poll(fds, n, wait) < 0) return false;  // interrupted: the signal pipe tells why
+  if (fds[1].revents) HandleSignals();
+  return n == 3 && fds[2].revents != 0;
+}
+
+bool CursesTerminal::KeyWaiting() {
+  Pump();
+  return decoder_.HasKey();
+}
+
+std::string CursesTerminal::ReadKey() {
+  // A key already here is handed over at once: the loop sends it to the board before anything
+  // is drawn. The screen is brought up to date only when the wait is real.
+  if (!decoder_.HasKey()) Pump();
+  if (decoder_.HasKey()) return decoder_.TakeKey();
+  Present();
+  for (;;) {
+    PollOnce(-1, -1);
+    Pump();
+    if (decoder_.HasKey()) return decoder_.TakeKey();
+  }
+}
+
+void CursesTerminal::WaitForKeyOr(int fd, int timeoutMs) {
+  Present();
+  const double deadline = Seconds() + timeoutMs / 1000.0;
+  for (;;) {
+    Pump();
+    if (decoder_.HasKey()) return;
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      const double left = deadline - Seconds();
+      if (left <= 0) return;
+      wait = static_cast<int>(left * 1000.0) + 1;
+    }
+    if (PollOnce(fd, wait)) return;
+  }
+}
+
+}  // namespace tav

@@ -1,0 +1,100 @@
+// The Linux terminal as the program's screen and keyboard: shows the text-screen model through
+// ncursesw and reads PC keys from the raw bytes of standard input.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "term/colour_map.h"
+#include "ports/display.h"
+#include "term/key_decoder.h"
+#include "ports/keyboard.h"
+#include "model/text_screen.h"
+
+namespace tav {
+
+class CursesTerminal : public Display, public Keyboard {
+ public:
+  // Takes over the terminal on standard input and output; throws ProgramEnd when they are not a
+  // terminal ncurses can drive.
+  explicit CursesTerminal(const TextScreen& model);
+  ~CursesTerminal() override;
+  CursesTerminal(const CursesTerminal&) = delete;
+  CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+  // Shows another model from now on (the session's, once the session exists).
+  void Show(const TextScreen& model);
+  // Gives the terminal back as it was found; later calls do nothing.
+  void Restore();
+
+  // Drains the signal pipe: a size change redraws, an ending signal throws ProgramEnd{128+sig}.
+  void HandleSignals();
+  int SignalFd() const;
+
+  // Display. Present() draws only the cells that changed since the last call; the note is code
+  // page 437 text, shown on terminal row 25, or over row 24 on a 24-row terminal.
+  void Present() override;
+  void ShowPixels(const PixelScreen* pixels) override;
+  void Beep() override;
+  void SetNote(const std::string& text) override;
+
+  // Keyboard.
+  bool KeyWaiting() override;
+  std::string ReadKey() override;
+  void WaitForKeyOr(int fd, int timeoutMs) override;
+
+  // Turns the pixel screen into bytes for the terminal (images or character pictures) for a
+  // terminal of the given size. Called when pixels are shown and again after a size change.
+  std::function<std::string(const PixelScreen&, int termRows, int termCols)> pixelRenderer;
+
+ private:
+  struct Glyph {
+    wchar_t wc[2];
+    unsigned attrs;  // A_ALTCHARSET for line-drawing stand-ins
+  };
+
+  void BuildGlyphs();
+  void StartColours();
+  void ApplyResize();
+  void DrawText();
+  void DrawNotice();
+  void DrawPixels();
+  void DrawCell(int row, int col, Cell cell);
+  // Reads whatever standard input holds without blocking and handles the escape delay.
+  void Pump();
+  // One poll on standard input, the signal pipe and `fd`, at most `timeoutMs`; whether `fd`
+  // became readable.
+  bool PollOnce(int fd, int timeoutMs);
+  int EscapeWaitMs() const;
+
+  const TextScreen* model_;
+  void* screen_ = nullptr;  // ncurses SCREEN
+  bool active_ = false;
+  termios saved_{};
+  bool haveSaved_ = false;
+
+  colour::Depth depth_ = colour::Depth::kMono;
+  std::array<Glyph, 256> glyphs_{};
+
+  int rows_ = 0, cols_ = 0;
+  bool resizePending_ = false;
+  bool tooSmall_ = false;
+  bool noticeShown_ = false;
+  bool shadowValid_ = false;
+  std::array<Cell, TextScreen::kRows * TextScreen::kCols> shadow_{};
+  uint64_t drawnGeneration_ = 0;
+  std::string note_, drawnNote_;
+
+  const PixelScreen* pixels_ = nullptr;
+  bool pixelsDirty_ = false;
+  uint64_t drawnPixelGeneration_ = 0;
+
+  KeyDecoder decoder_;
+  double lastInput_ = 0;
+};
+
+}  // namespace tav

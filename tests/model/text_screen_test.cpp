@@ -1,0 +1,158 @@
+// The text-screen rules as small scenes.
+#include "model/text_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "model/cp437.h"
+
+namespace tav {
+namespace {
+
+std::string Trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+TEST(TextScreen, PrintAdvancesAndWrapsAfterColumn80) {
+  TextScreen t;
+  t.Print(std::string(79, 'a'));
+  EXPECT_EQ(t.Col(), 80);
+  t.PutByte('b');
+  EXPECT_EQ(t.Row(), 2);
+  EXPECT_EQ(t.Col(), 1);
+  t.PutByte('c');
+  EXPECT_EQ(Trim(t.RowText(2)), "c");
+  EXPECT_EQ(t.At(1, 80).ch, 'b');
+}
+
+TEST(TextScreen, NoByteIsAControlCode) {
+  TextScreen t;
+  t.Print(std::string("\r\n\x07\x1a\x03\x00\xff", 7));
+  EXPECT_EQ(t.RowText(1).substr(0, 18), "♪◙•→♥ \u00a0");
+  EXPECT_EQ(t.Row(), 1);
+  EXPECT_EQ(t.Col(), 8);
+}
+
+TEST(TextScreen, BottomRowScrollsOnlyWhenMoreOutputFollows) {
+  TextScreen t;
+  t.SetWindow(9, 24);
+  t.Locate(24, 1);
+  t.Print("first");
+  t.Locate(24, 1);
+  t.Print(std::string(80, 'x'));
+  EXPECT_EQ(t.Col(), 81);  // pending
+  EXPECT_EQ(Trim(t.RowText(23)), "");
+  t.PutByte('y');
+  EXPECT_EQ(t.RowText(23), std::string(80, 'x'));
+  EXPECT_EQ(Trim(t.RowText(24)), "y");
+  EXPECT_EQ(t.Row(), 24);
+  EXPECT_EQ(t.Col(), 2);
+}
+
+TEST(TextScreen, PendingScrollIsCancelledByACursorMove) {
+  TextScreen t;
+  t.SetWindow(1, 1);
+  t.Print(std::string(80, 's'));
+  t.Locate(1, 50);
+  t.Print("Log");
+  EXPECT_EQ(t.RowText(1).substr(49, 3), "Log");
+  EXPECT_EQ(t.RowText(1)[0], 's');
+}
+
+TEST(TextScreen, ScrollMovesOnlyTheWindowAndBlanksInCurrentColour) {
+  TextScreen t;
+  t.Locate(1, 1);
+  t.Print("status");
+  t.SetWindow(9, 24);
+  t.Print("top of area");
+  t.SetColour(7, 1);
+  t.Locate(24, 1);
+  t.NewLine();
+  EXPECT_EQ(Trim(t.RowText(1)), "status");
+  EXPECT_EQ(Trim(t.RowText(8)), "");
+  EXPECT_EQ(Trim(t.RowText(9)), "");  // "top of area" scrolled out of the window
+  EXPECT_EQ(t.RowAttributes(24), "1-80:7/1");
+  EXPECT_EQ(t.Row(), 24);
+}
+
+struct FitCase {
+  int startCol;
+  int length;
+  int expectRow, expectCol;  // where the text's first character lands
+};
+
+class FitsOrNewRow : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitsOrNewRow, TextStartsOnANewRowWhenItDoesNotFit) {
+  const FitCase c = GetParam();
+  TextScreen t;
+  t.Locate(3, c.startCol);
+  t.Print(std::string(c.length, 'q'));
+  EXPECT_EQ(t.At(c.expectRow, c.expectCol).ch, 'q');
+  if (c.expectRow != 3) {
+    EXPECT_EQ(t.At(3, c.startCol).ch, ' ');
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FitsOrNewRow,
+                         ::testing::Values(FitCase{71, 10, 3, 71},   // exactly fits
+                                           FitCase{72, 10, 4, 1},    // one too many
+                                           FitCase{1, 80, 3, 1},     // whole row
+                                           FitCase{5, 81, 3, 5},     // wider than window: wraps
+                                           FitCase{80, 1, 3, 80}));  // last column
+
+TEST(TextScreen, NewLineAfterAFullRowLeavesAnEmptyRow) {
+  TextScreen t;
+  t.SetWindow(9, 24);
+  t.Print(std::string(80, '='));
+  t.NewLine();
+  t.Print("next");
+  EXPECT_EQ(Trim(t.RowText(10)), "");
+  EXPECT_EQ(Trim(t.RowText(11)), "next");
+}
+
+TEST(TextScreen, ClearFillsWindowInCurrentColourAndHomes) {
+  TextScreen t;
+  t.Print("row one");
+  t.SetWindow(2, 24);
+  t.Print("gone");
+  t.SetColour(0, 7);
+  t.Clear();
+  EXPECT_EQ(Trim(t.RowText(1)), "row one");
+  EXPECT_EQ(Trim(t.RowText(2)), "");
+  EXPECT_EQ(t.RowAttributes(2), "1-80:0/7");
+  EXPECT_EQ(t.RowAttributes(25), "1-80:7/0");
+  EXPECT_EQ(t.Row(), 2);
+  EXPECT_EQ(t.Col(), 1);
+}
+
+TEST(TextScreen, SettingTheWindowHomesTheCursor) {
+  TextScreen t;
+  t.Locate(20, 30);
+  t.SetWindow(9, 24);
+  EXPECT_EQ(t.Row(), 9);
+  EXPECT_EQ(t.Col(), 1);
+}
+
+TEST(TextScreen, AttributeRunsDescribeColours) {
+  TextScreen t;
+  t.SetColour(0, 3);
+  t.Print("abc");
+  t.SetColour(7, 3);
+  t.Print("d");
+  EXPECT_EQ(t.RowAttributes(1), "1-3:0/3 4-4:7/3 5-80:7/0");
+}
+
+TEST(Cp437, GlyphTableRoundTrips) {
+  for (int b = 1; b < 255; ++b) {
+    if (b == 0x20) continue;
+    EXPECT_EQ(cp437::ByteFor(cp437::Glyph(static_cast<uint8_t>(b))), b) << b;
+  }
+  EXPECT_EQ(Cp437("│║≡"), "\xB3\xBA\xF0");
+  EXPECT_EQ(cp437::GlyphUtf8(0x03), "♥");
+  EXPECT_EQ(cp437::GlyphUtf8(0x07), "•");
+  EXPECT_EQ(cp437::GlyphUtf8(0x1A), "→");
+}
+
+}  // namespace
+}  // namespace tav

@@ -1,0 +1,108 @@
+// Title box, centring, upper-casing, key wait, line input and print zones.
+#include "session/veltool.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fakes.h"
+#include "session/text_input.h"
+
+namespace tav {
+namespace {
+
+struct CentreCase {
+  int length, width, left, right;
+};
+
+class CentreTextCases : public ::testing::TestWithParam<CentreCase> {};
+
+TEST_P(CentreTextCases, LeftMarginRoundsHalfToEven) {
+  const auto c = GetParam();
+  const std::string text(c.length, 'T');
+  EXPECT_EQ(CentreText(text, c.width),
+            std::string(c.left, ' ') + text + std::string(c.right, ' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CentreTextCases,
+                         ::testing::Values(CentreCase{54, 80, 13, 13}, CentreCase{21, 76, 28, 27},
+                                           CentreCase{20, 76, 28, 28}, CentreCase{19, 76, 28, 29},
+                                           CentreCase{79, 80, 0, 1}, CentreCase{77, 80, 2, 1},
+                                           CentreCase{75, 80, 2, 3}, CentreCase{80, 80, 0, 0},
+                                           CentreCase{0, 80, 40, 40}));
+
+TEST(CentreText, CutsALongTextToTheWidth) {
+  const std::string text = std::string(80, 'a') + std::string(10, 'b');
+  EXPECT_EQ(CentreText(text, 80), std::string(80, 'a'));
+}
+
+TEST(UpperCase, LettersAndCodePage437Umlauts) {
+  EXPECT_EQ(UpperCase("mem.bin"), "MEM.BIN");
+  EXPECT_EQ(UpperCase("\x84\x94\x81\x82\xA4\x86\x87\xE1"), "\x8E\x99\x9A\x90\xA5\x8F\x80\xE1");
+  EXPECT_EQ(UpperCase(std::string("\0;", 2)), std::string("\0;", 2));
+}
+
+TEST(DrawTitleBox, FullScreenDrawsRowsOneToThree) {
+  test::Rig rig;
+  TextScreen& t = rig.s.screen;
+  t.Print("old");
+  EXPECT_EQ(DrawTitleBox(t, "TITLE", 7, 1), "");
+  EXPECT_EQ(t.RowText(1), " ┌" + [] { std::string s; for (int i = 0; i < 76; ++i) s += "─"; return s; }() + "╖ ");
+  EXPECT_EQ(t.RowText(2), " │" + CentreText("TITLE", 76) + "║ ");
+  EXPECT_EQ(t.At(3, 2).ch, 212);
+  EXPECT_EQ(t.At(3, 3).ch, 205);
+  EXPECT_EQ(t.At(3, 79).ch, 188);
+  EXPECT_EQ(t.RowAttributes(1), "1-80:7/1");
+  EXPECT_EQ(t.RowAttributes(2), "1-2:7/1 3-78:15/1 79-80:7/1");
+  EXPECT_EQ(t.RowAttributes(4), "1-80:7/0");
+  EXPECT_EQ(t.Row(), 5);
+  EXPECT_EQ(t.Col(), 1);
+  EXPECT_EQ(t.Attribute(), 0x07);
+}
+
+TEST(DrawTitleBox, InsideAWindowFromRowTwo) {
+  TextScreen t;
+  t.Print("status");
+  t.SetWindow(2, 24);
+  DrawTitleBox(t, "4096 - Table Display", 7, 4);
+  EXPECT_EQ(t.RowText(1).substr(0, 6), "status");
+  EXPECT_EQ(t.At(2, 2).ch, 218);
+  EXPECT_EQ(t.RowText(3), " │" + std::string(28, ' ') + "4096 - Table Display" +
+                              std::string(28, ' ') + "║ ");
+  EXPECT_EQ(t.Row(), 5);
+}
+
+TEST(WaitKey, ReturnsTheKeyUpperCased) {
+  test::Rig rig;
+  rig.keyboard.Press("a");
+  rig.keyboard.Press(test::F1());
+  EXPECT_EQ(WaitKey(rig.s), "A");
+  EXPECT_EQ(WaitKey(rig.s), test::F1());
+}
+
+TEST(LineInput, EchoesInCurrentColourAndEndsOnEnter) {
+  test::Rig rig;
+  TextScreen& t = rig.s.screen;
+  t.SetColour(3, 0);
+  rig.keyboard.Type("mem.binx\x08\r");
+  EXPECT_EQ(LineInput(rig.s, "Name: "), "mem.bin");
+  EXPECT_EQ(t.RowText(1).substr(0, 14), "Name: mem.bin ");
+  EXPECT_EQ(t.RowAttributes(1), "1-14:3/0 15-80:7/0");
+  EXPECT_EQ(t.Row(), 2);
+  EXPECT_EQ(t.Col(), 1);
+}
+
+TEST(NextZone, MovesToTheNextFourteenColumnZone) {
+  TextScreen t;
+  NextZone(t);
+  EXPECT_EQ(t.Col(), 15);  // a cursor at a zone start moves on
+  t.Print("abc");
+  NextZone(t);
+  EXPECT_EQ(t.Col(), 29);
+  t.Locate(1, 57);
+  NextZone(t);
+  EXPECT_EQ(t.Row(), 2);
+  EXPECT_EQ(t.Col(), 1);
+  EXPECT_EQ(t.RowText(1).substr(0, 28), std::string(14, ' ') + "abc" + std::string(11, ' '));
+}
+
+}  // namespace
+}  // namespace tav

@@ -1,0 +1,133 @@
+// The key decoder fed the raw bytes of real terminals' keys.
+#include "term/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tav {
+namespace {
+
+std::string Ext(int scan) {
+  return std::string(1, '\0') + static_cast<char>(scan);
+}
+
+std::vector<std::string> Decode(std::string_view bytes, bool timeout = false,
+                                KeyDecoder::Encoding enc = KeyDecoder::Encoding::kUtf8) {
+  KeyDecoder d(enc);
+  d.Feed(bytes);
+  if (timeout) d.TimeoutPassed();
+  std::vector<std::string> keys;
+  while (d.HasKey()) keys.push_back(d.TakeKey());
+  return keys;
+}
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> keys;
+};
+
+TEST(KeyDecoder, TerminalSequencesGiveThePcKeys) {
+  const std::vector<Case> cases = {
+      {"letter", "a", {"a"}},
+      {"Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z", "\x03\x13\x11\x1a", {"\x03", "\x13", "\x11", "\x1a"}},
+      {"Enter in nonl mode", "\r", {"\r"}},
+      {"Ctrl-J", "\n", {"\n"}},
+      {"DEL is Backspace", "\x7f", {"\x08"}},
+      {"BS is Backspace", "\x08", {"\x08"}},
+      {"Tab", "\t", {"\t"}},
+      {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {Ext(59), Ext(60), Ext(61), Ext(62)}},
+      {"F1-F5 vt",
+       "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
+       {Ext(59), Ext(60), Ext(61), Ext(62), Ext(63)}},
+      {"F6-F10",
+       "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       {Ext(64), Ext(65), Ext(66), Ext(67), Ext(68)}},
+      {"F11 F12", "\x1b[23~\x1b[24~", {Ext(133), Ext(134)}},
+      {"F1 with CSI 1 P", "\x1b[1P", {Ext(59)}},
+      {"Shift-F2 modifier ignored", "\x1b[1;2Q", {Ext(60)}},
+      {"Linux console F1 F5", "\x1b[[A\x1b[[E", {Ext(59), Ext(63)}},
+      {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", {Ext(72), Ext(80), Ext(77), Ext(75)}},
+      {"arrows SS3", "\x1bOA\x1bOB\x1bOC\x1bOD", {Ext(72), Ext(80), Ext(77), Ext(75)}},
+      {"Ctrl-Up modifier ignored", "\x1b[1;5A", {Ext(72)}},
+      {"Home End xterm", "\x1b[H\x1b[F\x1bOH\x1bOF", {Ext(71), Ext(79), Ext(71), Ext(79)}},
+      {"Home End vt", "\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {Ext(71), Ext(79), Ext(71), Ext(79)}},
+      {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {Ext(82), Ext(83), Ext(73), Ext(81)}},
+      {"Ctrl-Del modifier ignored", "\x1b[3;5~", {Ext(83)}},
+      {"Shift-Tab", "\x1b[Z", {Ext(15)}},
+      {"Alt-A Alt-Q Alt-Z Alt-M",
+       "\x1b"
+       "a\x1bq\x1bz\x1bm",
+       {Ext(30), Ext(16), Ext(44), Ext(50)}},
+      {"Alt-Shift-X", "\x1bX", {Ext(45)}},
+      {"Alt-1 Alt-0",
+       "\x1b"
+       "1\x1b"
+       "0",
+       {Ext(120), Ext(129)}},
+      {"Alt-Up is Up", "\x1b\x1b[A", {Ext(72)}},
+      {"keypad application mode", "\x1bOq\x1bOM", {"1", "\r"}},
+      {"unknown CSI dropped whole", "\x1b[99~x", {"x"}},
+      {"overlong parameter dropped", "\x1b[99999999999999999999~x", {"x"}},
+      {"leading zeros still a key", "\x1b[000000000000003~", {Ext(83)}},
+      {"mouse report dropped", "\x1b[<0;12;5Mx", {"x"}},
+      {"focus report dropped", "\x1b[Ix", {"x"}},
+      {"bracketed paste marks dropped", "\x1b[200~ab\x1b[201~", {"a", "b"}},
+      {"Alt with a control key dropped", "\x1b\ry", {"y"}},
+      {"umlaut", "\xc3\xa4", {"\x84"}},
+      {"sharp s and box glyph", "\xc3\x9f\xe2\x94\x80", {"\xe1", "\xc4"}},
+      {"character without a PC glyph dropped",
+       "\xe2\x82\xac"
+       "b",
+       {"b"}},
+      {"smiley never becomes Ctrl-A", "\xe2\x98\xba", {}},
+      {"stray continuation byte dropped", "\x80z", {"z"}},
+      {"broken character dropped", "\xc3z", {"z"}},
+      {"Ctrl-Space", std::string("\0", 1), {Ext(3)}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
+}
+
+TEST(KeyDecoder, EscAloneIsEscOnlyAfterTheDelay) {
+  KeyDecoder d;
+  d.Feed("\x1b");
+  EXPECT_FALSE(d.HasKey());
+  EXPECT_TRUE(d.Pending());
+  d.TimeoutPassed();
+  ASSERT_TRUE(d.HasKey());
+  EXPECT_EQ(d.TakeKey(), "\x1b");
+  EXPECT_FALSE(d.Pending());
+
+  EXPECT_EQ(Decode("\x1b\x1b", true), (std::vector<std::string>{"\x1b", "\x1b"}));
+  // ESC pressed twice and then a letter: one ESC key, then Alt+letter.
+  EXPECT_EQ(Decode("\x1b\x1b"
+                   "a"),
+            (std::vector<std::string>{"\x1b", Ext(30)}));
+}
+
+TEST(KeyDecoder, SequencesSplitOverReadsAreJoined) {
+  const std::string bytes = "\x1b[1;5A\x1b[21~\xc3\xb6";
+  for (size_t cut = 1; cut < bytes.size(); ++cut) {
+    KeyDecoder d;
+    d.Feed(bytes.substr(0, cut));
+    d.Feed(bytes.substr(cut));
+    std::vector<std::string> keys;
+    while (d.HasKey()) keys.push_back(d.TakeKey());
+    EXPECT_EQ(keys, (std::vector<std::string>{Ext(72), Ext(68), "\x94"})) << "cut at " << cut;
+  }
+}
+
+TEST(KeyDecoder, UnfinishedSequenceIsDroppedAtTheDelay) {
+  EXPECT_EQ(Decode("\x1b[1;5", true), std::vector<std::string>{});
+  EXPECT_EQ(Decode("\xe2\x94", true), std::vector<std::string>{});
+}
+
+TEST(KeyDecoder, Latin1TerminalCharacters) {
+  EXPECT_EQ(Decode("\xe4\xdf", false, KeyDecoder::Encoding::kLatin1),
+            (std::vector<std::string>{"\x84", "\xe1"}));
+}
+
+}  // namespace
+}  // namespace tav

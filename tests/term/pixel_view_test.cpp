@@ -1,0 +1,199 @@
+// The pixel view: the braille picture keeps thin lines and their colours, text rows stay text,
+// the image protocols start with their introducers, and the choice of protocol.
+#include "term/pixel_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "term/chafa_library.h"
+#include "model/pixel_screen.h"
+#include "session/veltool.h"
+
+namespace tav {
+namespace {
+
+int LitDots(const std::vector<std::vector<SymbolCell>>& picture) {
+  int dots = 0;
+  for (const auto& row : picture)
+    for (const SymbolCell& c : row)
+      if (c.glyph >= 0x2800 && c.glyph <= 0x28FF) dots += __builtin_popcount(c.glyph - 0x2800);
+  return dots;
+}
+
+TEST(SymbolPicture, OnePixelLinesSurviveTheReduction) {
+  PixelScreen p;
+  p.Line(0, 211, 639, 211, 7);   // one pixel high, across the screen
+  p.Line(333, 0, 333, 479, 14);  // one pixel wide, down the screen
+  const auto picture = BuildSymbolPicture(p, 24, 80);
+  ASSERT_EQ(picture.size(), 24u);
+  ASSERT_EQ(picture[0].size(), 80u);
+  // Row 211 lies in dot row 211 * 96 / 480 = 42: cell row 10, its third dot row.
+  for (int c = 0; c < 80; ++c) {
+    if (c == 41) continue;  // where the lines cross
+    EXPECT_EQ(picture[10][c].glyph, char32_t(0x2800 | 0x04 | 0x20)) << c;
+    EXPECT_EQ(picture[10][c].foreground, 7) << c;
+  }
+  // Column 333 is dot column 83, the right dot of cell 41.
+  for (int r = 0; r < 24; ++r) {
+    if (r == 10) continue;
+    EXPECT_EQ(picture[r][41].glyph, char32_t(0x2800 | 0x08 | 0x10 | 0x20 | 0x80)) << r;
+    EXPECT_EQ(picture[r][41].foreground, 14) << r;
+  }
+  EXPECT_EQ(LitDots(picture), 80 * 2 + 23 * 4 + 3);
+}
+
+TEST(SymbolPicture, CellColourIsTheMostFrequentLitColour) {
+  PixelScreen p;
+  p.Line(0, 2, 7, 2, 7);     // 8 grey pixels
+  p.Line(0, 10, 5, 13, 14);  // 6 yellow ones
+  EXPECT_EQ(BuildSymbolPicture(p, 30, 80)[0][0].foreground, 7);
+  p.Line(0, 12, 7, 12, 14);
+  EXPECT_EQ(BuildSymbolPicture(p, 30, 80)[0][0].foreground, 14);
+  EXPECT_EQ(BuildSymbolPicture(p, 30, 80)[0][1].glyph, U' ');
+}
+
+TEST(SymbolPicture, TextRowsAreShownAsText) {
+  PixelScreen p;
+  DrawTitleBox(p, "4096 - Graphic Display - +512", 7, 0);
+  p.Rectangle(44, 72, 300, 328, 7);
+  p.Locate(24, 6);
+  p.Print(Cp437("≡ Low: 0 "));
+  const auto picture = BuildSymbolPicture(p, 24, 80);
+  EXPECT_EQ(picture[0][1].glyph, U'┌');
+  EXPECT_EQ(picture[1][1].glyph, U'│');
+  EXPECT_EQ(picture[1][26].glyph, U'4');
+  EXPECT_EQ(picture[1][26].foreground, 15);
+  EXPECT_EQ(picture[2][78].glyph, U'╝');
+  // Text row 24 (pixel rows 368-383) falls into picture row 18 of 24.
+  EXPECT_EQ(picture[18][5].glyph, U'≡');
+  EXPECT_EQ(picture[18][7].glyph, U'L');
+  EXPECT_EQ(picture[19][7].glyph, U' ') << "no glyph pixels leak into the row below";
+  EXPECT_NE(picture[16][5].glyph, U' ') << "the frame's bottom edge";
+}
+
+TEST(SymbolPicture, RenderedBytesDrawRowByRowInTerminalColours) {
+  PixelScreen p;
+  p.SetColour(14, 1);
+  p.Print("Hi");
+  const std::string out = RenderSymbols(p, 24, 80);
+  EXPECT_EQ(out.rfind("\x1b[0;40m\x1b[2J\x1b[1;1H", 0), 0u);
+  // CGA yellow (14) is bright ANSI 3, CGA blue (1) is ANSI 4.
+  EXPECT_NE(out.find("\x1b[0;93;44mHi"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[24;1H"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[25;1H"), std::string::npos);
+}
+
+TEST(PixelScale, WholeNumbersOnly) {
+  EXPECT_EQ(PixelScale(640, 480, 800, 640), std::make_pair(1, 1));
+  EXPECT_EQ(PixelScale(640, 480, 1920, 1080), std::make_pair(2, 1));
+  EXPECT_EQ(PixelScale(640, 480, 640, 384), std::make_pair(1, 2));
+  EXPECT_EQ(PixelScale(640, 480, 200, 150), std::make_pair(1, 4));
+}
+
+TEST(PixelImage, IntroducersOfSixelAndKitty) {
+  PixelScreen p;
+  p.Line(0, 0, 639, 479, 14);
+#ifdef TAV_HAVE_CHAFA
+  const std::string sixel = RenderPixels(Chafa(), p, PixelCapability::kSixel, 40, 100, 8, 16);
+  const std::string body = sixel.substr(sixel.find("\x1b[1;1H") + 6);
+  EXPECT_EQ(body.rfind("\x1bP", 0), 0u) << "DCS";
+  EXPECT_NE(body.find("q\"1;1;640;480"), std::string::npos) << "1:1 in 800 x 640 pixels";
+  const std::string kitty = RenderPixels(Chafa(), p, PixelCapability::kKitty, 40, 100, 8, 16);
+  const std::string kbody = kitty.substr(kitty.find("\x1b[1;1H") + 6);
+  EXPECT_EQ(kbody.rfind("\x1b_G", 0), 0u) << "APC G";
+  EXPECT_NE(kbody.find("s=640,v=480"), std::string::npos);
+  const std::string big = RenderPixels(Chafa(), p, PixelCapability::kKitty, 60, 200, 10, 20);
+  EXPECT_NE(big.find("s=1280,v=960"), std::string::npos) << "twice the size where it fits";
+#else
+  EXPECT_EQ(RenderPixels(Chafa(), p, PixelCapability::kSixel, 40, 100, 8, 16), "");
+#endif
+}
+
+TEST(PixelView, SymbolsWhenChosen) {
+  PixelScreen p;
+  PixelView view(PixelCapability::kSymbols, -1);
+  EXPECT_EQ(view.Render(p, 24, 80), RenderSymbols(p, 24, 80));
+}
+
+// Without libchafa at run time a kitty picture becomes the graph of a terminal without pixels;
+// sixel is our own and does not need it.
+TEST(PixelView, WithoutChafaKittyFallsBackToSymbolsAndSixelStays) {
+  PixelScreen p;
+  p.Line(0, 0, 639, 479, 14);
+  p.Print("High:");
+  auto none = []() -> const ChafaLibrary* { return nullptr; };
+  EXPECT_EQ(PixelView(PixelCapability::kKitty, -1, none).Render(p, 24, 80),
+            RenderSymbols(p, 24, 80));
+  EXPECT_EQ(RenderPixels(nullptr, p, PixelCapability::kKitty, 40, 100, 8, 16), "");
+  EXPECT_NE(PixelView(PixelCapability::kSixel, -1, none).Render(p, 24, 80).find("\x1bP0;1;0q"),
+            std::string::npos);
+}
+
+TEST(ChafaLibrary, NullAndTheReasonWhenItCannotBeLoaded) {
+  std::string error;
+  EXPECT_EQ(OpenChafaLibrary("libtav-no-such-chafa.so.0", error), nullptr);
+#ifdef TAV_HAVE_CHAFA
+  EXPECT_NE(error.find("libtav-no-such-chafa.so.0"), std::string::npos) << error;
+  // A library that loads but is not chafa: the first function missing is named.
+  EXPECT_EQ(OpenChafaLibrary("libz.so.1", error), nullptr);
+  EXPECT_EQ(error, "libz.so.1: no chafa_term_db_get_default in it");
+  EXPECT_NE(Chafa(), nullptr) << "the installed libchafa";
+  EXPECT_EQ(Chafa(), Chafa()) << "loaded once";
+#else
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(Chafa(), nullptr);
+#endif
+}
+
+// chafa's reading of an environment, asked in a child process.
+TEST(ChafaLibrary, TerminalHintsFromAChild) {
+  struct Case {
+    const char* soname;
+    std::vector<std::string> env;
+    ChafaTerminalHints want;
+  };
+  const std::vector<Case> cases = {
+      {"libtav-no-such-chafa.so.0", {"TERM=xterm-kitty"}, {false, false, false}},
+#ifdef TAV_HAVE_CHAFA
+      {kChafaSoname, {"TERM=xterm-kitty"}, {true, true, false}},
+      {kChafaSoname, {"TERM=mlterm"}, {true, false, true}},
+      {kChafaSoname, {"TERM=xterm-256color"}, {true, false, false}},
+#endif
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> strings = c.env;
+    std::vector<char*> envp;
+    for (std::string& s : strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    const ChafaTerminalHints got = AskChafaAboutTerminal(c.soname, envp.data());
+    EXPECT_EQ(got.loaded, c.want.loaded) << c.soname << " " << c.env[0];
+    EXPECT_EQ(got.kitty, c.want.kitty) << c.soname << " " << c.env[0];
+    EXPECT_EQ(got.sixel, c.want.sixel) << c.soname << " " << c.env[0];
+  }
+}
+
+TEST(Da1, AttributeFourIsSixel) {
+  EXPECT_TRUE(Da1HasSixel("\x1b[?63;1;2;4;6;9;15;22c"));
+  EXPECT_TRUE(Da1HasSixel("\x1b[?4c"));
+  EXPECT_FALSE(Da1HasSixel("\x1b[?62;22c"));
+  EXPECT_FALSE(Da1HasSixel("\x1b[?64;1;2;6;9;15;18;21;22c"));
+  EXPECT_FALSE(Da1HasSixel(""));
+}
+
+TEST(ChoosePixelCapability, OverrideAndDetection) {
+  EXPECT_EQ(ChoosePixelCapability(true, true, true, "symbols"), PixelCapability::kSymbols);
+  EXPECT_EQ(ChoosePixelCapability(false, false, false, nullptr), PixelCapability::kSymbols);
+#ifdef TAV_HAVE_CHAFA
+  EXPECT_EQ(ChoosePixelCapability(true, false, false, nullptr), PixelCapability::kKitty);
+  EXPECT_EQ(ChoosePixelCapability(false, false, true, nullptr), PixelCapability::kSixel);
+  EXPECT_EQ(ChoosePixelCapability(false, true, false, nullptr), PixelCapability::kSixel);
+  EXPECT_EQ(ChoosePixelCapability(false, false, false, "pixels"), PixelCapability::kSixel);
+#else
+  EXPECT_EQ(ChoosePixelCapability(true, false, false, "pixels"), PixelCapability::kSymbols);
+#endif
+}
+
+}  // namespace
+}  // namespace tav
