@@ -5,8 +5,8 @@
 
 #include "fuzz_rig.h"
 #include "monitor/commands.h"
-#include "session/exchange.h"
 #include "monitor/tables.h"
+#include "session/exchange.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);

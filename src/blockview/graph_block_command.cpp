@@ -6,12 +6,12 @@
 #include "blockview/block_fetch.h"
 #include "blockview/commands.h"
 #include "model/cp437.h"
-#include "session/number_text.h"
-#include "session/text_input.h"
-#include "session/veltool.h"
 #include "session/help_box.h"
+#include "session/number_text.h"
 #include "session/session.h"
 #include "session/status_line.h"
+#include "session/text_input.h"
+#include "session/veltool.h"
 
 namespace tav {
 namespace {

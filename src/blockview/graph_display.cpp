@@ -5,8 +5,8 @@
 #include "blockview/commands.h"
 #include "model/pixel_screen.h"
 #include "session/number_text.h"
-#include "session/veltool.h"
 #include "session/session.h"
+#include "session/veltool.h"
 
 namespace tav {
 namespace {

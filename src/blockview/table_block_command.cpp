@@ -4,10 +4,10 @@
 
 #include "blockview/block_fetch.h"
 #include "blockview/commands.h"
-#include "session/number_text.h"
-#include "session/text_input.h"
 #include "session/help_box.h"
+#include "session/number_text.h"
 #include "session/session.h"
+#include "session/text_input.h"
 
 namespace tav {
 

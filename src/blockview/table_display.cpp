@@ -4,8 +4,8 @@
 
 #include "blockview/commands.h"
 #include "session/number_text.h"
-#include "session/veltool.h"
 #include "session/session.h"
+#include "session/veltool.h"
 
 namespace tav {
 

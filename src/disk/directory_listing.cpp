@@ -5,8 +5,8 @@
 #include "disk/commands.h"
 #include "disk/listing_entry.h"
 #include "ports/files.h"
-#include "session/text_input.h"
 #include "session/session.h"
+#include "session/text_input.h"
 
 namespace tav {
 

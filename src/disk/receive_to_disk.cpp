@@ -10,10 +10,10 @@
 #include "disk/transfer_progress.h"
 #include "ports/files.h"
 #include "session/number_text.h"
-#include "session/text_input.h"
-#include "session/veltool.h"
 #include "session/session.h"
 #include "session/status_line.h"
+#include "session/text_input.h"
+#include "session/veltool.h"
 
 namespace tav {
 

@@ -5,10 +5,10 @@
 #include "disk/commands.h"
 #include "disk/open_typed_file.h"
 #include "ports/files.h"
-#include "session/text_input.h"
-#include "session/veltool.h"
 #include "session/session.h"
 #include "session/status_line.h"
+#include "session/text_input.h"
+#include "session/veltool.h"
 
 namespace tav {
 

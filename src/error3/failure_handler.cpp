@@ -5,8 +5,8 @@
 #include <string>
 
 #include "error3/error_catalogue.h"
-#include "session/veltool.h"
 #include "session/session.h"
+#include "session/veltool.h"
 
 namespace tav {
 

@@ -6,8 +6,8 @@
 #include "error3/failure_handler.h"
 #include "model/cp437.h"
 #include "session/number_text.h"
-#include "session/text_input.h"
 #include "session/session.h"
+#include "session/text_input.h"
 
 namespace tav {
 

@@ -5,8 +5,6 @@
 
 #include <chrono>
 
-#include "term/curses_terminal.h"
-
 namespace tav {
 
 double RealClock::Now() {
@@ -20,9 +18,9 @@ void RealClock::Pause(double seconds) {
   for (;;) {
     const double left = deadline - Now();
     if (left <= 0) return;
-    pollfd pfd{terminal_.SignalFd(), POLLIN, 0};
+    pollfd pfd{terminal_.EventFd(), POLLIN, 0};
     const int n = poll(&pfd, pfd.fd >= 0 ? 1 : 0, static_cast<int>(left * 1000.0) + 1);
-    if (n > 0 && pfd.revents) terminal_.HandleSignals();
+    if (n > 0 && pfd.revents) terminal_.HandleEvents();
   }
 }
 

@@ -1,23 +1,21 @@
-// The clock of the running program: pauses sleep in poll() on the terminal's signal pipe, so a
-// size change is still drawn and an ending signal still ends the program during a pause.
+// The clock of the running program: pauses sleep in poll() on the terminal's event descriptor,
+// so a size change is still drawn and an ending signal still ends the program during a pause.
 #pragma once
 
 #include "ports/clock.h"
 
 namespace tav {
 
-class CursesTerminal;
-
 class RealClock : public Clock {
  public:
-  explicit RealClock(CursesTerminal& terminal) : terminal_(terminal) {}
+  explicit RealClock(PauseEvents& terminal) : terminal_(terminal) {}
   // Brings the screen up to date first, so the user sees what the pause is for.
   void Pause(double seconds) override;
   // Monotonic seconds.
   double Now() override;
 
  private:
-  CursesTerminal& terminal_;
+  PauseEvents& terminal_;
 };
 
 }  // namespace tav

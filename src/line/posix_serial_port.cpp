@@ -53,10 +53,10 @@ std::string PosixSerialPort::DevicePath(int portNumber) {
 }
 
 void PosixSerialPort::Open(int portNumber) {
-  OpenPath(DevicePath(portNumber));
+  OpenDevice(DevicePath(portNumber));
 }
 
-int PosixSerialPort::OpenDevice(const std::string& path, Device& dev) {
+int PosixSerialPort::OpenTty(const std::string& path, Device& dev) {
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   auto fail = [&](int err) {
@@ -116,10 +116,10 @@ void PosixSerialPort::ReadCounters(Device& dev, uint64_t& lineErrors, uint64_t& 
   bufferOverruns = static_cast<uint64_t>(counts.buf_overrun);
 }
 
-void PosixSerialPort::OpenPath(const std::string& path) {
+void PosixSerialPort::OpenDevice(const std::string& path) {
   if (open_) Close();
   Device dev;
-  if (OpenDevice(path, dev) != 0) {
+  if (OpenTty(path, dev) != 0) {
     // A port that does not exist, cannot be opened or is in use elsewhere: device unavailable.
     Raise(kDeviceUnavailable);
     return;
@@ -244,7 +244,7 @@ void PosixSerialPort::Vanish() {
 
 void PosixSerialPort::TryReconnect() {
   Device dev;
-  if (OpenDevice(path_, dev) != 0) return;
+  if (OpenTty(path_, dev) != 0) return;
   if (dropWhenFull_) dev.holdWhenFull = false;
   std::lock_guard<std::mutex> writeLock(writeMutex_);
   std::lock_guard<std::mutex> lock(mutex_);

@@ -46,7 +46,7 @@ class PosixSerialPort : public SerialPort {
 
   void Open(int portNumber) override;
   // Opens a device by its path name (Open uses it; so do the tests).
-  void OpenPath(const std::string& path);
+  void OpenDevice(const std::string& path) override;
   bool IsOpen() const override { return open_; }
   size_t Waiting() override;
   std::string Take(size_t n) override;
@@ -68,7 +68,7 @@ class PosixSerialPort : public SerialPort {
   };
 
   // Opens, locks and sets up `path`; on failure returns the errno and leaves `dev` closed.
-  static int OpenDevice(const std::string& path, Device& dev);
+  static int OpenTty(const std::string& path, Device& dev);
   static void CloseDevice(Device& dev);
   // Reads the driver's error counters into `lineErrors` and `bufferOverruns`.
   static void ReadCounters(Device& dev, uint64_t& lineErrors, uint64_t& bufferOverruns);

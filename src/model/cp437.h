@@ -20,5 +20,7 @@ std::string FromUtf8(std::string_view utf8);
 }  // namespace tav::cp437
 
 namespace tav {
-inline std::string Cp437(std::string_view utf8) { return cp437::FromUtf8(utf8); }
+inline std::string Cp437(std::string_view utf8) {
+  return cp437::FromUtf8(utf8);
+}
 }  // namespace tav

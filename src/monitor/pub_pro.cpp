@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "monitor/commands.h"
-#include "session/exchange.h"
 #include "monitor/tables.h"
+#include "session/exchange.h"
 #include "session/number_text.h"
-#include "session/text_input.h"
 #include "session/session.h"
+#include "session/text_input.h"
 
 namespace tav {
 

@@ -1,11 +1,11 @@
 // The system variables: their fixed names, the fetch of the 98-byte system block at 65280, and
 // the Ctrl-S screen that shows it.
 #include "monitor/commands.h"
-#include "session/exchange.h"
 #include "monitor/tables.h"
+#include "session/exchange.h"
 #include "session/number_text.h"
-#include "session/text_input.h"
 #include "session/session.h"
+#include "session/text_input.h"
 
 namespace tav {
 namespace {

@@ -2,8 +2,8 @@
 // count go into the "M" command as typed.
 #include "monitor/commands.h"
 #include "session/exchange.h"
-#include "session/text_input.h"
 #include "session/session.h"
+#include "session/text_input.h"
 
 namespace tav {
 

@@ -12,4 +12,17 @@ class Clock {
   virtual double Now() = 0;
 };
 
+// What a real pause keeps serving while the program waits: the user's terminal, whose events
+// (a size change, an ending signal) arrive on a descriptor and are handled as they come.
+class PauseEvents {
+ public:
+  virtual ~PauseEvents() = default;
+  // Brings the screen up to date, so the user sees what the pause is for.
+  virtual void Present() = 0;
+  // Readable while events wait, or -1.
+  virtual int EventFd() const = 0;
+  // Handles the waiting events; an ending signal ends the program from here.
+  virtual void HandleEvents() = 0;
+};
+
 }  // namespace tav

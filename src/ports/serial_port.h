@@ -13,8 +13,13 @@ namespace tav {
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
-  // Opens COM`portNumber` (1-4).
+  // Opens COM`portNumber` (1-4): the device that COMn names.
   virtual void Open(int portNumber) = 0;
+  // Opens the named device (a path such as /dev/ttyUSB0, or a network form where the line
+  // supports it).
+  virtual void OpenDevice(const std::string& device) = 0;
+  // After a failed open: one line for the user naming the device and the reason, or empty.
+  virtual std::string OpenFailure() const { return {}; }
   virtual bool IsOpen() const = 0;
   // Number of received bytes waiting in the receive buffer.
   virtual size_t Waiting() = 0;

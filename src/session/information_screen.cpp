@@ -2,9 +2,9 @@
 #include "session/information_screen.h"
 
 #include "session/number_text.h"
+#include "session/session.h"
 #include "session/text_input.h"
 #include "session/veltool.h"
-#include "session/session.h"
 
 namespace tav {
 

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "model/pixel_screen.h"
+#include "model/text_screen.h"
 #include "ports/clock.h"
 #include "ports/display.h"
 #include "ports/failure.h"
 #include "ports/files.h"
 #include "ports/keyboard.h"
-#include "model/pixel_screen.h"
 #include "ports/serial_port.h"
-#include "model/text_screen.h"
 
 namespace tav {
 

@@ -8,8 +8,8 @@
 #include "disk/commands.h"
 #include "monitor/commands.h"
 #include "session/help_box.h"
-#include "tavterm/quit_session.h"
 #include "session/session.h"
+#include "tavterm/quit_session.h"
 
 namespace tav {
 namespace {

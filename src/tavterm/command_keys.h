@@ -12,7 +12,7 @@ struct Session;
 
 struct CommandKey {
   uint8_t code;
-  const char* help;  // the help box label, or nullptr (Enter)
+  const char* help;           // the help box label, or nullptr (Enter)
   void (*handler)(Session&);  // handles the key; empties keyText when the key must not be sent
 };
 

@@ -8,16 +8,16 @@
 #include <string>
 
 #include "error3/failure_handler.h"
-#include "term/curses_terminal.h"
+#include "host/posix_files.h"
+#include "host/real_clock.h"
+#include "line/posix_serial_port.h"
 #include "ports/failure.h"
 #include "ports/files.h"
-#include "term/pixel_view.h"
-#include "host/posix_files.h"
-#include "line/posix_serial_port.h"
-#include "host/real_clock.h"
 #include "ports/serial_port.h"
 #include "session/session.h"
 #include "tavterm/startup.h"
+#include "term/curses_terminal.h"
+#include "term/pixel_view.h"
 
 namespace {
 

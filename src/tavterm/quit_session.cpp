@@ -2,8 +2,8 @@
 #include "tavterm/quit_session.h"
 
 #include "session/information_screen.h"
-#include "session/veltool.h"
 #include "session/session.h"
+#include "session/veltool.h"
 
 namespace tav {
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "monitor/tables.h"
-#include "session/number_text.h"
-#include "session/text_input.h"
-#include "session/veltool.h"
 #include "session/help_box.h"
-#include "tavterm/quit_session.h"
+#include "session/number_text.h"
 #include "session/session.h"
 #include "session/status_line.h"
+#include "session/text_input.h"
+#include "session/veltool.h"
+#include "tavterm/quit_session.h"
 #include "tavterm/terminal_loop.h"
 
 namespace tav {

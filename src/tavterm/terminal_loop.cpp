@@ -4,8 +4,8 @@
 #include <string>
 
 #include "disk/commands.h"
-#include "tavterm/command_keys.h"
 #include "session/session.h"
+#include "tavterm/command_keys.h"
 
 namespace tav {
 namespace {

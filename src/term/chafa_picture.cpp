@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "term/chafa_library.h"
 #include "model/pixel_screen.h"
+#include "term/chafa_library.h"
 #include "term/pixel_view.h"
 #include "term/sixel.h"
 

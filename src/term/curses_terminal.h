@@ -9,15 +9,16 @@
 #include <functional>
 #include <string>
 
-#include "term/colour_map.h"
-#include "ports/display.h"
-#include "term/key_decoder.h"
-#include "ports/keyboard.h"
 #include "model/text_screen.h"
+#include "ports/clock.h"
+#include "ports/display.h"
+#include "ports/keyboard.h"
+#include "term/colour_map.h"
+#include "term/key_decoder.h"
 
 namespace tav {
 
-class CursesTerminal : public Display, public Keyboard {
+class CursesTerminal : public Display, public Keyboard, public PauseEvents {
  public:
   // Takes over the terminal on standard input and output; throws ProgramEnd when they are not a
   // terminal ncurses can drive.
@@ -34,6 +35,9 @@ class CursesTerminal : public Display, public Keyboard {
   // Drains the signal pipe: a size change redraws, an ending signal throws ProgramEnd{128+sig}.
   void HandleSignals();
   int SignalFd() const;
+  // PauseEvents: the signal pipe.
+  int EventFd() const override { return SignalFd(); }
+  void HandleEvents() override { HandleSignals(); }
 
   // Display. Present() draws only the cells that changed since the last call; the note is code
   // page 437 text, shown on terminal row 25, or over row 24 on a 24-row terminal.

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "term/chafa_library.h"
 #include "model/pixel_screen.h"
+#include "term/chafa_library.h"
 
 namespace tav {
 namespace {

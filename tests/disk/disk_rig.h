@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fakes/fakes.h"
-#include "ports/failure.h"
 #include "host/posix_files.h"
+#include "ports/failure.h"
 #include "session/status_line.h"
 
 namespace tav::test {

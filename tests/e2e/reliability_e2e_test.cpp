@@ -20,8 +20,8 @@
 
 #include "e2e/board_image.h"
 #include "e2e/session_rig.h"
-#include "model/cp437.h"
 #include "line/posix_serial_port.h"
+#include "model/cp437.h"
 
 namespace tav::e2e {
 namespace {

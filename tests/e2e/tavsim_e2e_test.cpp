@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "line/posix_serial_port.h"
 #include "ports/failure.h"
 #include "ports/failure_codes.h"
-#include "line/posix_serial_port.h"
 
 namespace {
 
@@ -300,7 +300,7 @@ TEST(Tavsim, SerialPortFollowsASimulatorRestart) {
   Failures failures;
   tav::PosixSerialPort port;
   port.SetFailureSink(&failures);
-  port.OpenPath(link);
+  port.OpenDevice(link);
   ASSERT_TRUE(port.IsOpen());
   port.Write("H");
   EXPECT_EQ(PortRead(port, kBanner.size()), kBanner);

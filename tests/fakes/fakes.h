@@ -82,6 +82,7 @@ class FakeClock : public Clock {
 class FakePort : public SerialPort {
  public:
   void Open(int n) override { open = true, number = n; }
+  void OpenDevice(const std::string& d) override { open = true, device = d; }
   bool IsOpen() const override { return open; }
   size_t Waiting() override { return incoming.size(); }
   std::string Take(size_t n) override;
@@ -95,6 +96,7 @@ class FakePort : public SerialPort {
 
   bool open = false;
   int number = 0;
+  std::string device;               // the device named to OpenDevice
   std::string sent;                 // every byte written, in order
   std::string incoming;             // bytes waiting in the receive buffer
   std::vector<std::string> writes;  // each Write call's bytes

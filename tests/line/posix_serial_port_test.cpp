@@ -97,7 +97,7 @@ class PosixSerialPortTest : public ::testing::Test {
 
 TEST_F(PosixSerialPortTest, OpensRaw9600EightNOneWithoutFlowControl) {
   Pty pty(/*raw=*/false);
-  port.OpenPath(pty.path);
+  port.OpenDevice(pty.path);
   ASSERT_TRUE(port.IsOpen());
   termios t{};
   ASSERT_EQ(::tcgetattr(pty.slave, &t), 0);
@@ -118,7 +118,7 @@ TEST_F(PosixSerialPortTest, CloseRestoresTheOriginalSettings) {
   Pty pty(/*raw=*/false);
   termios before{};
   ::tcgetattr(pty.slave, &before);
-  port.OpenPath(pty.path);
+  port.OpenDevice(pty.path);
   port.Close();
   termios after{};
   ::tcgetattr(pty.slave, &after);
@@ -131,7 +131,7 @@ TEST_F(PosixSerialPortTest, CloseRestoresTheOriginalSettings) {
 
 TEST_F(PosixSerialPortTest, BoardBytesArriveInOrderAndWakeThePoll) {
   Pty pty;
-  port.OpenPath(pty.path);
+  port.OpenDevice(pty.path);
   const std::string sent = "TAV-BIOS\r\n" + AllByteValues();
   ASSERT_EQ(::write(pty.master, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
   pollfd p = {port.WakeFd(), POLLIN, 0};
@@ -149,7 +149,7 @@ TEST_F(PosixSerialPortTest, BoardBytesArriveInOrderAndWakeThePoll) {
 
 TEST_F(PosixSerialPortTest, TakeGivesAtMostWhatWasAsked) {
   Pty pty;
-  port.OpenPath(pty.path);
+  port.OpenDevice(pty.path);
   ASSERT_EQ(::write(pty.master, "abcdef", 6), 6);
   ASSERT_TRUE(WaitUntil(port, [&] { return port.Waiting() == 6; }));
   EXPECT_EQ(port.Take(2), "ab");
@@ -159,7 +159,7 @@ TEST_F(PosixSerialPortTest, TakeGivesAtMostWhatWasAsked) {
 
 TEST_F(PosixSerialPortTest, BurstLongerThan64KiBArrivesWholeWhileNobodyReads) {
   Pty pty;
-  port.OpenPath(pty.path);
+  port.OpenDevice(pty.path);
   std::string burst;
   for (int i = 0; i < 100 * 1024; ++i) burst.push_back(static_cast<char>((i * 7 + i / 256) & 0xFF));
   // The kernel holds only a few KiB: this write ends only because the port drains in the back.
@@ -172,7 +172,7 @@ TEST_F(PosixSerialPortTest, BurstLongerThan64KiBArrivesWholeWhileNobodyReads) {
 
 TEST_F(PosixSerialPortTest, PseudoTerminalWriterWaitsWhileTheRingIsFull) {
   Pty pty;
-  port.OpenPath(pty.path);
+  port.OpenDevice(pty.path);
   const size_t sent = 3 * PosixSerialPort::kReceiveBufferSize + 123;
   std::string burst;
   for (size_t i = 0; i < sent; ++i) burst += static_cast<char>(i * 7 % 251);
@@ -190,7 +190,7 @@ TEST_F(PosixSerialPortTest, PseudoTerminalWriterWaitsWhileTheRingIsFull) {
 TEST_F(PosixSerialPortTest, OverflowIsReportedOnceAtTheNextOperation) {
   Pty pty;
   port.SetDropWhenFull(true);
-  port.OpenPath(pty.path);
+  port.OpenDevice(pty.path);
   const size_t sent = PosixSerialPort::kReceiveBufferSize + 4096;
   std::string burst(sent, 'x');
   std::thread board([&] { WriteAll(pty.master, burst); });
@@ -209,7 +209,7 @@ TEST_F(PosixSerialPortTest, OverflowIsReportedOnceAtTheNextOperation) {
 
 TEST_F(PosixSerialPortTest, WriteReachesTheBoard) {
   Pty pty;
-  port.OpenPath(pty.path);
+  port.OpenDevice(pty.path);
   port.Write("U100,2.\r");
   port.Write(std::string("\0\xff", 2));
   EXPECT_EQ(ReadBoard(pty.master, 10), std::string("U100,2.\r\0\xff", 10));
@@ -220,7 +220,7 @@ TEST_F(PosixSerialPortTest, WriteReachesTheBoard) {
 // no second report.
 TEST_F(PosixSerialPortTest, WriteWaitingWhenTheDeviceVanishesReportsTheLossOnce) {
   Pty pty;
-  port.OpenPath(pty.path);
+  port.OpenDevice(pty.path);
   // Nobody reads the board's side, so the write waits once the kernel's few KiB are full; the
   // board's side closes while it waits.
   std::thread board([&] {
@@ -241,7 +241,7 @@ TEST_F(PosixSerialPortTest, WriteWaitingWhenTheDeviceVanishesReportsTheLossOnce)
 TEST_F(PosixSerialPortTest, StuckLineIsReportedOnceAndLaterWritesDoNotWait) {
   Pty pty;
   port.SetWriteStallLimit(200);
-  port.OpenPath(pty.path);
+  port.OpenDevice(pty.path);
   // Nobody reads the board's side: the first write fills the line and is given up.
   port.Write(std::string(1 << 20, 'x'));
   EXPECT_EQ(failures.codes, std::vector<int>{kDeviceIoError});
@@ -258,7 +258,7 @@ TEST_F(PosixSerialPortTest, StuckLineIsReportedOnceAndLaterWritesDoNotWait) {
 }
 
 TEST_F(PosixSerialPortTest, MissingDeviceIsUnavailable) {
-  port.OpenPath("/nonexistent/ttyTAV");
+  port.OpenDevice("/nonexistent/ttyTAV");
   EXPECT_EQ(failures.codes, std::vector<int>{kDeviceUnavailable});
   EXPECT_FALSE(port.IsOpen());
   // A port that failed to open does nothing and raises nothing more.
@@ -268,21 +268,21 @@ TEST_F(PosixSerialPortTest, MissingDeviceIsUnavailable) {
 }
 
 TEST_F(PosixSerialPortTest, ANonTerminalIsUnavailable) {
-  port.OpenPath("/dev/null");
+  port.OpenDevice("/dev/null");
   EXPECT_EQ(failures.codes, std::vector<int>{kDeviceUnavailable});
 }
 
 TEST_F(PosixSerialPortTest, PortInUseIsUnavailableUntilClosed) {
   Pty pty;
-  port.OpenPath(pty.path);
+  port.OpenDevice(pty.path);
   test::RecordingFailures other;
   PosixSerialPort second;
   second.SetFailureSink(&other);
-  second.OpenPath(pty.path);
+  second.OpenDevice(pty.path);
   EXPECT_EQ(other.codes, std::vector<int>{kDeviceUnavailable});
   EXPECT_FALSE(second.IsOpen());
   port.Close();
-  second.OpenPath(pty.path);
+  second.OpenDevice(pty.path);
   EXPECT_TRUE(second.IsOpen());
   EXPECT_EQ(other.codes.size(), 1u);
 }
@@ -316,7 +316,7 @@ TEST_F(PosixSerialPortTest, VanishedDeviceReportsOnceAndReconnectsUnderTheSameNa
   std::filesystem::remove(link);
   auto first = std::make_unique<Pty>();
   std::filesystem::create_symlink(first->path, link);
-  port.OpenPath(link.string());
+  port.OpenDevice(link.string());
   ASSERT_TRUE(port.IsOpen());
 
   first->CloseAll();

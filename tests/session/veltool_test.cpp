@@ -18,8 +18,7 @@ class CentreTextCases : public ::testing::TestWithParam<CentreCase> {};
 TEST_P(CentreTextCases, LeftMarginRoundsHalfToEven) {
   const auto c = GetParam();
   const std::string text(c.length, 'T');
-  EXPECT_EQ(CentreText(text, c.width),
-            std::string(c.left, ' ') + text + std::string(c.right, ' '));
+  EXPECT_EQ(CentreText(text, c.width), std::string(c.left, ' ') + text + std::string(c.right, ' '));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CentreTextCases,
@@ -45,7 +44,12 @@ TEST(DrawTitleBox, FullScreenDrawsRowsOneToThree) {
   TextScreen& t = rig.s.screen;
   t.Print("old");
   EXPECT_EQ(DrawTitleBox(t, "TITLE", 7, 1), "");
-  EXPECT_EQ(t.RowText(1), " ┌" + [] { std::string s; for (int i = 0; i < 76; ++i) s += "─"; return s; }() + "╖ ");
+  EXPECT_EQ(
+      t.RowText(1), " ┌" + [] {
+        std::string s;
+        for (int i = 0; i < 76; ++i) s += "─";
+        return s;
+      }() + "╖ ");
   EXPECT_EQ(t.RowText(2), " │" + CentreText("TITLE", 76) + "║ ");
   EXPECT_EQ(t.At(3, 2).ch, 212);
   EXPECT_EQ(t.At(3, 3).ch, 205);
@@ -65,8 +69,8 @@ TEST(DrawTitleBox, InsideAWindowFromRowTwo) {
   DrawTitleBox(t, "4096 - Table Display", 7, 4);
   EXPECT_EQ(t.RowText(1).substr(0, 6), "status");
   EXPECT_EQ(t.At(2, 2).ch, 218);
-  EXPECT_EQ(t.RowText(3), " │" + std::string(28, ' ') + "4096 - Table Display" +
-                              std::string(28, ' ') + "║ ");
+  EXPECT_EQ(t.RowText(3),
+            " │" + std::string(28, ' ') + "4096 - Table Display" + std::string(28, ' ') + "║ ");
   EXPECT_EQ(t.Row(), 5);
 }
 

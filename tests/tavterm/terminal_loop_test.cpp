@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fakes.h"
-#include "tavterm/command_keys.h"
 #include "session/help_box.h"
-#include "tavterm/quit_session.h"
 #include "session/status_line.h"
+#include "tavterm/command_keys.h"
+#include "tavterm/quit_session.h"
 
 namespace tav {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "term/chafa_library.h"
 #include "model/pixel_screen.h"
 #include "session/veltool.h"
+#include "term/chafa_library.h"
 
 namespace tav {
 namespace {

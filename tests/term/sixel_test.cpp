@@ -108,7 +108,8 @@ TEST(Sixel, TheGraphScreenAtOneToOneWhateverTheCellHeight) {
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) ASSERT_EQ(d.At(x, y), p.At(x, y)) << x << "," << y;
   // Halved where only half fits, and a one-pixel line survives the reduction.
-  const DecodedSixel half = Decode(RenderPixels(nullptr, p, PixelCapability::kSixel, 24, 80, 8, 16));
+  const DecodedSixel half =
+      Decode(RenderPixels(nullptr, p, PixelCapability::kSixel, 24, 80, 8, 16));
   ASSERT_EQ(half.width, 320);
   ASSERT_EQ(half.height, 240);
   EXPECT_EQ(half.At(22, 36), 7) << "frame corner";
