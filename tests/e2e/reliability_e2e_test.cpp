@@ -162,23 +162,24 @@ TEST_F(DiskFull, ReceiveReportsTheFullDiskAndEnds) {
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9) == PaddedRow("aa"); })) << t.ScreenText();
 }
 
-// Every piece the log cannot take is reported on its own; the log stays open until Ctrl-C,
-// after which nothing more is reported.
-TEST_F(DiskFull, LogReportsEveryRefusedWriteUntilClosed) {
+// The first piece the log cannot take shows its bar and closes the log: the status line shows
+// it closed, a message on the cleared area names it and what it holds, and the board's further
+// output raises nothing.
+TEST_F(DiskFull, LogClosesAtTheFirstRefusedWrite) {
   r.OpenLog("full.bin");
-  for (const char* key : {"a", "b"}) {
-    t.Send(key);
-    ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, "Disk full"); })) << key << t.ScreenText();
-    t.Send("k");  // taken by the acknowledgement: it never reaches the board
-    ASSERT_TRUE(t.WaitUntil([&] { return AreaBlank(t); })) << t.ScreenText();
-    EXPECT_TRUE(LogLit(t));
-  }
-  t.Send("\x03");
-  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9).starts_with("♥♥"); })) << t.ScreenText();
+  t.Send("a");
+  ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, "Disk full"); })) << t.ScreenText();
+  t.Send("k");  // taken by the acknowledgement: it never reaches the board
+  const std::string message = "Log closed after a failed write: FULL.BIN holds 0 bytes";
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9) == PaddedRow(message); })) << t.ScreenText();
+  EXPECT_EQ(t.ForegroundRow(9).substr(0, message.size()), std::string(message.size(), 'c'));
+  EXPECT_EQ(t.RowText(1), IdleStatusLine());
   EXPECT_FALSE(LogLit(t));
-  t.Send("c");
-  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9) == PaddedRow("♥♥cc"); })) << t.ScreenText();
+  t.Send("b");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(10) == PaddedRow("bb"); })) << t.ScreenText();
+  t.Pump(200);
   EXPECT_EQ(RowHolding(t, "Disk full"), 0);
+  EXPECT_EQ(t.RowText(9), PaddedRow(message));
 }
 
 // tavsim goes away while a receive waits for the rest of its bytes: the loss is reported, ESC
