@@ -29,17 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kMemory = BoardMemoryAtStart();
-const std::string kAck = "Task aborted! Press a key to acknowledge message...";
-
-// The failure bar `message` and the acknowledgement line under it, in their colours.
-bool BarShown(const Terminal& t, const std::string& message) {
-  const int row = RowHolding(t, message);
-  return row > 0 && t.RowText(row) == CentredRow(message) &&
-         t.RowText(row + 1) == CentredRow(kAck) && t.BackgroundRow(row) == std::string(80, '4') &&
-         t.ForegroundRow(row) == std::string(80, 'e') &&
-         t.ForegroundRow(row + 1) == std::string(80, 'f');
-}
-
 // A dump of everything below the system block, 4080 lines of DumpIt's text (about 290 KiB, more
 // than the receive buffer holds), sent as fast as the line takes it while a Ctrl-F dialog holds
 // the terminal loop, goes into the log whole once the loop runs again; the listing does not.
