@@ -194,7 +194,13 @@ int PosixFiles::OpenFile(const std::string& typed, Access access) {
     return -1;
   }
   // The file opened may not be the one looked at: what was opened decides.
-  if (::fstat(fd, &st) != 0 || !MayUse(st, fd)) {
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    Fail(FailureCodeForErrno(err, HostOp::kSize));
+    return -1;
+  }
+  if (!MayUse(st, fd)) {
     ::close(fd);
     return -1;
   }
