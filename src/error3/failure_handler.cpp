@@ -21,6 +21,7 @@ struct HandledCode {
 constexpr HandledCode kHandledCodes[] = {
     {52, "File not open"},
     {53, "File not found"},
+    {55, "File already open"},
     {57, "Device I/O error - data probably lost"},
     {61, "Disk full"},
     {64, "Illegal filename"},
@@ -40,6 +41,13 @@ bool IsMachineryFault(int code) {
   return code >= 241 && code <= 255;
 }
 
+// A note cut to one row of the window; a cut one ends in "..." so it is not taken for whole.
+std::string FittedNote(std::string_view note) {
+  constexpr size_t kWidth = 80;
+  if (note.size() <= kWidth) return std::string(note);
+  return std::string(note.substr(0, kWidth - 3)) + "...";
+}
+
 // The English half of the catalogue text.
 std::string_view EnglishText(int code) {
   std::string_view text = FindCatalogueRow(code).text;
@@ -51,6 +59,10 @@ std::string_view EnglishText(int code) {
 FailureHandler::FailureHandler(Session& s) : s_(s) {}
 
 void FailureHandler::HandleFailure(int code) {
+  HandleFailureWithNote(code, "");
+}
+
+void FailureHandler::HandleFailureWithNote(int code, const std::string& note) {
   s_.lastFileError = static_cast<int16_t>(code);
   if (atWork_) throw ProgramEnd{kReportStatus, NestedFailureReport(code, firstCode_)};
   if (IsMachineryFault(code)) throw ProgramEnd{kReportStatus, FailureReport(code)};
@@ -65,7 +77,7 @@ void FailureHandler::HandleFailure(int code) {
     bool& atWork;
     ~Done() { atWork = false; }
   } done{atWork_};
-  AcknowledgeFailure(s_, message);
+  AcknowledgeFailure(s_, message, note);
 }
 
 const char* HandledFailureMessage(int code) {
@@ -75,17 +87,25 @@ const char* HandledFailureMessage(int code) {
   return nullptr;
 }
 
-void AcknowledgeFailure(Session& s, std::string_view message) {
+void AcknowledgeFailure(Session& s, std::string_view message, std::string_view note) {
   TextScreen& screen = s.screen;
   screen.NewLine();
   const int row = screen.Row();
-  // Room for the two bars; near the bottom of the window this scrolls its contents up.
-  for (int i = 0; i < 3; ++i) screen.NewLine();
+  // Room for the two bars (and the note); near the bottom of the window this scrolls its contents
+  // up.
+  const int lines = note.empty() ? 3 : 4;
+  for (int i = 0; i < lines; ++i) screen.NewLine();
   screen.Locate(row, 1);
   screen.SetColour(14, 4);
   screen.Print(CentreText(message, 80));
   screen.SetColour(15, 4);
   screen.Print(CentreText(kAcknowledgeLine, 80));
+  if (!note.empty()) {
+    screen.SetColour(7, 0);
+    screen.Settle();  // a row scrolled in under the bars is blank in 7 on 0
+    screen.SetColour(14, 0);
+    screen.Print(FittedNote(note));
+  }
   screen.Locate(row, 1);
   // The key only ends the acknowledgement: it is neither a command nor sent to the board.
   s.io.keyboard.ReadKey();

@@ -23,6 +23,8 @@ class FailureHandler : public FailureSink {
   // Stores the code in lastFileError; a handled code shows its bars and returns after the key;
   // any other code does not return.
   void HandleFailure(int code) override;
+  // A handled code's bars with the note on the line under them.
+  void HandleFailureWithNote(int code, const std::string& note) override;
 
  private:
   Session& s_;
@@ -32,8 +34,9 @@ class FailureHandler : public FailureSink {
 
 // The message of a handled code, or nullptr when the code is not one of them.
 const char* HandledFailureMessage(int code);
-// The two bars and the wait for a key, in the current text window.
-void AcknowledgeFailure(Session& s, std::string_view message);
+// The two bars and the wait for a key, in the current text window; a note, when there is one,
+// stands on the line under them.
+void AcknowledgeFailure(Session& s, std::string_view message, std::string_view note = {});
 // The banner and the fatal error screen; does not return (throws ProgramEnd).
 [[noreturn]] void AbortUnrecoverable(Session& s, int code);
 [[noreturn]] void ShowFatalError(Session& s, int code);

@@ -1,6 +1,6 @@
-// Disk files on POSIX: opens, reads and writes with plain system calls (no user-space buffering,
-// so every byte the program has written is with the operating system), the DOS-style directory
-// search and the free space of a file system.
+// Disk files on POSIX: opens that never wait and refuse what is no disk file, reads and writes
+// with plain system calls (no user-space buffering, so every byte the program has written is with
+// the operating system), the DOS-style directory search and the free space of a file system.
 #include "host/posix_files.h"
 
 #include <dirent.h>
@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cerrno>
 
+#include "host/file_names.h"
+#include "host/open_checks.h"
 #include "ports/failure_codes.h"
 
 namespace tav {
@@ -19,8 +21,6 @@ namespace tav {
 namespace {
 
 constexpr int kFileAlreadyOpen = 55;
-constexpr uint8_t kEndOfFileMark = 0x1A;
-constexpr int64_t kMarkSearchSpan = 256;
 
 // The directory that would hold `name`: "." for a bare name.
 std::string ParentOf(const std::string& name) {
@@ -28,18 +28,6 @@ std::string ParentOf(const std::string& name) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return name.substr(0, slash);
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// A missing file and a missing directory on its way both come back as ENOENT; the program
-// tells them apart ("File not found" and "Path not found").
-int OpenFailureCode(int err, const std::string& name) {
-  if (err == ENOENT && !IsDirectory(ParentOf(name))) return kPathNotFound;
-  return FailureCodeForErrno(err, HostOp::kOpen);
 }
 
 int SearchFailureCode(int err) {
@@ -132,58 +120,119 @@ bool PosixFiles::MayOpen(int channel, const std::string& name) {
   return true;
 }
 
-int PosixFiles::OpenFile(const std::string& name, int flags) {
+bool PosixFiles::OpenElsewhere(const struct stat& st) const {
+  if (!S_ISREG(st.st_mode)) return false;  // /dev/null may well be the log and the target
+  for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+    struct stat open {};
+    if (fds_[channel] >= 0 && ::fstat(fds_[channel], &open) == 0 && open.st_dev == st.st_dev &&
+        open.st_ino == st.st_ino)
+      return true;
+  }
+  return false;
+}
+
+bool PosixFiles::MayUse(const struct stat& st, int fd) {
+  if (IsRefusedKind(st, fd)) {
+    Fail(kPathFileAccess);
+    return false;
+  }
+  if (OpenElsewhere(st)) {
+    Fail(kFileAlreadyOpen);
+    return false;
+  }
+  return true;
+}
+
+bool PosixFiles::FindByCase(std::string& name) {
+  const std::string directory = ParentOf(name);
+  const auto slash = name.find_last_of('/');
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  const std::vector<std::string> found = NamesDifferingInCase(directory, base);
+  if (found.size() == 1) {
+    name = slash == std::string::npos ? found[0] : name.substr(0, slash + 1) + found[0];
+    return true;
+  }
+  if (found.empty()) return true;  // the open itself tells what is missing
+  std::string note = "Names differing only in case:";
+  for (const std::string& n : found) note += " " + NameForScreen(n);
+  if (sink_) sink_->HandleFailureWithNote(kFileNotFound, note);
+  return false;
+}
+
+int PosixFiles::OpenFile(const std::string& typed, Access access) {
+  std::string name = NameForFileSystem(typed);
+  // The name is looked at before anything is opened: a FIFO must not be opened at all (a
+  // writer would wait for a reader), and a file another channel holds must not be emptied.
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) {
+    if (!MayUse(st)) return -1;
+  } else if (errno == ENOENT && access == Access::kRead) {
+    if (!FindByCase(name)) return -1;
+    if (::stat(name.c_str(), &st) == 0 && !MayUse(st)) return -1;
+  }
+
+  int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  switch (access) {
+    case Access::kWrite:
+      flags |= O_WRONLY | O_CREAT;  // emptied below, once it is known to be the right file
+      break;
+    case Access::kAppend:
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      break;
+    case Access::kRead:
+      flags |= O_RDONLY;
+      break;
+  }
   int fd;
-  do fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  do fd = ::open(name.c_str(), flags, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(OpenFailureCode(errno, name));
+  if (fd < 0) {
+    const int err = errno;
+    // A FIFO or socket put there since the look (ENXIO without a reader) is refused as any.
+    const bool refused = ::stat(name.c_str(), &st) == 0 && IsRefusedKind(st);
+    Fail(refused ? kPathFileAccess : OpenFailureCode(name, err));
+    return -1;
+  }
+  // The file opened may not be the one looked at: what was opened decides.
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    Fail(FailureCodeForErrno(err, HostOp::kSize));
+    return -1;
+  }
+  if (!MayUse(st, fd)) {
+    ::close(fd);
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  if (access == Access::kWrite && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      ::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    ::close(fd);
+    Fail(FailureCodeForErrno(err, HostOp::kWrite));
+    return -1;
+  }
   return fd;
 }
 
 void PosixFiles::OpenForWriting(int channel, const std::string& name) {
   if (!MayOpen(channel, name)) return;
-  const int fd = OpenFile(name, O_WRONLY | O_CREAT | O_TRUNC);
+  const int fd = OpenFile(name, Access::kWrite);
   if (fd >= 0) fds_[channel] = fd;
 }
 
 void PosixFiles::OpenForAppend(int channel, const std::string& name) {
   if (!MayOpen(channel, name)) return;
-  int fd;
-  do fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
-  // A file we may write but not read is appended to without looking for the mark.
-  if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    Fail(OpenFailureCode(errno, name));
-    return;
-  }
-  off_t end = ::lseek(fd, 0, SEEK_END);
-  if (end > 0) {
-    // Writing goes on at the first end-of-file mark among the last 256 bytes, overwriting it.
-    const off_t from = end > kMarkSearchSpan ? end - kMarkSearchSpan : 0;
-    char tail[kMarkSearchSpan];
-    const ssize_t got = ::pread(fd, tail, static_cast<size_t>(end - from), from);
-    for (ssize_t i = 0; i < got; ++i) {
-      if (static_cast<uint8_t>(tail[i]) == kEndOfFileMark) {
-        ::lseek(fd, from + i, SEEK_SET);
-        break;
-      }
-    }
-  }
-  fds_[channel] = fd;
+  // Every write goes to the end of the file: nothing written before is ever overwritten.
+  const int fd = OpenFile(name, Access::kAppend);
+  if (fd >= 0) fds_[channel] = fd;
 }
 
 void PosixFiles::OpenForReading(int channel, const std::string& name) {
   if (!MayOpen(channel, name)) return;
-  const int fd = OpenFile(name, O_RDONLY);
-  if (fd < 0) return;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    Fail(kPathFileAccess);
-    return;
-  }
-  fds_[channel] = fd;
+  const int fd = OpenFile(name, Access::kRead);
+  if (fd >= 0) fds_[channel] = fd;
 }
 
 bool PosixFiles::IsOpen(int channel) const {
@@ -248,14 +297,15 @@ void PosixFiles::CloseAll() {
 
 std::vector<DirEntry> PosixFiles::Search(const std::string& filespec) {
   const FileSearch search = SplitFilePattern(filespec);
-  DIR* dir = ::opendir(search.directory.c_str());
+  DIR* dir = ::opendir(NameForFileSystem(search.directory).c_str());
   if (!dir) {
     Fail(SearchFailureCode(errno));
     return {};
   }
   std::vector<DirEntry> found;
   while (const dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
+    // Matched and listed as the screen shows them.
+    const std::string name = NameForScreen(e->d_name);
     // Names starting with a dot are the hidden files of this system.
     if (name[0] == '.' && name != "." && name != "..") continue;
     if (!MatchesDosPattern(name, search.pattern)) continue;
@@ -274,7 +324,7 @@ std::vector<DirEntry> PosixFiles::Search(const std::string& filespec) {
 int64_t PosixFiles::FreeBytes(const std::string& filespec) {
   const FileSearch search = SplitFilePattern(filespec);
   struct statvfs vfs {};
-  if (::statvfs(search.directory.c_str(), &vfs) != 0) {
+  if (::statvfs(NameForFileSystem(search.directory).c_str(), &vfs) != 0) {
     Fail(SearchFailureCode(errno));
     return 0;
   }

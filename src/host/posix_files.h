@@ -2,6 +2,8 @@
 // numbers 2 to 4; every failure goes to the failure sink and the operation then has no effect.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -13,6 +15,8 @@
 
 namespace tav {
 
+// Names are taken in code page 437 and handed to the file system in the locale's encoding; the
+// names a search gives back are in code page 437 again.
 class PosixFiles : public Files {
  public:
   PosixFiles() { fds_.fill(-1); }
@@ -44,8 +48,17 @@ class PosixFiles : public Files {
   int OpenFd(int channel);
   // Checks channel and name before an open; false after raising the failure.
   bool MayOpen(int channel, const std::string& name);
-  // Opens with the flags, raising the failure of a refused open; -1 then.
-  int OpenFile(const std::string& name, int flags);
+  enum class Access { kWrite, kAppend, kRead };
+  // Opens the typed name without waiting, checks what was opened, then makes it blocking; for
+  // writing it is emptied only then. Raises the failure of a refused open and gives -1.
+  int OpenFile(const std::string& typed, Access access);
+  // Whether a file of this status may be opened; raises 75 for a kind that is no disk file and 55
+  // for a regular file another channel holds (the same device and inode, so links count).
+  bool MayUse(const struct stat& st, int fd = -1);
+  bool OpenElsewhere(const struct stat& st) const;
+  // For a name to read that does not exist: the one entry of its directory that differs from it
+  // only in case takes its place. With several, raises 53 with a note naming them; false then.
+  bool FindByCase(std::string& name);
 
   std::array<int, kLastChannel + 1> fds_;
   FailureSink* sink_ = nullptr;

@@ -13,6 +13,12 @@ class FailureSink {
  public:
   virtual ~FailureSink() = default;
   virtual void HandleFailure(int code) = 0;
+  // The same, with one more line for the user under the message (say, the names a typed one could
+  // have meant); a sink without room for it handles the code alone.
+  virtual void HandleFailureWithNote(int code, const std::string& note) {
+    (void)note;
+    HandleFailure(code);
+  }
 };
 
 // Thrown to end the program; only main catches it, restores the terminal and exits with status.

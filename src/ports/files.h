@@ -16,19 +16,22 @@ inline constexpr int kTargetChannel = 3;
 inline constexpr int kLogChannel = 4;
 
 struct DirEntry {
-  std::string name;  // the whole name as the file system gives it
+  std::string name;  // the whole name as the file system gives it, in code page 437
   bool directory = false;
 };
 
+// Names are code page 437 text, as typed. Only regular files and character devices other than
+// terminals are disk files: any other kind is refused with 75, and a regular file that another
+// channel holds with 55; an open never waits.
 class Files {
  public:
   virtual ~Files() = default;
   // Creates or empties the file for writing.
   virtual void OpenForWriting(int channel, const std::string& name) = 0;
-  // Opens for appending, creating it; writing starts at the end, or at the first end-of-file mark
-  // 0x1A among its last 256 bytes.
+  // Opens for appending, creating it; every write goes to the end of the file.
   virtual void OpenForAppend(int channel, const std::string& name) = 0;
-  // Opens an existing file for binary reading.
+  // Opens an existing file for binary reading. When no file has the name, the one whose name
+  // differs from it only in case is opened; with several, none is (53, naming them).
   virtual void OpenForReading(int channel, const std::string& name) = 0;
   virtual bool IsOpen(int channel) const = 0;
   virtual int64_t Length(int channel) = 0;

@@ -1,5 +1,5 @@
 // A test session on real files in a fresh temporary directory, which is the working directory
-// while the test runs, with a failure sink that records codes and keeps lastFileError.
+// while the test runs, with a failure sink that records codes (and notes) and keeps lastFileError.
 #pragma once
 
 #include <unistd.h>
@@ -28,7 +28,12 @@ class CodeSink : public FailureSink {
     codes.push_back(code);
     if (s_) s_->lastFileError = static_cast<int16_t>(code);
   }
+  void HandleFailureWithNote(int code, const std::string& note) override {
+    notes.push_back(note);
+    HandleFailure(code);
+  }
   std::vector<int> codes;
+  std::vector<std::string> notes;  // of the codes raised with one
 
  private:
   Session* s_;
@@ -72,7 +77,8 @@ inline std::string Pattern(size_t n) {
 }
 
 struct DiskRig {
-  DiskRig() : rig(std::make_unique<PosixFiles>()), sink(&rig.s) {
+  explicit DiskRig(std::unique_ptr<PosixFiles> diskFiles = std::make_unique<PosixFiles>())
+      : rig(std::move(diskFiles)), sink(&rig.s) {
     files().SetFailureSink(&sink);
     rig.s.failures = &sink;
     DrawStatusLine(rig.s, "");  // as after start-up: the terminal area is the text window

@@ -85,13 +85,15 @@ TEST(SessionLog, CtrlLAgainWithTheSameNameAppendsAndNamesTheClosedLog) {
   EXPECT_EQ(ReadFile("s.log"), "abcdef");
 }
 
-TEST(SessionLog, AnEndOfFileMarkIsOverwrittenByTheNextText) {
+TEST(SessionLog, AnEndOfFileMarkStaysAndTheNextTextFollowsIt) {
   DiskRig d;
   test::WriteFile("old.log", "before\x1A");
   d.rig.keyboard.Type("old.log\r");
   SessionLogCommand(d.s());
   LogReceivedChunk(d.s(), "after");
-  EXPECT_EQ(ReadFile("old.log"), "beforeafter");
+  EXPECT_EQ(ReadFile("old.log"),
+            "before\x1A"
+            "after");
 }
 
 TEST(SessionLog, AnEmptyNameIsAnIllegalFileNameAndLeavesNoLogOpen) {
@@ -108,19 +110,46 @@ TEST(SessionLog, AnEmptyNameIsAnIllegalFileNameAndLeavesNoLogOpen) {
   EXPECT_EQ(d.s().screen.RowText(3), std::string(80, ' '));
 }
 
-TEST(SessionLog, EveryFailingWriteIsReportedAndTheLogStaysOpen) {
-  if (!Exists("/dev/full")) GTEST_SKIP();
-  DiskRig d;
-  d.rig.keyboard.Type("/dev/full\r");
+// Files whose log refuses every write after the first, as a disk that has just filled up.
+class FillingFiles : public PosixFiles {
+ public:
+  void Write(int channel, std::string_view bytes) override {
+    if (channel == kLogChannel && ++logWrites > 1) {
+      sink->HandleFailure(kDiskFull);
+      return;
+    }
+    PosixFiles::Write(channel, bytes);
+  }
+  FailureSink* sink = nullptr;
+  int logWrites = 0;
+};
+
+// The first refused write shows its bar and closes the log; the status line and a message on
+// the cleared window tell of it, and the board's further output raises nothing.
+TEST(SessionLog, TheFirstFailingWriteClosesTheLogAndTellsWhatItHolds) {
+  auto filling = std::make_unique<FillingFiles>();
+  FillingFiles* files = filling.get();
+  DiskRig d(std::move(filling));
+  files->sink = &d.sink;
+  d.rig.keyboard.Type("s.log\r");
   SessionLogCommand(d.s());
+  d.s().lastFileError = 53;  // from an earlier listing; kept when the write goes well
   LogReceivedChunk(d.s(), "one");
+  EXPECT_EQ(d.s().lastFileError, 53);
   LogReceivedChunk(d.s(), "two");
-  EXPECT_EQ(d.sink.codes, (std::vector<int>{kDiskFull, kDiskFull}));
-  EXPECT_EQ(d.s().sessionFlags[kLogOpen], 1);
-  d.s().keyText = "\x03";
-  CloseLogCommand(d.s());
   LogReceivedChunk(d.s(), "three");
-  EXPECT_EQ(d.sink.codes.size(), 2u);
+
+  EXPECT_EQ(d.sink.codes, std::vector<int>{kDiskFull});
+  EXPECT_EQ(ReadFile("s.log"), "one");
+  EXPECT_EQ(d.s().sessionFlags[kLogOpen], 0);
+  EXPECT_EQ(d.s().logFileName, "");
+  EXPECT_FALSE(d.files().IsOpen(kLogChannel));
+  EXPECT_TRUE(Lit(d.s(), kLogUnlit));
+  const std::string message = "Log closed after a failed write: S.LOG holds 3 bytes";
+  const int top = d.s().screen.WindowTop();
+  EXPECT_EQ(d.s().screen.RowText(top), message + std::string(80 - message.size(), ' '));
+  EXPECT_EQ(d.s().screen.At(top, 1).attr, 0x0C);
+  EXPECT_EQ(d.s().screen.Row(), top + 1);
 }
 
 TEST(CloseLog, ClosesTheLogAndKeepsTheKeyForTheBoard) {

@@ -92,17 +92,30 @@ TEST(TransmitFromDisk, AReadOnlyFileIsSent) {
   EXPECT_TRUE(d.sink.codes.empty());
 }
 
-TEST(TransmitFromDisk, TheFileIsOpenedUnderTheNameAsTypedAndShownUpperCased) {
+// The name as typed, else the one file whose name differs from it only in case; with two such
+// files the open fails as for a missing one and nothing is sent.
+TEST(TransmitFromDisk, TheFileIsOpenedUnderTheNameAsTypedOrItsOnlyCaseVariant) {
   DiskRig d;
   test::WriteFile("data.bin", "abc");
-  d.rig.keyboard.Type("DATA.BIN\r");  // another file on this system
+  d.rig.keyboard.Type("DATA.BIN\r0\r");
   TransmitFromDiskKey(d.s());
-  EXPECT_EQ(d.sink.codes, std::vector<int>{kFileNotFound});
-
-  d.rig.keyboard.Type("data.bin\r0\r");
-  TransmitFromDiskKey(d.s());
+  EXPECT_TRUE(d.sink.codes.empty());
   EXPECT_EQ(d.rig.port.sent, "D0,3.abc");
   EXPECT_EQ(d.rig.display.notes.front(), "Xmt DATA.BIN  0 / 3 bytes  0 B/s");
+
+  test::WriteFile("Data.Bin", "xy");
+  d.rig.port.sent.clear();
+  d.rig.keyboard.Type("DATA.BIN\r");
+  TransmitFromDiskKey(d.s());
+  EXPECT_EQ(d.sink.codes, std::vector<int>{kFileNotFound});
+  EXPECT_EQ(d.sink.notes,
+            std::vector<std::string>{"Names differing only in case: Data.Bin data.bin"});
+  EXPECT_EQ(d.rig.port.sent, "");
+  EXPECT_EQ(d.s().lastFileError, 0);
+
+  d.rig.keyboard.Type("Data.Bin\r0\r");
+  TransmitFromDiskKey(d.s());
+  EXPECT_EQ(d.rig.port.sent, "D0,2.xy");
 }
 
 // Files that note the status line each time a piece is read.

@@ -29,17 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kMemory = BoardMemoryAtStart();
-const std::string kAck = "Task aborted! Press a key to acknowledge message...";
-
-// The failure bar `message` and the acknowledgement line under it, in their colours.
-bool BarShown(const Terminal& t, const std::string& message) {
-  const int row = RowHolding(t, message);
-  return row > 0 && t.RowText(row) == CentredRow(message) &&
-         t.RowText(row + 1) == CentredRow(kAck) && t.BackgroundRow(row) == std::string(80, '4') &&
-         t.ForegroundRow(row) == std::string(80, 'e') &&
-         t.ForegroundRow(row + 1) == std::string(80, 'f');
-}
-
 // A dump of everything below the system block, 4080 lines of DumpIt's text (about 290 KiB, more
 // than the receive buffer holds), sent as fast as the line takes it while a Ctrl-F dialog holds
 // the terminal loop, goes into the log whole once the loop runs again; the listing does not.
@@ -162,23 +151,24 @@ TEST_F(DiskFull, ReceiveReportsTheFullDiskAndEnds) {
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9) == PaddedRow("aa"); })) << t.ScreenText();
 }
 
-// Every piece the log cannot take is reported on its own; the log stays open until Ctrl-C,
-// after which nothing more is reported.
-TEST_F(DiskFull, LogReportsEveryRefusedWriteUntilClosed) {
+// The first piece the log cannot take shows its bar and closes the log: the status line shows
+// it closed, a message on the cleared area names it and what it holds, and the board's further
+// output raises nothing.
+TEST_F(DiskFull, LogClosesAtTheFirstRefusedWrite) {
   r.OpenLog("full.bin");
-  for (const char* key : {"a", "b"}) {
-    t.Send(key);
-    ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, "Disk full"); })) << key << t.ScreenText();
-    t.Send("k");  // taken by the acknowledgement: it never reaches the board
-    ASSERT_TRUE(t.WaitUntil([&] { return AreaBlank(t); })) << t.ScreenText();
-    EXPECT_TRUE(LogLit(t));
-  }
-  t.Send("\x03");
-  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9).starts_with("♥♥"); })) << t.ScreenText();
+  t.Send("a");
+  ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, "Disk full"); })) << t.ScreenText();
+  t.Send("k");  // taken by the acknowledgement: it never reaches the board
+  const std::string message = "Log closed after a failed write: FULL.BIN holds 0 bytes";
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9) == PaddedRow(message); })) << t.ScreenText();
+  EXPECT_EQ(t.ForegroundRow(9).substr(0, message.size()), std::string(message.size(), 'c'));
+  EXPECT_EQ(t.RowText(1), IdleStatusLine());
   EXPECT_FALSE(LogLit(t));
-  t.Send("c");
-  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9) == PaddedRow("♥♥cc"); })) << t.ScreenText();
+  t.Send("b");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(10) == PaddedRow("bb"); })) << t.ScreenText();
+  t.Pump(200);
   EXPECT_EQ(RowHolding(t, "Disk full"), 0);
+  EXPECT_EQ(t.RowText(9), PaddedRow(message));
 }
 
 // tavsim goes away while a receive waits for the rest of its bytes: the loss is reported, ESC

@@ -50,6 +50,16 @@ inline bool LogLit(const Terminal& t) {
   return t.ForegroundRow(1).substr(49, 3) == "000";
 }
 
+// The failure bar `message` and the acknowledgement line under it, in their colours.
+inline bool BarShown(const Terminal& t, const std::string& message) {
+  const std::string ack = "Task aborted! Press a key to acknowledge message...";
+  const int row = RowHolding(t, message);
+  return row > 0 && t.RowText(row) == CentredRow(message) &&
+         t.RowText(row + 1) == CentredRow(ack) && t.BackgroundRow(row) == std::string(80, '4') &&
+         t.ForegroundRow(row) == std::string(80, 'e') &&
+         t.ForegroundRow(row + 1) == std::string(80, 'f');
+}
+
 struct SessionRig {
   explicit SessionRig(std::vector<std::string> options)
       : sim(std::move(options)), dir(MakeDir(sim.Dir() + "/work")), t(In(dir, sim.Link())) {}

@@ -77,6 +77,41 @@ TEST(Acknowledgement, OnTheLastRowTheWindowScrollsAndBothBarsShowWhole) {
   EXPECT_EQ(screen.Row(), 9);
 }
 
+// A note goes on the line under the bars, also when they are pushed up from the last row; one
+// longer than the row is cut so that its end shows it was.
+TEST(Acknowledgement, ANoteStandsUnderTheBars) {
+  const std::string longNote = "Names differing only in case: " + std::string(60, 'x');
+  struct Case {
+    int cursorRow;
+    std::string note;
+    int barRow;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {10, "Names differing only in case: a.bin A.BIN", 11,
+       "Names differing only in case: a.bin A.BIN"},
+      {24, "Names differing only in case: a.bin A.BIN", 22,
+       "Names differing only in case: a.bin A.BIN"},
+      {10, longNote, 11, longNote.substr(0, 77) + "..."},
+  };
+  for (const Case& c : cases) {
+    HandlerRig h;
+    h.rig.s.screen.Locate(c.cursorRow, 1);
+    h.handler.HandleFailureWithNote(53, c.note);
+    ASSERT_TRUE(h.atWait.has_value());
+    const std::string colours =
+        "1-" + std::to_string(c.shown.size()) + ":14/0" +
+        (c.shown.size() < 80 ? " " + std::to_string(c.shown.size() + 1) + "-80:7/0" : "");
+    test::ExpectScreen(*h.atWait,
+                       {{c.barRow, std::string(33, ' ') + "File not found", "1-80:14/4"},
+                        {c.barRow + 1, kAckLine, "1-80:15/4"},
+                        {c.barRow + 2, c.shown, colours}},
+                       9, 24);
+    EXPECT_EQ(h.rig.s.lastFileError, 53);
+    test::ExpectScreen(h.rig.s.screen, {}, 9, 24);
+  }
+}
+
 TEST(Acknowledgement, TheKeyIsTakenAndHasNoFurtherEffect) {
   HandlerRig h;
   h.ackKey.clear();
@@ -97,6 +132,7 @@ TEST(Acknowledgement, EveryHandledCodeShowsItsMessageAndReturns) {
   const std::pair<int, std::string> handled[] = {
       {52, "File not open"},
       {53, "File not found"},
+      {55, "File already open"},
       {57, "Device I/O error - data probably lost"},
       {61, "Disk full"},
       {64, "Illegal filename"},
@@ -131,7 +167,7 @@ TEST(Acknowledgement, LastFileErrorKeepsTheCodeUntilADialogClearsIt) {
 }
 
 TEST(Acknowledgement, AnyOtherCodeTakesTheFatalPath) {
-  for (int code : {0, 5, 55, 67, 68, 240, 256, 300}) {
+  for (int code : {0, 5, 54, 67, 68, 240, 256, 300}) {
     HandlerRig h;
     h.rig.keyboard.Type("\r");
     try {

@@ -1,5 +1,5 @@
-// The POSIX disk files: channels, the failure codes of refused operations, the append rule of the
-// end-of-file mark, and the DOS-style directory search.
+// The POSIX disk files: channels, the failure codes of refused operations, appending at the end,
+// and the DOS-style directory search.
 #include "host/posix_files.h"
 
 #include <gtest/gtest.h>
@@ -99,26 +99,19 @@ TEST_F(PosixFilesTest, ReadOnlyFilesCanBeRead) {
   EXPECT_TRUE(sink.codes.empty());
 }
 
-TEST_F(PosixFilesTest, AppendGoesOnAtTheEndOrAtTheFirstEndOfFileMarkNearIt) {
-  struct Case {
-    std::string before;
-    std::string after;
-  };
+// Whatever the file holds (end-of-file marks of a raw log included), the old bytes stay as they
+// are and the new ones follow them.
+TEST_F(PosixFilesTest, AppendAlwaysGoesOnAtTheEnd) {
   const std::string far = std::string(300, 'x');
-  const std::vector<Case> cases = {
-      {"", "NEW"},
-      {"abc", "abcNEW"},
-      {"abc\x1A", "abcNEW"},
-      {"ab\x1A\x1Azz", "abNEWz"},              // the first mark, the rest stays
-      {"\x1A" + far, "\x1A" + far + "NEW"},    // a mark before the last 256 bytes
-      {far + "\x1A" + "tail", far + "NEWil"},  // one inside them
-  };
-  for (const Case& c : cases) {
-    WriteFile("S.LOG", c.before);
+  for (const std::string& before :
+       {std::string(), std::string("abc"), std::string("abc\x1A"), std::string("ab\x1A\x1Azz"),
+        "\x1A" + far, far + "\x1A" + "tail"}) {
+    WriteFile("S.LOG", before);
     files.OpenForAppend(kLogChannel, "S.LOG");
     files.Write(kLogChannel, "NEW");
+    files.Write(kLogChannel, "ER");
     files.Close(kLogChannel);
-    EXPECT_EQ(ReadFile("S.LOG"), c.after) << c.before.size();
+    EXPECT_EQ(ReadFile("S.LOG"), before + "NEWER") << before.size();
   }
   files.OpenForAppend(kLogChannel, "FRESH.LOG");
   files.Close(kLogChannel);

@@ -1,0 +1,153 @@
+// Which files the disk channels take: the kinds refused before anything is written (and never
+// waited for), a regular file another channel holds, and names found regardless of case.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "disk/disk_rig.h"
+#include "host/posix_files.h"
+#include "ports/failure_codes.h"
+
+namespace tav {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CodeSink;
+using test::Exists;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+constexpr int kFileAlreadyOpen = 55;
+
+class DiskFileKinds : public ::testing::Test {
+ protected:
+  DiskFileKinds() { files.SetFailureSink(&sink); }
+  // Opens the name on the channel of each kind of open in turn; the codes raised.
+  std::vector<int> EachOpen(const std::string& name) {
+    std::vector<int> codes;
+    for (auto [channel, open] : kOpens) {
+      sink.codes.clear();
+      (files.*open)(channel, name);
+      codes.push_back(sink.codes.empty() ? 0 : sink.codes.front());
+      if (sink.codes.empty()) files.Close(channel);
+    }
+    return codes;
+  }
+  static constexpr std::pair<int, void (Files::*)(int, const std::string&)> kOpens[] = {
+      {kTargetChannel, &Files::OpenForWriting},
+      {kSourceChannel, &Files::OpenForReading},
+      {kLogChannel, &Files::OpenForAppend},
+  };
+  TempDir dir;
+  CodeSink sink;
+  PosixFiles files;
+};
+
+// A FIFO with nobody at its other end, a socket, a directory and a terminal are refused with 75
+// by every open, without waiting and without touching them; /dev/null and /dev/full are taken.
+TEST_F(DiskFileKinds, OnlyRegularFilesAndCharacterDevicesOtherThanTerminalsAreTaken) {
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  fs::create_directory("dir");
+  WriteFile("dir/inside", "x");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", "sock");
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  fs::create_symlink("/dev/tty", "tty-link");
+  fs::create_symlink("pipe", "pipe-link");
+
+  const std::vector<int> refused = {kPathFileAccess, kPathFileAccess, kPathFileAccess};
+  for (const char* name : {"pipe", "pipe-link", "sock", "dir", "tty-link", "/dev/tty"})
+    EXPECT_EQ(EachOpen(name), refused) << name;
+  ::close(sock);
+  EXPECT_TRUE(fs::is_fifo("pipe"));
+  EXPECT_TRUE(fs::is_socket("sock"));
+  EXPECT_EQ(ReadFile("dir/inside"), "x");
+
+  for (const char* name : {"/dev/null", "/dev/full"}) {
+    if (Exists(name)) EXPECT_EQ(EachOpen(name), (std::vector<int>{0, 0, 0})) << name;
+  }
+  // A pseudo-terminal of the test's own, which sysfs does not list, is found out as well.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  EXPECT_EQ(EachOpen(::ptsname(master)), refused);
+  ::close(master);
+}
+
+// The open log's file, under its name, through a hard link and a symbolic link, is refused for
+// every other channel before anything on disk changes; closed, it can be opened again.
+TEST_F(DiskFileKinds, ARegularFileOpenOnAnotherChannelIsRefused) {
+  WriteFile("s.log", "kept");
+  files.OpenForAppend(kLogChannel, "s.log");
+  ASSERT_TRUE(sink.codes.empty());
+  ASSERT_EQ(::link("s.log", "hard.log"), 0);
+  fs::create_symlink("s.log", "soft.log");
+  for (const char* name : {"s.log", "hard.log", "soft.log"}) {
+    for (auto [channel, open] : {kOpens[0], kOpens[1]}) {
+      sink.codes.clear();
+      (files.*open)(channel, name);
+      EXPECT_EQ(sink.codes, std::vector<int>{kFileAlreadyOpen}) << name << " " << channel;
+      EXPECT_FALSE(files.IsOpen(channel));
+    }
+  }
+  EXPECT_EQ(ReadFile("s.log"), "kept");
+
+  files.Close(kLogChannel);
+  sink.codes.clear();
+  files.OpenForWriting(kTargetChannel, "hard.log");
+  EXPECT_TRUE(sink.codes.empty());
+  EXPECT_EQ(ReadFile("s.log"), "");
+}
+
+// A name to read that does not exist stands for the one file whose name differs only in case;
+// with several none is taken, and the note names them; with none it is missing as ever.
+TEST_F(DiskFileKinds, ReadingFindsTheOneNameThatDiffersOnlyInCase) {
+  fs::create_directory("sub");
+  WriteFile("sub/Mem.Bin", "one");
+  WriteFile("two.bin", "a");
+  WriteFile("TWO.BIN", "b");
+
+  struct Case {
+    std::string typed;
+    int code;
+    std::string bytes;
+    std::vector<std::string> notes;
+  };
+  const std::vector<Case> cases = {
+      {"sub/MEM.BIN", 0, "one", {}},
+      {"sub/mem.bin", 0, "one", {}},
+      {"two.bin", 0, "a", {}},  // the exact name is never second-guessed
+      {"Two.Bin", kFileNotFound, "", {"Names differing only in case: TWO.BIN two.bin"}},
+      {"three.bin", kFileNotFound, "", {}},
+      {"SUB/MEM.BIN", kPathNotFound, "", {}},  // only the last part of a path is matched so
+  };
+  for (const Case& c : cases) {
+    sink.codes.clear();
+    sink.notes.clear();
+    files.OpenForReading(kSourceChannel, c.typed);
+    EXPECT_EQ(sink.codes, c.code ? std::vector<int>{c.code} : std::vector<int>{}) << c.typed;
+    EXPECT_EQ(sink.notes, c.notes) << c.typed;
+    EXPECT_EQ(files.IsOpen(kSourceChannel), c.code == 0) << c.typed;
+    if (files.IsOpen(kSourceChannel)) EXPECT_EQ(files.Read(kSourceChannel, 10), c.bytes);
+    files.Close(kSourceChannel);
+  }
+  // Writing and appending take the name as typed.
+  files.OpenForWriting(kTargetChannel, "sub/MEM.BIN");
+  files.CloseAll();
+  EXPECT_EQ(ReadFile("sub/Mem.Bin"), "one");
+  EXPECT_TRUE(Exists("sub/MEM.BIN"));
+}
+
+}  // namespace
+}  // namespace tav
