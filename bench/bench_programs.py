@@ -134,12 +134,22 @@ class Tavterm(Program):
             term.kill()
 
 
+class TavtermNoEcho(Tavterm):
+    """tavterm with --local-echo=off: typed keys go to the line and are not drawn, as picocom
+    does by default; the like-for-like latency against the peers."""
+    name = "tavterm-noecho"
+
+    def argv(self, device, log_path, workdir):
+        return [self.binary, "--local-echo=off"]
+
+
 class Cat(Program):
     """Not a terminal program: cat reading the pty slave into a file is the machine's limit."""
     name = binary = "cat"
 
 
 def make(name, args):
-    return {"tavterm": lambda: Tavterm(args.tavterm), "picocom": Picocom,
+    return {"tavterm": lambda: Tavterm(args.tavterm),
+            "tavterm-noecho": lambda: TavtermNoEcho(args.tavterm), "picocom": Picocom,
             "picocom-echo": PicocomEcho, "tio": Tio,
             "minicom": Minicom, "cat": Cat}[name]()

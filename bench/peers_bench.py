@@ -24,8 +24,9 @@ import bench_programs  # noqa: E402
 from bench_pty import BoardLine, Terminal, cpu_seconds, peak_rss_kib  # noqa: E402
 
 PEERS = ("picocom", "tio", "minicom")
-# picocom-echo is picocom with local echo, which tavterm always does: shown, not a peer to beat.
-ALL_PROGRAMS = ("tavterm",) + PEERS + ("picocom-echo", "cat")
+# picocom-echo is picocom with local echo, as tavterm does by default; tavterm-noecho is tavterm
+# with --local-echo=off, as the peers run by default: shown, not peers to beat.
+ALL_PROGRAMS = ("tavterm", "tavterm-noecho") + PEERS + ("picocom-echo", "cat")
 
 
 # ---- data -------------------------------------------------------------------------------------
@@ -264,18 +265,18 @@ def print_report(results, size_mib):
     print()
     print(f"Board data: {size_mib:g} MiB per variant; 'text' = printable lines with CR LF, "
           "'bytes' = every byte value 0-255.")
-    head = (f"{'program':<12} {'idle CPU':>9} {'key->wire us':>15} {'text MiB/s':>11} "
+    head = (f"{'program':<14} {'idle CPU':>9} {'key->wire us':>15} {'text MiB/s':>11} "
             f"{'log':>11} {'bytes MiB/s':>11} {'log':>11} {'CPU s/MiB':>10} {'peak RSS':>9}")
     print(head)
-    print(f"{'':<12} {'CPU ms/s':>9} {'median':>7} {'p99':>7} {'':>11} {'':>11} {'':>11} {'':>11} "
+    print(f"{'':<14} {'CPU ms/s':>9} {'median':>7} {'p99':>7} {'':>11} {'':>11} {'':>11} {'':>11} "
           f"{'text/bytes':>10} {'KiB':>9}")
     print("-" * len(head))
     for name, r in results.items():
         if "skipped" in r:
-            print(f"{name:<12} skipped: {r['skipped']}")
+            print(f"{name:<14} skipped: {r['skipped']}")
             continue
         lat = r.get("latency") or {}
-        cells = [f"{name:<12}",
+        cells = [f"{name:<14}",
                  f"{fmt(None if r.get('idle_cpu_per_s') is None else r['idle_cpu_per_s'] * 1e3, '.3f'):>9}",
                  f"{fmt(lat.get('median_us'), '.0f'):>7}", f"{fmt(lat.get('p99_us'), '.0f'):>7}"]
         cpu = []
@@ -316,12 +317,12 @@ def print_report(results, size_mib):
     print("Cost against the best peer (1.00 = as good as the best of picocom, tio, minicom; "
           "lower is better):")
     keys = list(best)
-    print(f"{'program':<12} " + " ".join(f"{k:>14}" for k in keys))
+    print(f"{'program':<14} " + " ".join(f"{k:>14}" for k in keys))
     for name, r in results.items():
         if "skipped" in r or name == "cat":
             continue
         m = metrics(r)
-        print(f"{name:<12} " + " ".join(f"{fmt(ratio(m[k], best[k]), '.2f'):>14}" for k in keys))
+        print(f"{name:<14} " + " ".join(f"{fmt(ratio(m[k], best[k]), '.2f'):>14}" for k in keys))
     if "cat" in results and "skipped" not in results["cat"]:
         c = metrics(results["cat"])
         print("Machine limit (cat from the pty into a file): "

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "line/open_failure.h"
 #include "ports/failure_codes.h"
 
 namespace tav {
@@ -119,11 +120,14 @@ void PosixSerialPort::ReadCounters(Device& dev, uint64_t& lineErrors, uint64_t& 
 void PosixSerialPort::OpenDevice(const std::string& path) {
   if (open_) Close();
   Device dev;
-  if (OpenTty(path, dev) != 0) {
+  if (const int err = OpenTty(path, dev); err != 0) {
     // A port that does not exist, cannot be opened or is in use elsewhere: device unavailable.
+    // Why is looked into first: the failure handler may end the program.
+    openFailure_ = DescribeOpenFailure(path, GatherOpenFacts(path, err));
     Raise(kDeviceUnavailable);
     return;
   }
+  openFailure_.clear();
   if (dropWhenFull_) dev.holdWhenFull = false;
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   stopFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

@@ -47,6 +47,9 @@ class PosixSerialPort : public SerialPort {
   void Open(int portNumber) override;
   // Opens a device by its path name (Open uses it; so do the tests).
   void OpenDevice(const std::string& path) override;
+  // The device and the reason of the last failed open (no such device, permission, held by
+  // another program, not a terminal); empty after a successful one.
+  std::string OpenFailure() const override { return openFailure_; }
   bool IsOpen() const override { return open_; }
   size_t Waiting() override;
   std::string Take(size_t n) override;
@@ -88,6 +91,7 @@ class PosixSerialPort : public SerialPort {
   int writeStallMs_ = kWriteStallMs;
   bool stalled_ = false;  // a write was given up on a stuck line (guarded by writeMutex_)
   std::string path_;
+  std::string openFailure_;
   int wakeFd_ = -1;
   int stopFd_ = -1;
   int roomFd_ = -1;  // readable when the program took bytes out of a full ring

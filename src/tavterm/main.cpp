@@ -6,43 +6,39 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "error3/failure_handler.h"
 #include "host/posix_files.h"
 #include "host/real_clock.h"
+#include "line/port_list.h"
 #include "line/posix_serial_port.h"
 #include "ports/failure.h"
 #include "ports/files.h"
 #include "ports/serial_port.h"
 #include "session/session.h"
+#include "tavterm/options.h"
 #include "tavterm/startup.h"
 #include "term/curses_terminal.h"
 #include "term/pixel_view.h"
 
-namespace {
-
-// The program otherwise takes no arguments: everything it needs is asked on the screen.
-int Usage(const char* arg) {
-  const bool help = std::string(arg) == "--help" || std::string(arg) == "-h";
-  std::fprintf(help ? stdout : stderr,
-               "%sUsage: tavterm [--help | --version]\n"
-               "Terminal and monitor for the TAV controller board on a serial line.\n"
-               "COM1-COM4 are the devices named by TAVTERM_COM1..TAVTERM_COM4 (default\n"
-               "/dev/ttyS0../dev/ttyS3); TAVTERM_GRAPHICS=pixels|symbols picks the graph output.\n"
-               "Keys: ^H help, ^Q or ESC quit. See tavterm(1).\n",
-               help ? "" : (std::string("tavterm: unknown argument '") + arg + "'\n").c_str());
-  return help ? 0 : 2;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    if (std::string(argv[1]) == "--version") {
-      std::printf("tavterm 2.10\n");
-      return 0;
-    }
-    return Usage(argv[1]);
+  const tav::Options options = tav::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "tavterm: %s\nTry 'tavterm --help'.\n", options.error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(tav::UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("tavterm 2.10\n");
+    return 0;
+  }
+  if (options.listPorts) {
+    std::fputs(tav::ListPorts({options.devDir, options.sysDir}).c_str(), stdout);
+    return 0;
   }
   std::setlocale(LC_ALL, "");
   // Numbers are read and written with a decimal point whatever the user's locale says.
@@ -68,7 +64,7 @@ int main(int argc, char** argv) {
     port.SetFailureSink(&failures);
     files.SetFailureSink(&failures);
     try {
-      status = tav::RunTavterm(s);
+      status = tav::RunTavterm(s, {options.device, options.localEcho});
     } catch (const tav::ProgramEnd& end) {
       status = end.status;
       report = end.report;
@@ -84,5 +80,9 @@ int main(int argc, char** argv) {
     report = end.report;
   }
   if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+  // After the fatal screen of a failed open: which device, and why.
+  if (const std::string why = port.OpenFailure(); !why.empty()) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+  }
   return status;
 }

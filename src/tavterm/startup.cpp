@@ -25,6 +25,13 @@ int16_t AskComPort(Session& s) {
   return static_cast<int16_t>(n);
 }
 
+void ShowChosenDevice(Session& s, const std::string& device) {
+  s.screen.SetColour(7, 0);
+  s.screen.Print("> Port: " + device + " (from the command line)");
+  s.screen.NewLine();
+  s.io.display.Present();
+}
+
 void CheckMonitor(Session& s) {
   TextScreen& t = s.screen;
   s.io.port.Write("H");
@@ -42,7 +49,7 @@ void CheckMonitor(Session& s) {
   t.NewLine();
 }
 
-int RunTavterm(Session& s) {
+int RunTavterm(Session& s, const StartChoices& choices) {
   TextScreen& t = s.screen;
   s.errorModuleVersion = kErrorModuleVersion;
   s.firmwareVersion = kFirmwareVersion;
@@ -65,13 +72,23 @@ int RunTavterm(Session& s) {
 
   s.io.display.Present();
   s.io.clock.Pause(1);
-  s.portNumber = AskComPort(s);
+  if (choices.device.empty()) {
+    s.portNumber = AskComPort(s);
+  } else {
+    ShowChosenDevice(s, choices.device);
+    s.portNumber = 1;  // the named device takes COM1's place
+  }
 
   t.Print("Opened COM");
-  s.io.port.Open(s.portNumber);
+  if (choices.device.empty()) {
+    s.io.port.Open(s.portNumber);
+  } else {
+    s.io.port.OpenDevice(choices.device);
+  }
   t.Print(std::to_string(s.portNumber) + ":9600,N,8,1,ds,cs,cd");
   t.NewLine();
 
+  if (!choices.localEcho) s.flag(kLocalEcho) = 0;  // nothing changes it after this
   DrawStatusLine(s, s.transferFileName);
   std::string noKey;
   ToggleHelpBox(s, noKey);

@@ -3,13 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tav {
 
 struct Session;
 
+// What the command line settles before the session starts.
+struct StartChoices {
+  std::string device;  // opened as COM1 without the port question; empty: ask
+  bool localEcho = true;
+};
+
 // The whole run after the failure handler is installed; returns 0 after a regular quit.
-int RunTavterm(Session& s);
+int RunTavterm(Session& s, const StartChoices& choices = {});
+// Instead of the port question: the row that names the device given on the command line.
+void ShowChosenDevice(Session& s, const std::string& device);
 // Asks for the port number; every answer that is not a number from 1 to 4 gives 1.
 int16_t AskComPort(Session& s);
 // Sends "H", waits 0.5 s and reports whether the board answered; fetches the public procedure

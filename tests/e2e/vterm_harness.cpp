@@ -2,9 +2,11 @@
 #include "e2e/vterm_harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -83,10 +85,21 @@ Terminal::Terminal(const Program& program) : rows_(program.rows), cols_(program.
   for (const std::string& a : program.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  // Looked up before the fork: the child only makes system calls.
+  const passwd* nobody = program.unprivileged && geteuid() == 0 ? getpwnam("nobody") : nullptr;
+  if (program.unprivileged && geteuid() == 0 && nobody == nullptr) {
+    throw std::runtime_error("no user nobody");
+  }
+  const uid_t uid = nobody ? nobody->pw_uid : 0;
+  const gid_t gid = nobody ? nobody->pw_gid : 0;
+
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     login_tty(slave);
+    if (nobody != nullptr && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
+      _exit(125);
+    }
     if (!program.dir.empty() && chdir(program.dir.c_str()) != 0) _exit(126);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     execv(argv[0], argv.data());

@@ -24,6 +24,9 @@ struct Program {
   std::vector<std::pair<std::string, std::string>> env;
   int rows = 25, cols = 80;
   std::string dir;  // the working directory; empty: the test's own
+  // Run as the user nobody when the test runs as root (as CI does), so that file permissions
+  // stop it as they stop a user.
+  bool unprivileged = false;
 };
 
 class Terminal {
@@ -69,6 +72,7 @@ class Terminal {
   // signal when a signal killed it, or -1 when it still runs after the time.
   int WaitExit(int timeoutMs = 5000);
   bool Running() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
 
   // The pseudo-terminal's modes now, and as they were before the program started.
   termios Modes() const;

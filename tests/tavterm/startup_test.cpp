@@ -163,5 +163,55 @@ TEST(Startup, QuitKeyEndsTheRunWithStatusZeroAndAClearedScreen) {
   EXPECT_EQ(rig.s.screen.Row(), 1);
 }
 
+// A device from the command line: no question; its row stands where the question would, and the
+// device is opened by name as COM1.
+class MissingDevice : public test::FakePort {
+ public:
+  void OpenDevice(const std::string& d) override {
+    device = d;
+    throw ProgramEnd{1, "68"};
+  }
+};
+
+TEST(Startup, DeviceFromTheCommandLineReplacesThePortQuestion) {
+  test::Rig rig;
+  MissingDevice port;
+  Session s(Platform{rig.display, rig.keyboard, port, *rig.files, rig.clock});
+  s.failures = &rig.recorded;
+  EXPECT_THROW(RunTavterm(s, {"/dev/serial/by-id/usb-TAV-if00"}), ProgramEnd);
+  EXPECT_EQ(port.device, "/dev/serial/by-id/usb-TAV-if00");
+  EXPECT_EQ(port.number, 0);  // COMn is not looked up
+  EXPECT_EQ(s.portNumber, 1);
+  EXPECT_EQ(s.screen.RowText(7), Pad("> Port: /dev/serial/by-id/usb-TAV-if00 (from the command "
+                                     "line)"));
+  EXPECT_EQ(s.screen.RowAttributes(7), "1-80:7/0");
+  EXPECT_EQ(s.screen.RowText(8), Pad("Opened COM"));
+  EXPECT_EQ(rig.keyboard.reads, 0);  // nothing was asked
+}
+
+TEST(Startup, DeviceFromTheCommandLineGoesOnAsAfterTheQuestion) {
+  test::Rig rig;
+  rig.port.Answer("H", "ok");
+  rig.port.Answer("U100,2.\r", std::string("\x00\x20", 2));
+  rig.port.Answer("U8192,52.\r", std::string(52, '\x01'));
+  EXPECT_THROW(RunTavterm(rig.s, {"/dev/ttyUSB0"}), test::ScriptEnd);
+  EXPECT_EQ(rig.port.device, "/dev/ttyUSB0");
+  EXPECT_EQ(rig.s.screen.RowText(1), kIdleStatusRow);
+  EXPECT_NE(rig.s.screen.RowText(9).find("TAV ready. Responded 'H' with [ok]"), std::string::npos);
+}
+
+// Local echo off from the start: "Locl" is drawn off, typed keys go out but are not drawn.
+TEST(Startup, LocalEchoOffFromTheCommandLine) {
+  test::Rig rig;
+  rig.keyboard.Type("1\rxy");
+  EXPECT_THROW(RunTavterm(rig.s, {"", false}), test::ScriptEnd);
+  const TextScreen& t = rig.s.screen;
+  EXPECT_EQ(rig.s.sessionFlags[kLocalEcho], 0);
+  EXPECT_EQ(t.RowText(1), kIdleStatusRow);
+  EXPECT_NE(t.RowAttributes(1).find(" 63-66:7/3 "), std::string::npos) << t.RowAttributes(1);
+  EXPECT_EQ(rig.port.sent, "Hxy");
+  EXPECT_EQ(t.RowText(11), kBlankRow);
+}
+
 }  // namespace
 }  // namespace tav

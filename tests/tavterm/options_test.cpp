@@ -1,0 +1,84 @@
+// The command line: each form of the device, the listing and echo switches, and the wrong ones.
+#include "tavterm/options.h"
+
+#include <gtest/gtest.h>
+
+namespace tav {
+namespace {
+
+TEST(Options, EveryFormOfTheCommandLine) {
+  const struct {
+    std::vector<std::string> args;
+    std::string device;
+    bool localEcho, listPorts;
+  } cases[] = {
+      {{}, "", true, false},
+      {{"/dev/ttyUSB0"}, "/dev/ttyUSB0", true, false},
+      {{"-p", "/dev/ttyUSB0"}, "/dev/ttyUSB0", true, false},
+      {{"-p/dev/ttyACM0"}, "/dev/ttyACM0", true, false},
+      {{"--port", "/dev/ttyS1"}, "/dev/ttyS1", true, false},
+      {{"--port=/dev/serial/by-id/x"}, "/dev/serial/by-id/x", true, false},
+      {{"--local-echo=off", "/dev/ttyUSB0"}, "/dev/ttyUSB0", false, false},
+      {{"--local-echo", "off"}, "", false, false},
+      {{"--local-echo=off", "--local-echo=on"}, "", true, false},
+      {{"-l"}, "", true, true},
+      {{"--list-ports"}, "", true, true},
+      {{"--", "-odd-name"}, "-odd-name", true, false},
+      // The same device twice is one device; a network form is passed through as it is.
+      {{"-p", "/dev/ttyUSB0", "/dev/ttyUSB0"}, "/dev/ttyUSB0", true, false},
+      {{"rfc2217://127.0.0.1:2000"}, "rfc2217://127.0.0.1:2000", true, false},
+  };
+  for (const auto& c : cases) {
+    const Options o = ParseOptions(c.args);
+    const std::string line = testing::PrintToString(c.args);
+    EXPECT_EQ(o.error, "") << line;
+    EXPECT_EQ(o.device, c.device) << line;
+    EXPECT_EQ(o.localEcho, c.localEcho) << line;
+    EXPECT_EQ(o.listPorts, c.listPorts) << line;
+  }
+}
+
+TEST(Options, WrongCommandLinesSayWhatIsWrong) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"-p"}, "-p needs a device"},
+      {{"--port"}, "--port needs a device"},
+      {{"--port="}, "--port needs a device"},
+      {{"--local-echo=maybe"}, "--local-echo takes on or off, not 'maybe'"},
+      {{"--local-echo"}, "--local-echo takes on or off, not ''"},
+      {{"/dev/ttyUSB0", "/dev/ttyUSB1"}, "two devices given: '/dev/ttyUSB0' and '/dev/ttyUSB1'"},
+      {{"-p", "/dev/ttyUSB0", "/dev/ttyUSB1"},
+       "two devices given: '/dev/ttyUSB0' and '/dev/ttyUSB1'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseOptions(c.args).error, c.error) << testing::PrintToString(c.args);
+  }
+}
+
+TEST(Options, HelpNamesEveryOption) {
+  const Options help = ParseOptions({"--help"});
+  EXPECT_TRUE(help.help);
+  EXPECT_TRUE(ParseOptions({"-h"}).help);
+  EXPECT_TRUE(ParseOptions({"--version"}).version);
+  const std::string text = UsageText();
+  for (const char* option : {"[OPTIONS] [DEVICE]", "-p, --port DEVICE", "-l, --list-ports",
+                             "--local-echo=on|off", "--help", "--version", "TAVTERM_COM1"}) {
+    EXPECT_NE(text.find(option), std::string::npos) << option;
+  }
+}
+
+// The folders the listing reads move only for the tests.
+TEST(Options, ListingFoldersCanBeMoved) {
+  const Options o = ParseOptions({"-l", "--dev-dir=/tmp/d", "--sys-dir=/tmp/s"});
+  EXPECT_EQ(o.devDir, "/tmp/d");
+  EXPECT_EQ(o.sysDir, "/tmp/s");
+  EXPECT_EQ(ParseOptions({}).devDir, "/dev");
+  EXPECT_EQ(ParseOptions({}).sysDir, "/sys");
+}
+
+}  // namespace
+}  // namespace tav
