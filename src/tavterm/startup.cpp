@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "disk/commands.h"
 #include "monitor/tables.h"
 #include "session/help_box.h"
 #include "session/number_text.h"
@@ -44,6 +45,7 @@ void CheckMonitor(Session& s) {
 
 int RunTavterm(Session& s) {
   TextScreen& t = s.screen;
+  s.logWriter = LogReceivedChunk;
   s.errorModuleVersion = kErrorModuleVersion;
   s.firmwareVersion = kFirmwareVersion;
   s.programVersion = kProgramVersion;
