@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,10 @@ const Shape kShapes[] = {
     {"511 bytes", {"--reply", "U4096,512.=511"}, 4096, false, false},
     {"513 bytes", {"--reply", "U1536,512.=513"}, 1536, false, true},
 };
+
+void PrintTo(const Shape& shape, std::ostream* os) {
+  *os << shape.name;
+}
 
 class BlockReplies : public testing::TestWithParam<Shape> {};
 
