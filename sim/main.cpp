@@ -43,8 +43,9 @@ struct Pending {
 
 class Simulator {
  public:
-  Simulator(const Options& o, Line& line)
-      : o_(o), line_(line), monitor_(memory_), random_(o.seed) {}
+  Simulator(const Options& o, Line& line) : o_(o), line_(line), monitor_(memory_), random_(o.seed) {
+    for (const auto& [command, length] : o.replies) monitor_.Script(command, length);
+  }
   int Run();
 
  private:

@@ -145,13 +145,22 @@ bool Monitor::FeedCommand(uint8_t byte, std::vector<Output>& out) {
 }
 
 void Monitor::Run(std::vector<Output>& out) {
+  long scripted = -2;  // no scripted shape
+  for (auto it = script_.begin(); it != script_.end(); ++it) {
+    if (it->first != text_) continue;
+    scripted = it->second;
+    script_.erase(it);
+    break;
+  }
   auto reply = [&](std::string bytes) {
-    if (!bytes.empty()) out.push_back({std::move(bytes), true});
+    if (scripted >= 0 && bytes.size() > static_cast<size_t>(scripted)) bytes.resize(scripted);
+    if (scripted != -1 && !bytes.empty()) out.push_back({std::move(bytes), true});
   };
   switch (text_[0]) {
     case 'U': {
       // Addresses wrap at 65536; a count beyond the whole memory sends the memory once.
       uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(numbers_[1], 65536));
+      if (scripted >= 0) count = static_cast<uint32_t>(scripted);
       reply(memory_.Read(numbers_[0] & 0xFFFF, count));
       return;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board_memory.h"
@@ -30,6 +31,13 @@ class Monitor {
   void Feed(uint8_t byte, std::vector<Output>& out);
   // Forgets a half-read command or download (the other end went away).
   void Reset();
+  // The next reply to the command text `command` (letter to terminator, e.g. "U4096,512.") is
+  // `length` bytes (-1: none at all). A "U" reply of more bytes than asked goes on with the
+  // memory that follows; any other reply is only ever cut. Entries for one command are used one
+  // per command, in the order given.
+  void Script(std::string command, long length) {
+    script_.emplace_back(std::move(command), length);
+  }
 
  private:
   enum class State { kIdle, kCommand, kDownload };
@@ -54,6 +62,7 @@ class Monitor {
   // After a command a CR is not echoed (and after "H" a "." neither).
   bool swallowCr_ = false;
   bool swallowDot_ = false;
+  std::vector<std::pair<std::string, long>> script_;  // entries still to be used
 };
 
 }  // namespace tavsim

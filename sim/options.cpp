@@ -63,6 +63,10 @@ Options:
   --random-bytes N    send N random bytes each time the port is opened (after the banner); from
                       256 on every byte value 0-255 is among them
   --seed N            seed of the random bytes (default 1)
+  --reply CMD=SHAPE   script the reply to the command text CMD (e.g. U4096,512.): SHAPE is
+                      "silent" (no reply) or a byte count N (a "U" sends N memory bytes from
+                      its address on, any other reply is cut to N); repeated for one CMD, the
+                      entries are used one per command in order, then replies are whole again
   --help              this text
 
 Commands (addr, count and n are decimal numbers; blanks inside them are skipped):
@@ -143,6 +147,18 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     } else if (arg == "--random-bytes") {
       if (!number(0, 1L << 30, n)) return false;
       o.randomBytes = n;
+    } else if (arg == "--reply") {
+      const char* v = value();
+      const std::string text = v ? v : "";
+      const size_t eq = text.rfind('=');
+      long length = -1;
+      const std::string shape = eq == std::string::npos ? "" : text.substr(eq + 1);
+      if (eq == std::string::npos || eq == 0 ||
+          (shape != "silent" && !Number(shape.c_str(), 0, 1L << 24, length))) {
+        error = "--reply needs COMMAND=silent or COMMAND=N (N from 0 to 16777216)";
+        return false;
+      }
+      o.replies.emplace_back(text.substr(0, eq), length);
     } else if (arg == "--seed") {
       if (!number(0, 0xFFFFFFFFL, n)) return false;
       o.seed = static_cast<uint32_t>(n);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tavsim {
 
@@ -17,6 +19,8 @@ struct Options {
   int bannerDelayMs = 0;
   long randomBytes = 0;
   uint32_t seed = 1;
+  // --reply COMMAND=SHAPE, in order: the scripted replies (Monitor::Script).
+  std::vector<std::pair<std::string, long>> replies;
   bool help = false;
 };
 

@@ -3,6 +3,7 @@
 #include "blockview/block_fetch.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "session/exchange.h"
 #include "session/number_text.h"
@@ -13,6 +14,9 @@ namespace {
 
 constexpr const char* kFailureText = "Receive Error: Display Table/Graph";
 constexpr size_t kHalf = 256;
+constexpr size_t kBlock = 2 * kHalf;
+// From this size on the number text of an address is no longer plain digits ("1E+07").
+constexpr float kAddressLimit = 1e7f;
 
 // The positions 1-256 of a half that it actually holds.
 std::string_view Positions(std::string_view half) {
@@ -25,12 +29,29 @@ void FetchBlock(Session& s, std::string& reply, std::string_view command) {
   if (auto got = QueryMonitor(s, command, LineEnd::kNone, 1.0, kFailureText)) reply = *got;
 }
 
-bool FetchShowableBlock(Session& s, std::string& reply, std::string_view command) {
+bool FetchShowableBlock(Session& s, std::string& reply, std::string_view command,
+                        std::string& beyond) {
+  beyond.clear();
   auto got = QueryMonitor(s, command, LineEnd::kNone, 1.0, kFailureText);
-  if (got) reply = *got;
-  if (reply.size() >= kHalf) return true;
-  // Too short for the halves: the block counts as not received (no reply has said so already).
-  if (got) ShowReceiveError(s, kFailureText);
+  if (!got) return false;  // the receive error is printed; an earlier block is never shown
+  if (got->size() < kBlock) {
+    // Cut short: the block counts as not received.
+    reply = *got;
+    ShowReceiveError(s, kFailureText);
+    return false;
+  }
+  reply = got->substr(0, kBlock);
+  beyond = got->substr(kBlock);
+  return true;
+}
+
+bool StartAddressAccepted(Session& s, float address, std::string_view typed) {
+  if (std::isfinite(address) && std::fabs(address) < kAddressLimit) return true;
+  s.screen.SetColour(12, 0);
+  s.screen.Print("Start address out of range: ");
+  s.screen.Print(typed);
+  s.screen.NewLine();
+  s.screen.SetColour(7, 0);
   return false;
 }
 

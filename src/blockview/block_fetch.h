@@ -10,10 +10,17 @@ struct Session;
 
 // One exchange ("U<address>,512.", 1 s); a reply replaces `reply`, no reply leaves it unchanged.
 void FetchBlock(Session& s, std::string& reply, std::string_view command);
-// FetchBlock for a view: tells whether `reply` now holds the 256 bytes each half needs. When it
-// does not, the block counts as not received: the receive error is printed (once) and the view
-// is not drawn.
-bool FetchShowableBlock(Session& s, std::string& reply, std::string_view command);
+// FetchBlock for a view: tells whether a whole block of 512 bytes came. When it did, `reply` is
+// those 512 bytes and `beyond` what followed them in the reply, which the view hands to the
+// terminal's way (HandleBoardOutput) once the screen is back. When it did not, the block counts
+// as not received: the receive error is printed (once), the view is not drawn, and `reply`
+// holds what came, if anything came.
+bool FetchShowableBlock(Session& s, std::string& reply, std::string_view command,
+                        std::string& beyond);
+// Whether the typed start address can go into a command as plain digits: finite and of a size
+// below 10000000 (negative and fractional addresses go as they are). Otherwise a message names
+// the typed text and nothing is sent.
+bool StartAddressAccepted(Session& s, float address, std::string_view typed);
 // Smallest and largest byte value at positions 1-256 of a half.
 int BlockMinimum(std::string_view half);
 int BlockMaximum(std::string_view half);

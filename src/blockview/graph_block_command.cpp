@@ -6,6 +6,7 @@
 #include "blockview/block_fetch.h"
 #include "blockview/commands.h"
 #include "model/cp437.h"
+#include "session/board_output.h"
 #include "session/help_box.h"
 #include "session/number_text.h"
 #include "session/session.h"
@@ -44,11 +45,17 @@ void ShowNotice(Session& s, std::string_view text) {
 }  // namespace
 
 void GraphBlockCommand(Session& s) {
+  HandleOutputBeforeCommand(s, s.on(kDistantEcho));  // what came before the key stays above
   s.screen.NewLine();
   s.keyText = LineInput(s, "Start address: ");
   const float address = static_cast<float>(NumberFromText(s.keyText));
+  if (!StartAddressAccepted(s, address, s.keyText)) {
+    s.keyText.clear();
+    return;
+  }
   const std::string addressText = AddressText(address);
-  if (!FetchShowableBlock(s, s.blockReply, "U" + addressText + ",512.")) {
+  std::string beyond;
+  if (!FetchShowableBlock(s, s.blockReply, "U" + addressText + ",512.", beyond)) {
     // Nothing whole to draw: the receive error stays readable and the screen was never left.
     s.keyText.clear();
     return;
@@ -72,6 +79,8 @@ void GraphBlockCommand(Session& s) {
   DrawStatusLine(s, s.transferFileName);
   s.sessionFlags[kHelpHidden] = static_cast<int16_t>(std::abs(1 - s.sessionFlags[kSavedFlag]));
   ToggleHelpBox(s, s.keyText);
+  // What the board sent past the block reaches the terminal area as the loop would show it.
+  HandleBoardOutput(s, beyond, s.on(kDistantEcho));
 }
 
 }  // namespace tav

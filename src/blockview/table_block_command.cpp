@@ -4,6 +4,7 @@
 
 #include "blockview/block_fetch.h"
 #include "blockview/commands.h"
+#include "session/board_output.h"
 #include "session/help_box.h"
 #include "session/number_text.h"
 #include "session/session.h"
@@ -12,13 +13,19 @@
 namespace tav {
 
 void TableBlockCommand(Session& s) {
+  HandleOutputBeforeCommand(s, s.on(kDistantEcho));  // what came before the key stays above
   s.screen.NewLine();
   s.keyText = LineInput(s, "Start address: ");
   const auto address = static_cast<float>(NumberFromText(s.keyText));
+  if (!StartAddressAccepted(s, address, s.keyText)) {
+    s.keyText.clear();
+    return;
+  }
   const std::string lowAddress = AddressText(address);
   const std::string highAddress = AddressText(address + 256.0f);
 
-  if (!FetchShowableBlock(s, s.blockReply, "U" + lowAddress + ",512.")) {
+  std::string beyond;
+  if (!FetchShowableBlock(s, s.blockReply, "U" + lowAddress + ",512.", beyond)) {
     // Nothing to show: the receive error stays readable and the help box was never touched.
     s.keyText.clear();
     return;
@@ -37,6 +44,8 @@ void TableBlockCommand(Session& s) {
   // |1 - saved| toggled gives the saved state back.
   hidden = static_cast<int16_t>(std::abs(1 - saved));
   ToggleHelpBox(s, s.keyText);
+  // What the board sent past the block reaches the terminal area as the loop would show it.
+  HandleBoardOutput(s, beyond, s.on(kDistantEcho));
 }
 
 }  // namespace tav

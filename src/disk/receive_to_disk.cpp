@@ -1,14 +1,17 @@
-// Ctrl-R: uploads a stretch of board memory with one "U" command and writes every byte that
-// comes back into a disk file, with the flag handling the key dispatch puts around it.
+// Ctrl-R: uploads a stretch of board memory with one "U" command and writes exactly the
+// requested count of what comes back into a disk file, with the flag handling the key dispatch
+// puts around it.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "disk/commands.h"
 #include "disk/open_typed_file.h"
 #include "disk/transfer_progress.h"
 #include "ports/files.h"
+#include "session/board_output.h"
 #include "session/number_text.h"
 #include "session/session.h"
 #include "session/status_line.h"
@@ -20,8 +23,14 @@ namespace tav {
 namespace {
 
 constexpr int kWaitSliceMs = 200;  // how long one wait for data or a key may last
+// After ESC the rest of the upload is taken off the line until it has been quiet this long.
+constexpr double kQuietSeconds = 1.0;
 const std::string kEscape = "\x1B";
 const std::string kCtrlQ = "\x11";
+
+bool IsAbortKey(const std::string& key) {
+  return key == kEscape || key == kCtrlQ;
+}
 
 // The count text as the program keeps it: rounded, within a 32-bit integer.
 int32_t RequestedCount(const std::string& countText) {
@@ -30,44 +39,143 @@ int32_t RequestedCount(const std::string& countText) {
       std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
-// Takes what the board sends into the target file until the requested count has arrived, or
-// the user gives up with ESC or Ctrl-Q. Returns the number of bytes taken and whether the user
-// gave up. Other keys typed meanwhile are dropped: they would reach the board in the middle of
-// its answer.
-int64_t ReceiveBytes(Session& s, int32_t requested, bool* aborted) {
-  TransferProgress progress(s, "Rcv", s.transferFileName, requested);
-  int64_t received = 0;
-  *aborted = false;
-  while (received < requested) {
+// How a receive went.
+struct Receipt {
+  int64_t received = 0;      // bytes of the upload taken; each counts towards the end
+  int64_t written = 0;       // of them, handed to the file by writes that did not fail
+  int64_t discarded = 0;     // taken off the line after ESC
+  bool aborted = false;      // ESC or Ctrl-Q
+  bool lineLost = false;     // the line went away: what follows is no answer to the command
+  bool writeFailed = false;  // the file refused a write; later bytes were not written
+  std::string beyond;        // what came past the requested count, for the terminal's way
+};
+
+// Hands a piece to the file at once. After a refused write (its bar has been shown) the rest of
+// the receive is taken but not written, so that a full disk raises one bar, not one per piece.
+void Store(Session& s, std::string_view piece, Receipt& r) {
+  if (r.writeFailed || piece.empty()) return;
+  s.lastFileError = 0;
+  s.io.files.Write(kTargetChannel, piece);
+  if (s.lastFileError != 0) {
+    s.lastFileError = 0;
+    r.writeFailed = true;
+    return;
+  }
+  r.written += static_cast<int64_t>(piece.size());
+}
+
+// Takes the next piece from the port: empty when nothing is waiting or the line was lost (then
+// `lineLost` is set, and what came with the loss is board output, not part of the upload).
+std::string TakePiece(Session& s, unsigned long losses, Receipt& r) {
+  const size_t waiting = s.io.port.Waiting();
+  std::string piece = waiting > 0 ? s.io.port.Take(waiting) : std::string();
+  if (s.io.port.LineLosses() != losses) {
+    r.lineLost = true;
+    r.beyond += piece;
+    return {};
+  }
+  return piece;
+}
+
+// Splits what came into the part that still belongs to the upload (`room` bytes at most) and
+// what came past it.
+std::string PartOfUpload(std::string& piece, int64_t room, Receipt& r) {
+  const auto n = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(piece.size())));
+  r.beyond += piece.substr(n);
+  piece.resize(n);
+  return piece;
+}
+
+// Takes what the board sends into the target file until the requested count has arrived, the
+// user gives up with ESC or Ctrl-Q, or the line is lost. Other keys typed meanwhile are kept
+// for the terminal loop.
+void ReceiveBytes(Session& s, TransferProgress& progress, int32_t requested, unsigned long losses,
+                  Receipt& r) {
+  while (r.received < requested) {
     if (s.io.keyboard.KeyWaiting()) {
-      const std::string key = s.io.keyboard.ReadKey();
-      if (key == kEscape || key == kCtrlQ) {
-        *aborted = true;
-        break;
+      std::string key = s.io.keyboard.ReadKey();
+      if (IsAbortKey(key)) {
+        r.aborted = true;
+        return;
       }
+      s.keys.Keep(std::move(key));
       continue;
     }
-    const size_t waiting = s.io.port.Waiting();
-    const std::string piece = waiting > 0 ? s.io.port.Take(waiting) : std::string();
+    std::string piece = TakePiece(s, losses, r);
+    if (r.lineLost) return;
     if (piece.empty()) {
-      progress.Update(received);
+      progress.Update(r.received);
       s.io.keyboard.WaitForKeyOr(s.io.port.WakeFd(), kWaitSliceMs);
       continue;
     }
-    // Handed to the file at once; a failing write is reported and its bytes are lost, but they
-    // have arrived, so they count towards the end of the transfer.
-    s.io.files.Write(kTargetChannel, piece);
-    received += static_cast<int64_t>(piece.size());
-    progress.Update(received);
+    const std::string part = PartOfUpload(piece, requested - r.received, r);
+    // A refused write's bytes have arrived all the same, so they count towards the end.
+    Store(s, part, r);
+    r.received += static_cast<int64_t>(part.size());
+    progress.Update(r.received);
   }
-  progress.Clear();
-  return received;
 }
 
-// The dialog; returns the message that tells of a receive the user gave up, or "".
-std::string ReceiveDialog(Session& s) {
+// After ESC: what the board still sends of the upload is taken off the line and dropped, up to
+// the requested count or until the line has been quiet for a second, so that it does not pour
+// onto the screen. A second abort key stops it at once.
+void DiscardRest(Session& s, int32_t requested, unsigned long losses, Receipt& r) {
+  s.io.display.SetNote("Rcv " + s.transferFileName + "  aborted: dropping the rest of the upload");
+  s.io.display.Present();
+  double lastByte = s.io.clock.Now();
+  while (r.received + r.discarded < requested) {
+    if (s.io.keyboard.KeyWaiting()) {
+      std::string key = s.io.keyboard.ReadKey();
+      if (IsAbortKey(key)) return;
+      s.keys.Keep(std::move(key));
+      continue;
+    }
+    std::string piece = TakePiece(s, losses, r);
+    if (r.lineLost) return;
+    const double now = s.io.clock.Now();
+    if (piece.empty()) {
+      const double quiet = now - lastByte;
+      if (quiet >= kQuietSeconds) return;
+      s.io.keyboard.WaitForKeyOr(s.io.port.WakeFd(),
+                                 static_cast<int>((kQuietSeconds - quiet) * 1000.0) + 1);
+      continue;
+    }
+    lastByte = now;
+    r.discarded +=
+        static_cast<int64_t>(PartOfUpload(piece, requested - r.received - r.discarded, r).size());
+  }
+}
+
+// The lines that tell how a receive ended short of its plan, or none.
+std::vector<std::string> Report(const Receipt& r, int32_t requested, const std::string& name) {
+  std::vector<std::string> lines;
+  const std::string counts = std::to_string(r.received) + " of " + std::to_string(requested);
+  if (r.aborted) lines.push_back("Receive aborted: " + counts + " bytes received into " + name);
+  if (r.lineLost) lines.push_back("Line lost: " + counts + " bytes received into " + name);
+  if (r.discarded > 0) {
+    lines.push_back(std::to_string(r.discarded) +
+                    " more bytes of the upload came after the abort and were dropped");
+  }
+  if (r.writeFailed) {
+    lines.push_back("Write failed: " + std::to_string(r.written) + " of the " +
+                    std::to_string(r.received) + " bytes received reached " + name);
+  }
+  return lines;
+}
+
+// What the dialog leaves for the cleared terminal area.
+struct Outcome {
+  std::vector<std::string> message;
+  std::string beyond;
+};
+
+// The dialog.
+Outcome ReceiveDialog(Session& s) {
   TextScreen& screen = s.screen;
   s.keyText.clear();
+  // What came before the key stays above the dialog; distant echo as it was before the key
+  // decides whether it is shown.
+  HandleOutputBeforeCommand(s, s.on(kSavedFlag));
   screen.NewLine();
   screen.SetColour(3, 0);
   if (!OpenTypedFile(s, "Name of file to write to: ", s.transferFileName, &Files::OpenForWriting,
@@ -77,11 +185,16 @@ std::string ReceiveDialog(Session& s) {
     screen.SetColour(7, 0);
     s.io.display.Beep();
     screen.Clear();
-    return "";
+    return {};
   }
   const std::string startText = LineInput(s, "Start address for upload (decimal): ");
   const std::string countText = LineInput(s, "Number of bytes to upload: ");
   const std::string command = "U" + startText + "," + countText + ".";
+  // Board output that came during the dialog is no part of the upload.
+  HandleOutputBeforeCommand(s, s.on(kSavedFlag));
+  if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
+  screen.SetColour(3, 0);
+  const unsigned long losses = s.io.port.LineLosses();
   s.io.port.Write(command);
   screen.Print(command);
   screen.Print("  wait ...");
@@ -91,8 +204,17 @@ std::string ReceiveDialog(Session& s) {
   s.flag(kDiskBusy) = 1;
   s.flag(kReceiving) = 1;
   DrawStatusLine(s, s.transferFileName);
-  bool aborted = false;
-  const int64_t received = ReceiveBytes(s, requested, &aborted);
+  Receipt r;
+  {
+    TransferProgress progress(s, "Rcv", s.transferFileName, requested);
+    ReceiveBytes(s, progress, requested, losses, r);
+    if (r.aborted) DiscardRest(s, requested, losses, r);
+    if (r.aborted || r.lineLost) {
+      progress.Clear();
+    } else {
+      progress.Finish(r.received);
+    }
+  }
   const std::string shownName = s.transferFileName;
 
   s.io.files.Close(kTargetChannel);
@@ -102,36 +224,38 @@ std::string ReceiveDialog(Session& s) {
   screen.SetColour(7, 0);
   s.io.display.Beep();
   screen.Clear();
-  if (!aborted) return "";
-  return "Receive aborted: " + std::to_string(received) + " of " + std::to_string(requested) +
-         " bytes received into " + shownName;
+  return {Report(r, requested, shownName), std::move(r.beyond)};
 }
 
-// The message of a receive given up, on the cleared window, where it stays until the next
-// command clears it.
-void ShowAbortMessage(Session& s, const std::string& message) {
-  if (message.empty()) return;
+// The end of a receive on the cleared window: its message, where it stays until the next
+// command clears it; what came past the upload, as the terminal loop shows and logs it; and the
+// keys typed meanwhile, for the loop.
+void AfterReceive(Session& s, const Outcome& outcome) {
   s.screen.SetColour(12, 0);
-  s.screen.Print(message);
+  for (const std::string& line : outcome.message) {
+    s.screen.Print(line);
+    s.screen.NewLine();
+  }
   s.screen.SetColour(7, 0);
-  s.screen.NewLine();
+  HandleBoardOutput(s, outcome.beyond, s.on(kDistantEcho));
+  s.keys.ReleaseKept();
 }
 
 }  // namespace
 
 void ReceiveToDiskCommand(Session& s) {
-  ShowAbortMessage(s, ReceiveDialog(s));
+  AfterReceive(s, ReceiveDialog(s));
 }
 
 void ReceiveToDiskKey(Session& s) {
   s.flag(kSavedFlag) = s.flag(kDistantEcho);
   s.flag(kDistantEcho) = 0;
   s.flag(kReceiving) = 1;
-  const std::string message = ReceiveDialog(s);
+  const Outcome outcome = ReceiveDialog(s);
   s.flag(kDistantEcho) = s.flag(kSavedFlag);
   DrawStatusLine(s, s.transferFileName);
   s.screen.Clear();
-  ShowAbortMessage(s, message);
+  AfterReceive(s, outcome);
 }
 
 }  // namespace tav

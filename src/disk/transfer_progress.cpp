@@ -2,6 +2,7 @@
 #include "disk/transfer_progress.h"
 
 #include <climits>
+#include <cstdio>
 
 #include "session/session.h"
 
@@ -32,9 +33,18 @@ std::string ProgressText(const std::string& label, const std::string& name, int6
          " bytes  " + std::to_string(rate) + " B/s";
 }
 
+std::string FinalNoteText(const std::string& label, const std::string& name, int64_t done,
+                          int64_t total, double seconds) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%.1f s", seconds > 0 && seconds < 1e9 ? seconds : 0.0);
+  return label + " " + name + "  " + std::to_string(done) + " / " + std::to_string(total) +
+         " bytes  " + time;
+}
+
 TransferProgress::TransferProgress(Session& s, std::string label, std::string name, int64_t total)
     : s_(s), label_(std::move(label)), name_(std::move(name)), total_(total) {
   start_ = s_.io.clock.Now();
+  s_.noteClearAt = 0;  // a finished transfer's note gives way
   Show(0);
 }
 
@@ -53,6 +63,17 @@ void TransferProgress::Show(int64_t done) {
 void TransferProgress::Clear() {
   s_.io.display.SetNote("");
   s_.io.display.Present();
+}
+
+void TransferProgress::Finish(int64_t done) {
+  const double now = s_.io.clock.Now();
+  s_.io.display.SetNote(FinalNoteText(label_, name_, done, total_, now - start_));
+  s_.io.display.Present();
+  s_.noteClearAt = now + kFinalNoteSeconds;
+}
+
+double TransferProgress::Elapsed() const {
+  return s_.io.clock.Now() - start_;
 }
 
 }  // namespace tav

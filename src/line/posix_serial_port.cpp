@@ -240,6 +240,8 @@ void PosixSerialPort::Vanish() {
   std::lock_guard<std::mutex> writeLock(writeMutex_);
   std::lock_guard<std::mutex> lock(mutex_);
   CloseDevice(dev_);
+  // A hang-up that a write met first was counted there.
+  if (!hangUpReported_) ++losses_;
   gone_ = true;
   goneReported_ = hangUpReported_;
   hangUpReported_ = false;
@@ -348,7 +350,7 @@ void PosixSerialPort::Write(std::string_view bytes) {
           // A hang-up: this write is where the loss shows, so it reports it, once. The reception
           // thread closes the device when it sees the same hang-up, and then reports nothing.
           std::lock_guard<std::mutex> lock(mutex_);
-          if (!hangUpReported_) failure = kDeviceIoError;
+          if (!hangUpReported_) failure = kDeviceIoError, ++losses_;
           hangUpReported_ = true;
         } else {
           failure = FailureCodeForErrno(errno, HostOp::kDevice);

@@ -56,6 +56,7 @@ class PosixSerialPort : public SerialPort {
   void Write(std::string_view bytes) override;
   void Close() override;
   int WakeFd() const override { return wakeFd_; }
+  unsigned long LineLosses() const override { return losses_.load(); }
 
  private:
   struct Device {
@@ -110,6 +111,7 @@ class PosixSerialPort : public SerialPort {
   bool goneReported_ = true;
   bool hangUpReported_ = false;  // a write met the hang-up and reported it before the thread saw it
   bool overflow_ = false;
+  std::atomic<unsigned long> losses_{0};  // every vanish and every hang-up a write met
   bool dropping_ = false;  // the buffer is full and bytes were dropped since the last Take
   bool lineError_ = false;
   // Held by Write while it uses the descriptor, so the thread never closes it underneath.

@@ -3,6 +3,7 @@
 #include "monitor/defined_words.h"
 
 #include "monitor/commands.h"
+#include "session/board_output.h"
 #include "session/exchange.h"
 #include "session/session.h"
 
@@ -51,6 +52,7 @@ void ListDefinedWords(Session& s) {
 }
 
 void DefinedWordsCommand(Session& s) {
+  HandleOutputBeforeCommand(s, s.on(kDistantEcho));  // what came before the key stays above
   s.screen.SetColour(3, 0);
   s.screen.NewLine();
   s.screen.Print("Defined Names for extended-A command:");

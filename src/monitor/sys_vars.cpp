@@ -2,6 +2,7 @@
 // the Ctrl-S screen that shows it.
 #include "monitor/commands.h"
 #include "monitor/tables.h"
+#include "session/board_output.h"
 #include "session/exchange.h"
 #include "session/number_text.h"
 #include "session/session.h"
@@ -46,6 +47,7 @@ void FetchSysVars(Session& s) {
 
 void SysVariablesCommand(Session& s) {
   TextScreen& t = s.screen;
+  HandleOutputBeforeCommand(s, s.on(kDistantEcho));  // what came before the key stays above
   t.NewLine();
   FetchSysVars(s);  // the screen follows in every case, with whatever the tables hold
   t.SetColour(15, 0);

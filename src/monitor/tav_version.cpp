@@ -15,9 +15,9 @@ constexpr char kChVariables[] = {'\x54', '\xFF', '\x01', '\x00', '\x54', '\xFF',
 
 void TavVersionCommand(Session& s) {
   // Entry 5 is "WhoWho", the version routine.
-  s.io.port.Write("E" + DecimalDigits(s.PubPro[5]) + ".H.");
+  SendCommand(s, "E" + DecimalDigits(s.PubPro[5]) + ".H.");
   s.io.clock.Pause(0.5);
-  s.io.port.Write("D65320,8," + std::string(kChVariables, sizeof kChVariables));
+  SendCommand(s, "D65320,8," + std::string(kChVariables, sizeof kChVariables));
   s.keyText.clear();
 }
 

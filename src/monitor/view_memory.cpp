@@ -1,6 +1,7 @@
 // Ctrl-V: the board's own dump routine prints a stretch of its memory; the typed start and
 // count go into the "M" command as typed.
 #include "monitor/commands.h"
+#include "session/board_output.h"
 #include "session/exchange.h"
 #include "session/session.h"
 #include "session/text_input.h"
@@ -8,16 +9,17 @@
 namespace tav {
 
 void ViewMemoryCommand(Session& s) {
+  HandleOutputBeforeCommand(s, s.on(kDistantEcho));  // what came before the key stays above
   s.screen.NewLine();
   s.screen.SetColour(3, 0);
   // The first answer replaces the command key in keyText, as the other dialogs do.
   s.keyText = LineInput(s, "Dump start address: ");
   const std::string count = LineInput(s, "   Number of bytes: ");
-  s.io.port.Write("M4," + s.keyText + "," + count + ",0,0.");
+  SendCommand(s, "M4," + s.keyText + "," + count + ",0,0.");
   s.screen.NewLine();
   s.screen.SetColour(7, 0);
   // Entry 4 is "DumpIt"; the dump arrives as board output through the terminal loop.
-  s.io.port.Write("E" + DecimalDigits(s.PubPro[4]) + ".");
+  s.io.port.Write("E" + DecimalDigits(s.PubPro[4]) + ".");  // at once: it runs the dump
   s.keyText.clear();
 }
 

@@ -28,6 +28,9 @@ class SerialPort {
   // Sends the bytes; returns when the last one has been handed to the transmitter.
   virtual void Write(std::string_view bytes) = 0;
   virtual void Close() = 0;
+  // How often the line was lost (the device vanished or hung up) since the program started; a
+  // transfer that sees it change knows that what follows is not its board's answer.
+  virtual unsigned long LineLosses() const { return 0; }
   // A descriptor that becomes readable when received bytes arrive (for poll), or -1.
   virtual int WakeFd() const { return -1; }
 };

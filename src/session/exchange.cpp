@@ -2,12 +2,14 @@
 // command language, and the receive-error report.
 #include "session/exchange.h"
 
+#include "session/board_output.h"
 #include "session/session.h"
 
 namespace tav {
 
 std::optional<std::string> QueryMonitor(Session& s, std::string_view command, LineEnd lineEnd,
                                         double waitSeconds, std::string_view failureText) {
+  HandleOutputBeforeCommand(s, s.on(kDistantEcho));
   s.io.port.Write(command);
   if (lineEnd == LineEnd::kCR) s.io.port.Write("\r");
   // The wait starts once the whole command is out; the port keeps receiving meanwhile.
@@ -17,8 +19,14 @@ std::optional<std::string> QueryMonitor(Session& s, std::string_view command, Li
     ShowReceiveError(s, failureText);
     return std::nullopt;
   }
-  // Exactly what is waiting now is the reply; later bytes are board output for the loop.
+  // Exactly what arrived since the command is the reply; later bytes are board output for the
+  // loop.
   return s.io.port.Take(waiting);
+}
+
+void SendCommand(Session& s, std::string_view command) {
+  HandleOutputBeforeCommand(s, s.on(kDistantEcho));
+  s.io.port.Write(command);
 }
 
 uint16_t DecodeWord(std::string_view field) {

@@ -13,10 +13,13 @@ struct Session;
 
 enum class LineEnd { kNone, kCR };
 
-// Sends the command (and CR when asked), pauses `waitSeconds`, and returns every waiting byte;
-// with nothing waiting prints the failure text as a receive error and returns no reply.
+// Handles the board output already waiting (HandleOutputBeforeCommand), sends the command (and
+// CR when asked), pauses `waitSeconds`, and returns every byte that arrived since; with nothing
+// there prints the failure text as a receive error and returns no reply.
 std::optional<std::string> QueryMonitor(Session& s, std::string_view command, LineEnd lineEnd,
                                         double waitSeconds, std::string_view failureText);
+// A command without a reply to wait for: the board output already waiting is handled first.
+void SendCommand(Session& s, std::string_view command);
 // First byte + 256 x last byte of a field of one or two bytes.
 uint16_t DecodeWord(std::string_view field);
 // Decimal digits of the value, no sign, blanks or leading zeros.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/pixel_screen.h"
 #include "model/text_screen.h"
@@ -14,6 +15,7 @@
 #include "ports/files.h"
 #include "ports/keyboard.h"
 #include "ports/serial_port.h"
+#include "session/key_queue.h"
 
 namespace tav {
 
@@ -46,8 +48,12 @@ struct Platform {
 };
 
 struct Session {
-  explicit Session(Platform p) : io(p) {}
+  // Every key is read through `keys`, so that a transfer can keep keys for the loop.
+  explicit Session(Platform p) : keys(p.keyboard), io{p.display, keys, p.port, p.files, p.clock} {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
+  KeyQueue keys;
   Platform io;
   TextScreen screen;
   PixelScreen pixels;               // the graphics screen of the graph view
@@ -66,6 +72,13 @@ struct Session {
   std::string logFileName;
   int16_t lastFileError = 0;
   std::string monitorReply;
+  // When the last typed key went to the board (Clock::Now), for the wait for its echo.
+  double keySentAt = -1e9;
+  // When the final note of a finished transfer leaves row 25 (Clock::Now), or 0: none shown.
+  double noteClearAt = 0;
+  // The session log's write of received bytes, installed at start-up (the log is a disk
+  // command's); without it the bytes go to the log channel as they are.
+  void (*logWriter)(Session&, std::string_view) = nullptr;
 
   std::array<uint16_t, 30> PubPro{};
   std::array<uint16_t, 43> SysVar{};

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "disk/commands.h"
 #include "monitor/tables.h"
 #include "session/help_box.h"
 #include "session/number_text.h"
@@ -51,6 +52,7 @@ void CheckMonitor(Session& s) {
 
 int RunTavterm(Session& s, const StartChoices& choices) {
   TextScreen& t = s.screen;
+  s.logWriter = LogReceivedChunk;
   s.errorModuleVersion = kErrorModuleVersion;
   s.firmwareVersion = kFirmwareVersion;
   s.programVersion = kProgramVersion;

@@ -1,9 +1,9 @@
-// The terminal loop, its key step and the display of received text.
+// The terminal loop and its key step.
 #include "tavterm/terminal_loop.h"
 
 #include <string>
 
-#include "disk/commands.h"
+#include "session/board_output.h"
 #include "session/session.h"
 #include "tavterm/command_keys.h"
 
@@ -24,29 +24,36 @@ void ReceiveStep(Session& s, size_t waiting) {
     s.io.keyboard.WaitForKeyOr(s.io.port.WakeFd(), kIdleWakeMs);
     return;
   }
-  if (s.on(kDistantEcho)) ShowReceivedText(s, chunk);
-  if (s.on(kLogOpen)) LogReceivedChunk(s, chunk);
+  HandleBoardOutput(s, chunk, s.on(kDistantEcho));
+}
+
+void ClearTransferNote(Session& s) {
+  s.noteClearAt = 0;
+  s.io.display.SetNote("");
+}
+
+// How long the loop may sleep before a finished transfer's note has to leave row 25 (-1: no
+// limit); a note whose time is up is taken away here.
+int IdleWakeMs(Session& s) {
+  if (s.noteClearAt == 0) return -1;
+  const double left = s.noteClearAt - s.io.clock.Now();
+  if (left > 0) return static_cast<int>(left * 1000.0) + 1;
+  ClearTransferNote(s);
+  return -1;
 }
 
 }  // namespace
 
-void ShowReceivedText(Session& s, std::string_view chunk) {
-  TextScreen& t = s.screen;
-  t.SetColour(7, 0);
-  for (char c : chunk) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b == 13) {
-      t.NewLine();
-    } else if (b != 10) {
-      t.PutByte(b);
-    }
-  }
-}
-
 void KeyStep(Session& s) {
   s.keyText = s.io.keyboard.ReadKey();
-  if (const CommandKey* k = FindCommandKey(s.keyText)) k->handler(s);
-  if (!s.keyText.empty()) s.io.port.Write(s.keyText);  // on its way before it is echoed
+  if (const CommandKey* k = FindCommandKey(s.keyText)) {
+    if (s.noteClearAt != 0) ClearTransferNote(s);
+    k->handler(s);
+  }
+  if (!s.keyText.empty()) {
+    s.io.port.Write(s.keyText);  // on its way before it is echoed
+    s.keySentAt = s.io.clock.Now();
+  }
   if (s.on(kLocalEcho)) {
     s.screen.SetColour(3, 0);
     s.screen.Print(s.keyText);
@@ -65,15 +72,17 @@ void TerminalLoop(Session& s) {
     }
     if (const size_t waiting = port.Waiting(); waiting > 0) {
       ReceiveStep(s, waiting);
+      IdleWakeMs(s);  // a board that never pauses does not keep a note up
       if (const double now = s.io.clock.Now(); now - shown >= kStreamRefreshSeconds) {
         s.io.display.Present();
         shown = now;
       }
       continue;
     }
-    // Nothing to do: sleep until a key or a received byte comes, however long that takes (the
-    // terminal is brought up to date here, not per byte).
-    keyboard.WaitForKeyOr(port.WakeFd(), -1);
+    // Nothing to do: sleep until a key or a received byte comes, however long that takes, or
+    // until a finished transfer's note is due to go (the terminal is brought up to date here,
+    // not per byte).
+    keyboard.WaitForKeyOr(port.WakeFd(), IdleWakeMs(s));
     shown = s.io.clock.Now();
   }
 }

@@ -2,7 +2,7 @@
 // and the session log.
 #pragma once
 
-#include <string_view>
+#include "session/board_output.h"
 
 namespace tav {
 
@@ -11,10 +11,9 @@ struct Session;
 // Runs until a quit key or a fatal failure unwinds it. Keys have priority over received data;
 // every waiting byte is taken in one pass; with nothing to do it blocks, it never spins.
 void TerminalLoop(Session& s);
-// One typed key: its command if it has one, then (unless the command emptied keyText) the key to
+// One typed key: its command if it has one (a command key first takes a finished transfer's
+// note off row 25), then (unless the command emptied keyText) the key to
 // the board and its echo in 3 on 0.
 void KeyStep(Session& s);
-// Received bytes in 7 on 0: CR starts a new line, LF shows nothing, every other byte its glyph.
-void ShowReceivedText(Session& s, std::string_view chunk);
 
 }  // namespace tav

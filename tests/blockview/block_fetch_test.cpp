@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "fakes/fakes.h"
 
 namespace tav {
@@ -35,30 +37,67 @@ TEST(FetchBlock, NoReplyKeepsTheOldBlock) {
   EXPECT_EQ(rig.s.screen.RowAttributes(2), "1-34:12/0 35-80:7/0");
 }
 
-TEST(FetchShowableBlock, ShortBlockIsOneReceiveError) {
+TEST(FetchShowableBlock, OnlyAWholeBlockIsShownAndWhatFollowsItIsKeptApart) {
   struct Case {
     std::string before, answer;
     bool showable;
-    std::string after;
+    std::string after, beyond;
   };
   const Case cases[] = {
-      {"", Counting(512), true, Counting(512)},
-      {"", Counting(256), true, Counting(256)},
-      {"", Counting(255), false, Counting(255)},  // a short reply: the error is printed here
-      {Counting(512), "", true, Counting(512)},   // no reply: the old block is shown
-      {"", "", false, ""},                        // no reply and nothing kept
+      {"", Counting(512), true, Counting(512), ""},
+      {"", Counting(513), true, Counting(512), Counting(1, 512)},
+      {"", Counting(600), true, Counting(512), Counting(88, 512)},
+      {"", Counting(511), false, Counting(511), ""},  // a short reply: the error is printed here
+      {"", Counting(256), false, Counting(256), ""},
+      {Counting(512), "", false, Counting(512), ""},  // no reply: the old block is not shown
+      {"", "", false, "", ""},                        // no reply and nothing kept
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.size());
     test::Rig rig;
     rig.s.screen.SetWindow(2, 24);
     if (!c.answer.empty()) rig.port.Answer("U0,512.", c.answer);
     std::string reply = c.before;
-    EXPECT_EQ(FetchShowableBlock(rig.s, reply, "U0,512."), c.showable);
+    std::string beyond = "stale";
+    EXPECT_EQ(FetchShowableBlock(rig.s, reply, "U0,512.", beyond), c.showable);
     EXPECT_EQ(reply, c.after);
-    const bool errorExpected = c.answer.empty() || !c.showable;
+    EXPECT_EQ(beyond, c.beyond);
     EXPECT_EQ(rig.s.screen.RowText(2).substr(0, 34),
-              errorExpected ? "Receive Error: Display Table/Graph" : std::string(34, ' '));
+              c.showable ? std::string(34, ' ') : "Receive Error: Display Table/Graph");
     EXPECT_EQ(rig.s.screen.RowText(3).substr(0, 7), "       ");  // never twice
+  }
+}
+
+// Board output and the echo of keys typed just before are no part of the reply: they reach the
+// screen and the log as the terminal loop would have shown them, and the block is whole.
+TEST(FetchShowableBlock, OutputWaitingBeforeTheCommandIsBoardOutput) {
+  test::Rig rig;
+  rig.s.screen.SetWindow(2, 24);
+  rig.port.incoming = "abc";
+  rig.port.Answer("U0,512.", Counting(512));
+  std::string reply, beyond;
+  EXPECT_TRUE(FetchShowableBlock(rig.s, reply, "U0,512.", beyond));
+  EXPECT_EQ(reply, Counting(512));
+  EXPECT_EQ(rig.s.screen.RowText(2).substr(0, 4), "abc ");
+}
+
+TEST(StartAddressAccepted, PlainDigitsOnly) {
+  struct Case {
+    float address;
+    bool accepted;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Case c : {Case{0, true}, Case{-5, true}, Case{100.5f, true}, Case{9999999, true},
+                       Case{-9999999, true}, Case{1e7f, false}, Case{-1e7f, false},
+                       Case{1e30f, false}, Case{inf, false}, Case{-inf, false},
+                       Case{std::numeric_limits<float>::quiet_NaN(), false}}) {
+    test::Rig rig;
+    rig.s.screen.SetWindow(2, 24);
+    EXPECT_EQ(StartAddressAccepted(rig.s, c.address, "typed"), c.accepted) << c.address;
+    EXPECT_EQ(rig.s.screen.RowText(2).substr(0, 33),
+              c.accepted ? std::string(33, ' ') : "Start address out of range: typed")
+        << c.address;
+    EXPECT_TRUE(rig.port.sent.empty());
   }
 }
 

@@ -190,16 +190,37 @@ TEST(GraphBlockCommand, NoReplyAndNoEarlierBlockSkipsTheGraph) {
       << "the error stays readable";
 }
 
-TEST(GraphBlockCommand, NoReplyShowsTheKeptHighHalfTwice) {
+TEST(GraphBlockCommand, NoReplyAfterAGoodFetchSkipsTheGraph) {
   test::Rig rig;
   rig.s.blockReply = Block().substr(256);
   rig.keyboard.Type("1\r");
+  GraphBlockCommand(rig.s);
+  EXPECT_EQ(rig.display.pixelSwitches, 0);
+  EXPECT_NE(rig.s.screen.Dump().find("Receive Error: Display Table/Graph"), std::string::npos);
+}
+
+TEST(GraphBlockCommand, AnInfiniteAddressIsRefusedAndTheSessionGoesOn) {
+  test::Rig rig;
+  rig.keyboard.Type("1e308\r");
+  GraphBlockCommand(rig.s);
+  EXPECT_TRUE(rig.port.sent.empty());
+  EXPECT_EQ(rig.display.pixelSwitches, 0);
+  EXPECT_NE(rig.s.screen.Dump().find("Start address out of range: 1e308"), std::string::npos);
+  EXPECT_TRUE(rig.s.keyText.empty());
+}
+
+// Of 513 bytes the first 512 are the graph; the last is shown on the text screen given back.
+TEST(GraphBlockCommand, WhatFollowsTheBlockIsShownOnTheTextScreenAfterTheGraph) {
+  test::Rig rig;
+  rig.s.sessionFlags[kHelpHidden] = 0;
+  rig.port.Answer("U0,512.", Block() + "!");
+  rig.keyboard.Type("0\r");
   rig.keyboard.Press("x");
   GraphBlockCommand(rig.s);
   EXPECT_EQ(rig.display.pixelSwitches, 2);
-  EXPECT_EQ(rig.s.lowHalf, rig.s.highHalf);
-  EXPECT_EQ(rig.s.pixels.At(45, 327 - 12), 14);
-  EXPECT_EQ(rig.s.pixels.At(341, 327 - 12), 14);
+  EXPECT_EQ(rig.s.lowHalf, Block().substr(0, 256));
+  EXPECT_EQ(rig.s.highHalf, Block().substr(256));
+  EXPECT_EQ(rig.s.screen.RowText(9), test::Pad("!"));
 }
 
 TEST(GraphBlockCommand, MissingFontIsAMessageAndAKey) {

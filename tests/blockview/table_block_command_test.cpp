@@ -105,16 +105,55 @@ TEST(TableBlockCommand, TypedAddressForms) {
   }
 }
 
-TEST(TableBlockCommand, NoReplyShowsTheBlockKeptFromBefore) {
+// A silent board after a good fetch: the receive error stays readable and the block from before
+// is not drawn under the new address.
+TEST(TableBlockCommand, NoReplyAfterAGoodFetchShowsNoTable) {
   test::Rig rig;
   StartSession(rig, true);
   rig.s.blockReply = Counting(512);
   rig.keyboard.Type("0\r");
   Tables tables(rig);
   TableBlockCommand(rig.s);
-  ASSERT_EQ(tables.shots.size(), 2u);
-  EXPECT_EQ(tables.shots[0].RowText(5).substr(0, 14), "   0    3    6");
+  EXPECT_TRUE(tables.shots.empty());
+  EXPECT_EQ(rig.s.screen.RowText(11).substr(0, 34), "Receive Error: Display Table/Graph");
   EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], 0);
+}
+
+// Of 513 bytes the first 512 are the tables; the last reaches the terminal area and the log once
+// the tables are gone.
+TEST(TableBlockCommand, WhatFollowsTheBlockIsBoardOutputAfterTheTables) {
+  test::Rig rig;
+  StartSession(rig, true);
+  rig.s.sessionFlags[kLogOpen] = 1;
+  rig.port.Answer("U0,512.", Counting(512) + "!");
+  rig.keyboard.Type("0\r");
+  Tables tables(rig);
+  TableBlockCommand(rig.s);
+  ASSERT_EQ(tables.shots.size(), 2u);
+  // The high half is bytes 257-512: the byte past them is no part of it.
+  EXPECT_EQ(tables.shots[1].RowText(5).substr(0, 14), "   0    3    6");
+  EXPECT_EQ(rig.s.blockReply, Counting(512));
+  EXPECT_EQ(rig.s.screen.RowText(9), test::Pad("!"));
+  EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], 0);
+}
+
+TEST(TableBlockCommand, AnAddressThatIsNoPlainNumberIsRefusedBeforeAnythingIsSent) {
+  for (const char* typed : {"1e30", "1e308", "10000000", "-1.5e7"}) {
+    test::Rig rig;
+    StartSession(rig, true);
+    rig.keyboard.Type(std::string(typed) + "\r");
+    rig.s.keyText = "\x04";
+    Tables tables(rig);
+    TableBlockCommand(rig.s);
+    EXPECT_TRUE(rig.port.sent.empty()) << typed;
+    EXPECT_TRUE(tables.shots.empty()) << typed;
+    EXPECT_EQ(rig.s.screen.RowText(11),
+              test::Pad("Start address out of range: " + std::string(typed)));
+    EXPECT_TRUE(rig.s.screen.RowAttributes(11).starts_with(
+        "1-" + std::to_string(28 + std::string(typed).size()) + ":12/0 "))
+        << rig.s.screen.RowAttributes(11);
+    EXPECT_TRUE(rig.s.keyText.empty());
+  }
 }
 
 TEST(TableBlockCommand, ShortBlockIsNotDisplayed) {

@@ -4,6 +4,7 @@
 
 #include "disk/commands.h"
 #include "disk/disk_rig.h"
+#include "disk/transfer_progress.h"
 #include "ports/failure_codes.h"
 
 namespace tav {
@@ -57,17 +58,60 @@ TEST(ReceiveToDisk, WhileBytesArriveTheStatusLineShowsTheUpperCasedNameAndTheNot
                                      "Rcv MEM.BIN  0 / 1920 bytes  0 B/s",
                                      "Rcv MEM.BIN  960 / 1920 bytes  960 B/s",
                                      "Rcv MEM.BIN  1920 / 1920 bytes  960 B/s",
-                                     "",
+                                     "Rcv MEM.BIN  1920 / 1920 bytes  2.0 s",
                                  }));
+  EXPECT_EQ(d.s().noteClearAt, 2.0 + kFinalNoteSeconds);
 }
 
-TEST(ReceiveToDisk, WaitingBytesComeFirstAndMoreThanRequestedIsKept) {
+// Board output waiting before the command and what comes past the requested count go the
+// terminal's way: shown (the waiting bytes only while distant echo was on before the key) and
+// logged; the file holds exactly the count.
+TEST(ReceiveToDisk, OnlyTheRequestedCountGoesIntoTheFileTheRestIsBoardOutput) {
+  for (const bool distantEcho : {true, false}) {
+    SCOPED_TRACE(distantEcho);
+    DiskRig d;
+    d.files().OpenForAppend(kLogChannel, "log.txt");
+    d.s().flag(kLogOpen) = 1;
+    d.s().flag(kDistantEcho) = distantEcho;
+    d.rig.port.incoming = "AB";  // board output the terminal loop had not taken yet
+    d.rig.port.Answer("U0,4.", "CDEFGH");
+    d.rig.keyboard.Type("x.bin\r0\r4\r");
+    ReceiveToDiskKey(d.s());
+    EXPECT_EQ(ReadFile("x.bin"), "CDEF");
+    d.files().Close(kLogChannel);
+    EXPECT_EQ(ReadFile("log.txt"), "ABGH");
+    EXPECT_EQ(d.s().screen.RowText(2), test::Pad(distantEcho ? "GH" : ""));
+    EXPECT_EQ(d.s().flag(kDistantEcho), distantEcho);
+  }
+}
+
+// With distant echo on before the key, board output is shown where the loop would have shown
+// it: what waited at the key above the dialog, what came during the dialog above the command.
+TEST(ReceiveToDisk, BoardOutputBeforeTheCommandIsShownAboveTheDialogAndTheCommand) {
   DiskRig d;
-  d.rig.port.incoming = "AB";  // board output the terminal loop had not taken yet
-  d.rig.port.Answer("U0,4.", "CDEFGH");
-  d.rig.keyboard.Type("x.bin\r0\r4\r");
+  d.rig.port.incoming = "AB";
+  d.rig.port.Answer("U0,4.", "EF");
+  std::vector<std::string> rows;
+  d.rig.keyboard.onIdle = [&, calls = 0]() mutable {
+    if (++calls == 1) {
+      d.rig.port.incoming += "CD";  // arrives while the name is typed
+      d.rig.keyboard.Type("x.bin\r0\r4\r");
+      return;
+    }
+    for (int r = 2; r <= 7; ++r) rows.push_back(d.s().screen.RowText(r));
+    d.rig.port.incoming += "GH";
+    d.rig.keyboard.Press(" ");
+  };
   ReceiveToDiskKey(d.s());
-  EXPECT_EQ(ReadFile("x.bin"), "ABCDEFGH");
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      test::Pad("AB"),
+                      test::Pad("Name of file to write to: x.bin"),
+                      test::Pad("Start address for upload (decimal): 0"),
+                      test::Pad("Number of bytes to upload: 4"),
+                      test::Pad("CD"),
+                      test::Pad("U0,4.  wait ..."),
+                  }));
+  EXPECT_EQ(ReadFile("x.bin"), "EFGH");
 }
 
 TEST(ReceiveToDisk, CountTextIsSentAsTypedAndReadRounded) {
@@ -139,17 +183,114 @@ TEST(ReceiveToDisk, AnOpenThatFailsGivesUpBeforeAnythingIsSent) {
   }
 }
 
-TEST(ReceiveToDisk, EveryWriteToAFullDiskIsReportedAndTheTransferGoesOnToItsEnd) {
+// A full disk raises one bar for the receive, not one per piece; the receive still runs to its
+// end, and its message tells how many bytes reached the file.
+TEST(ReceiveToDisk, AFullDiskIsReportedOnceAndTheTransferGoesOnToItsEnd) {
   if (!Exists("/dev/full")) GTEST_SKIP();
   DiskRig d;
   d.rig.keyboard.Type("/dev/full\r0\r300\r");
   d.rig.port.Answer("U0,300.", Pattern(100));
   d.FeedOverTime({Pattern(100), Pattern(100)});
   ReceiveToDiskKey(d.s());
-  EXPECT_EQ(d.sink.codes, (std::vector<int>{kDiskFull, kDiskFull, kDiskFull}));
+  EXPECT_EQ(d.sink.codes, (std::vector<int>{kDiskFull}));
+  EXPECT_EQ(d.s().lastFileError, 0);
+  EXPECT_TRUE(d.rig.port.incoming.empty());
+  EXPECT_EQ(d.s().screen.RowText(2),
+            test::Pad("Write failed: 0 of the 300 bytes received reached /DEV/FULL"));
+  EXPECT_EQ(d.rig.display.notes.back(), "Rcv /DEV/FULL  300 / 300 bytes  2.0 s");
   EXPECT_EQ(d.s().sessionFlags[kReceiving], 0);
   EXPECT_EQ(d.s().sessionFlags[kDiskBusy], 0);
   EXPECT_FALSE(d.files().IsOpen(kTargetChannel));
+}
+
+// Keys typed while the bytes come in, other than the abort keys, wait for the terminal loop and
+// come back in the order they were typed, before the keys typed after the receive.
+TEST(ReceiveToDisk, KeysTypedDuringAReceiveWaitForTheLoopInOrder) {
+  DiskRig d;
+  d.rig.keyboard.Type("x.bin\r0\r200\r");
+  d.rig.port.Answer("U0,200.", Pattern(100));
+  d.rig.keyboard.onIdle = [&, calls = 0]() mutable {
+    ++calls;
+    if (calls == 1) d.rig.keyboard.Type("a\x04");  // a command key too: it is not run now
+    if (calls == 2) {
+      d.rig.keyboard.Type("b");
+      d.rig.port.incoming += Pattern(100);
+    }
+  };
+  ReceiveToDiskKey(d.s());
+  EXPECT_EQ(ReadFile("x.bin"), Pattern(100) + Pattern(100));
+  EXPECT_TRUE(d.rig.port.writes.size() == 1);
+  d.rig.keyboard.onIdle = nullptr;
+  d.rig.keyboard.Type("c");
+  std::string order;
+  while (d.s().io.keyboard.KeyWaiting()) order += d.s().io.keyboard.ReadKey();
+  EXPECT_EQ(order,
+            "a\x04"
+            "bc");
+}
+
+// The line goes away in the middle: the receive ends with the count it had, and what a board
+// sends once the line is back is board output, not part of the file.
+TEST(ReceiveToDisk, ALineLostEndsTheReceiveWithItsCount) {
+  DiskRig d;
+  d.rig.keyboard.Type("mem.bin\r0\r4096\r");
+  d.rig.port.Answer("U0,4096.", Pattern(700));
+  d.rig.keyboard.onIdle = [&] {
+    ++d.rig.port.losses;
+    d.rig.port.incoming += "new board\r\n";
+    d.rig.keyboard.Press(" ");
+  };
+  ReceiveToDiskKey(d.s());
+  EXPECT_EQ(ReadFile("mem.bin"), Pattern(700));
+  EXPECT_EQ(d.s().screen.RowText(2),
+            test::Pad("Line lost: 700 of 4096 bytes received into MEM.BIN"));
+  EXPECT_EQ(d.s().screen.RowAttributes(2).substr(0, 10), "1-50:12/0 ");
+  EXPECT_EQ(d.s().screen.RowText(3), test::Pad("new board"));
+  EXPECT_EQ(d.rig.display.notes.back(), "");  // no final figures for it
+  EXPECT_EQ(d.s().noteClearAt, 0);
+}
+
+// After ESC what the board still sends of the upload is taken off the line and dropped, up to
+// the requested count; bytes past it are board output again.
+TEST(ReceiveToDisk, AfterEscapeTheRestOfTheUploadIsDropped) {
+  DiskRig d;
+  d.rig.keyboard.Type("mem.bin\r0\r1000\r");
+  d.rig.port.Answer("U0,1000.", Pattern(300));
+  d.rig.keyboard.onIdle = [&, calls = 0]() mutable {
+    ++calls;
+    d.rig.clock.now += 0.5;
+    if (calls == 1) d.rig.keyboard.Press("\x1B");
+    if (calls == 2) d.rig.port.incoming += Pattern(400);
+    if (calls == 3) d.rig.port.incoming += Pattern(300) + "\r\nok";
+    if (calls > 1) d.rig.keyboard.Press(" ");  // kept for the loop
+  };
+  ReceiveToDiskKey(d.s());
+  EXPECT_EQ(ReadFile("mem.bin"), Pattern(300));
+  EXPECT_EQ(d.s().screen.RowText(2),
+            test::Pad("Receive aborted: 300 of 1000 bytes received into MEM.BIN"));
+  EXPECT_EQ(d.s().screen.RowText(3),
+            test::Pad("700 more bytes of the upload came after the abort and were dropped"));
+  EXPECT_EQ(d.s().screen.RowText(5), test::Pad("ok"));
+  EXPECT_EQ(d.rig.display.notes.back(), "");
+}
+
+// A board that stops sending: after a quiet second the dropping ends, and later bytes are board
+// output for the loop.
+TEST(ReceiveToDisk, AfterEscapeAQuietSecondEndsTheDropping) {
+  DiskRig d;
+  d.rig.keyboard.Type("mem.bin\r0\r1000\r");
+  d.rig.port.Answer("U0,1000.", Pattern(300));
+  d.rig.keyboard.onIdle = [&, calls = 0]() mutable {
+    ++calls;
+    d.rig.clock.now += 0.4;
+    if (calls == 2) d.rig.port.incoming += Pattern(100);
+    d.rig.keyboard.Press(calls == 1 ? "\x1B" : " ");
+    if (calls > 6) d.rig.port.incoming += "late";
+  };
+  ReceiveToDiskKey(d.s());
+  EXPECT_EQ(d.s().screen.RowText(3),
+            test::Pad("100 more bytes of the upload came after the abort and were dropped"));
+  EXPECT_EQ(d.rig.port.incoming, "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "disk/commands.h"
 #include "disk/disk_rig.h"
+#include "disk/transfer_progress.h"
 #include "ports/failure_codes.h"
 
 namespace tav {
@@ -40,7 +41,10 @@ TEST(TransmitFromDisk, SendsTheCommandAndThenTheFileInPiecesOf1024) {
     EXPECT_EQ(d.rig.display.beeps, 1);
     EXPECT_EQ(d.rig.display.notes.front(),
               "Xmt LOAD.BIN  0 / " + std::to_string(c.size) + " bytes  0 B/s");
-    EXPECT_EQ(d.rig.display.notes.back(), "");
+    // The final figures stay up a while; the terminal loop takes them away.
+    EXPECT_EQ(d.rig.display.notes.back(), "Xmt LOAD.BIN  " + std::to_string(c.size) + " / " +
+                                              std::to_string(c.size) + " bytes  0.0 s");
+    EXPECT_EQ(d.s().noteClearAt, kFinalNoteSeconds);
   }
 }
 
@@ -145,6 +149,37 @@ TEST(TransmitFromDisk, WhilePiecesGoOutTheStatusLineShowsTheNameWithXmtAndDskLit
             "1-41:0/3 42-44:7/3 45-49:0/3 50-52:7/3 53-67:0/3 68-71:7/3 72-80:0/3");
   EXPECT_EQ(rig.s.screen.RowText(2), std::string(80, ' '));  // the command line was cleared
   EXPECT_NE(rig.s.screen.RowText(1).find("│            │"), std::string::npos);
+}
+
+// A file that gives only `readable` of its `length` bytes: it shrank while it was sent.
+class ShrinkingFile : public test::NoFiles {
+ public:
+  ShrinkingFile(int64_t length, size_t readable) : length_(length), left_(readable) {}
+  int64_t Length(int) override { return length_; }
+  std::string Read(int, size_t n) override {
+    const size_t got = std::min(n, left_);
+    left_ -= got;
+    return Pattern(got);
+  }
+
+ private:
+  int64_t length_;
+  size_t left_;
+};
+
+// The board always gets the count the command announced: what the file no longer gives is sent
+// as 0, and a message on the cleared window says how much that was.
+TEST(TransmitFromDisk, AFileThatShrinksWhileItIsSentIsMadeUpWithZeros) {
+  test::Rig rig(std::make_unique<ShrinkingFile>(3000, 1100));
+  DrawStatusLine(rig.s, "");
+  rig.keyboard.Type("load.bin\r512\r");
+  TransmitFromDiskKey(rig.s);
+  EXPECT_EQ(rig.port.sent, "D512,3000." + Pattern(1100) + std::string(1900, '\0'));
+  EXPECT_EQ(rig.port.writes.size(), 4u);  // the command and three pieces, as for a whole file
+  EXPECT_EQ(rig.s.screen.RowText(2),
+            test::Pad("1900 of the 3000 bytes of LOAD.BIN could not be read and were sent as 0"));
+  EXPECT_EQ(rig.s.screen.RowAttributes(2).substr(0, 10), "1-71:12/0 ");
+  EXPECT_EQ(rig.display.notes.back(), "Xmt LOAD.BIN  3000 / 3000 bytes  0.0 s");
 }
 
 }  // namespace

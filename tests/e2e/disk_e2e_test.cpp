@@ -36,7 +36,8 @@ TEST(DiskE2E, ReceiveWritesTheBoardsMemoryIntoTheFile) {
 
   // Text pattern, zeros, sine and ramp, zeros: the file holds them as the board sent them.
   t.Send("4096\r");
-  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); })) << t.ScreenText();
+  // Idle once the final note of the receive has gone from row 25.
+  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); }, 10000)) << t.ScreenText();
   EXPECT_EQ(r.File("mem.bin"), kMemory.substr(2048, 4096));
   EXPECT_FALSE(fs::exists(r.dir + "/MEM.BIN"));
   EXPECT_EQ(t.Cursor(), (std::pair<int, int>{9, 1}));
@@ -95,10 +96,10 @@ TEST(DiskE2E, TransmitThenReceiveGivesTheFileBack) {
   t.Send("\x14");
   r.Answer("Name of file to read from: ", "up.bin");
   r.Answer("Enter TAV load start address in decimal: ", "20000");
-  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); })) << t.ScreenText();
+  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); }, 10000)) << t.ScreenText();
 
   r.Receive("down.bin", "19999", "2502");
-  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); })) << t.ScreenText();
+  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); }, 10000)) << t.ScreenText();
   EXPECT_EQ(r.File("down.bin"), std::string(1, '\0') + data + std::string(1, '\0'));
   EXPECT_EQ(r.File("up.bin"), data);
 }

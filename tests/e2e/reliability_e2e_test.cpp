@@ -141,14 +141,28 @@ class DiskFull : public testing::Test {
   Terminal& t = r.t;
 };
 
-// One byte asked for, one write refused: one bar, one key, and the receive is over.
+// One byte asked for, one write refused: one bar, one key, and the receive is over, with a
+// message that tells how much of it reached the file.
 TEST_F(DiskFull, ReceiveReportsTheFullDiskAndEnds) {
   r.Receive("full.bin", "4096", "1");
   ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, "Disk full"); })) << t.ScreenText();
   t.Send("k");
-  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); })) << t.ScreenText();
+  const std::string message = "Write failed: 0 of the 1 bytes received reached FULL.BIN";
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9) == PaddedRow(message); })) << t.ScreenText();
+  EXPECT_EQ(t.RowText(1), IdleStatusLine());
   t.Send("a");
-  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9) == PaddedRow("aa"); })) << t.ScreenText();
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(10) == PaddedRow("aa"); })) << t.ScreenText();
+}
+
+// Many pieces refused by a full disk: one bar for the whole receive, which runs to its end.
+TEST_F(DiskFull, ReceiveOfManyPiecesRaisesOneBar) {
+  r.Receive("full.bin", "0", "65536");
+  ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, "Disk full"); })) << t.ScreenText();
+  t.Send("k");
+  const std::string message = "Write failed: 0 of the 65536 bytes received reached FULL.BIN";
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9) == PaddedRow(message); }, 20000))
+      << t.ScreenText();
+  EXPECT_EQ(RowHolding(t, "Disk full"), 0);
 }
 
 // The first piece the log cannot take shows its bar and closes the log: the status line shows
@@ -171,8 +185,8 @@ TEST_F(DiskFull, LogClosesAtTheFirstRefusedWrite) {
   EXPECT_EQ(t.RowText(9), PaddedRow(message));
 }
 
-// tavsim goes away while a receive waits for the rest of its bytes: the loss is reported, ESC
-// gives the receive up with the bytes that came, and once tavsim is back the session works.
+// tavsim goes away while a receive waits for the rest of its bytes: the loss is reported and
+// ends the receive with the bytes that came, and once tavsim is back the session works.
 TEST(ReliabilityE2E, BoardVanishingMidReceiveIsReportedAndTheSessionGoesOn) {
   SessionRig r({"--no-pacing", "--short", "700", "--banner", "board up\\r\\n"});
   Terminal& t = r.t;
@@ -186,17 +200,17 @@ TEST(ReliabilityE2E, BoardVanishingMidReceiveIsReportedAndTheSessionGoesOn) {
   ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, bar); })) << t.ScreenText();
   EXPECT_TRUE(t.RowText(1).find("PART.BIN│Rcv") != std::string::npos) << t.RowText(1);
   t.Send("k");
-  ASSERT_TRUE(t.WaitUntil([&] { return RowHolding(t, bar) == 0; })) << t.ScreenText();
-  t.Send("\x1b");
-  const std::string message = "Receive aborted: 700 of 2048 bytes received into PART.BIN";
+  // The loss ends the receive, with the count that came.
+  const std::string message = "Line lost: 700 of 2048 bytes received into PART.BIN";
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9) == PaddedRow(message); })) << t.ScreenText();
+  EXPECT_EQ(RowHolding(t, bar), 0);
   EXPECT_EQ(t.RowText(1), IdleStatusLine());
   EXPECT_EQ(r.File("part.bin"), kMemory.substr(4096, 700));
 
   r.sim.Start();
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(10).starts_with("board up"); })) << t.ScreenText();
   r.Receive("again.bin", "4352", "256");
-  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); })) << t.ScreenText();
+  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); }, 10000)) << t.ScreenText();
   EXPECT_EQ(r.File("again.bin"), kMemory.substr(4352, 256));
 }
 

@@ -341,6 +341,10 @@ void Simulator::Pause() {
   waitpid(pid_, &st, WUNTRACED);
 }
 
+void Simulator::Resume() {
+  if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
 void Simulator::Kill() {
   if (pid_ <= 0) return;
   kill(pid_, SIGKILL);

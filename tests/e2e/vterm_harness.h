@@ -112,6 +112,8 @@ class Simulator {
   // Stops it with SIGSTOP and returns once it is stopped: it reads nothing more from the line,
   // and what is written to it waits.
   void Pause();
+  // Lets a paused one go on (SIGCONT).
+  void Resume();
   // Ends it with SIGKILL, as a crash would: the line hangs up at once. Its link, which it has no
   // chance to remove, is removed here, so that the port looking for the device again never finds
   // a pseudo-terminal that has since been given to another test under the same number.

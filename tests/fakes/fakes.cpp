@@ -1,6 +1,8 @@
 // The platform fakes.
 #include "fakes/fakes.h"
 
+#include "disk/commands.h"
+
 namespace tav::test {
 
 std::string FakeKeyboard::ReadKey() {
@@ -12,7 +14,8 @@ std::string FakeKeyboard::ReadKey() {
   return k;
 }
 
-void FakeKeyboard::WaitForKeyOr(int, int) {
+void FakeKeyboard::WaitForKeyOr(int, int timeoutMs) {
+  lastTimeoutMs = timeoutMs;
   if (keys.empty() && onIdle) onIdle();
   if (keys.empty()) throw ScriptEnd{};
 }
@@ -48,6 +51,7 @@ Rig::Rig(std::unique_ptr<Files> diskFiles)
     : files(diskFiles ? std::move(diskFiles) : std::make_unique<NoFiles>()),
       s(Platform{display, keyboard, port, *files, clock}) {
   s.failures = &recorded;
+  s.logWriter = LogReceivedChunk;  // as start-up installs it
 }
 
 }  // namespace tav::test

@@ -54,6 +54,7 @@ class FakeKeyboard : public Keyboard {
 
   std::deque<std::string> keys;
   int reads = 0;
+  int lastTimeoutMs = 0;         // of the last WaitForKeyOr
   std::function<void()> onIdle;  // called when the loop would block with no key waiting
 };
 
@@ -88,6 +89,7 @@ class FakePort : public SerialPort {
   std::string Take(size_t n) override;
   void Write(std::string_view bytes) override;
   void Close() override { open = false; }
+  unsigned long LineLosses() const override { return losses; }
 
   // When the bytes sent since the last answer end with `trigger`, `reply` becomes waiting.
   void Answer(std::string trigger, std::string reply) {
@@ -102,6 +104,7 @@ class FakePort : public SerialPort {
   std::vector<std::string> writes;  // each Write call's bytes
   std::vector<std::pair<std::string, std::string>> answers;
   size_t matchedUpTo = 0;
+  unsigned long losses = 0;
 };
 
 // Records failure codes and returns, as a handled failure does.

@@ -236,6 +236,7 @@ TEST_F(PosixSerialPortTest, WriteWaitingWhenTheDeviceVanishesReportsTheLossOnce)
   port.Waiting();
   port.Write("lost");
   EXPECT_EQ(failures.codes, std::vector<int>{kDeviceIoError});
+  EXPECT_EQ(port.LineLosses(), 1u) << "one loss, though both the write and the thread saw it";
 }
 
 TEST_F(PosixSerialPortTest, StuckLineIsReportedOnceAndLaterWritesDoNotWait) {
@@ -318,6 +319,7 @@ TEST_F(PosixSerialPortTest, VanishedDeviceReportsOnceAndReconnectsUnderTheSameNa
   std::filesystem::create_symlink(first->path, link);
   port.OpenDevice(link.string());
   ASSERT_TRUE(port.IsOpen());
+  EXPECT_EQ(port.LineLosses(), 0u);
 
   first->CloseAll();
   // A program asleep on the wake descriptor is woken to report the loss.
@@ -349,6 +351,7 @@ TEST_F(PosixSerialPortTest, VanishedDeviceReportsOnceAndReconnectsUnderTheSameNa
   port.Write("ok");
   EXPECT_EQ(ReadBoard(second.master, 2), "ok");
   EXPECT_EQ(failures.codes.size(), 1u);
+  EXPECT_EQ(port.LineLosses(), 1u);
   port.Close();
   std::filesystem::remove_all(dir);
 }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "disk/disk_rig.h"
 #include "fakes/fakes.h"
+#include "host/posix_files.h"
+#include "session/board_output.h"
 
 namespace tav {
 namespace {
@@ -19,13 +22,59 @@ TEST(QueryMonitor, SendsCommandAndCarriageReturnPausesAndTakesEveryWaitingByte) 
   EXPECT_TRUE(rig.port.incoming.empty());
 }
 
-TEST(QueryMonitor, BytesAlreadyWaitingLeadTheReplyAndNoLineEndIsSent) {
+// Bytes waiting before the command are board output, handled as the terminal loop handles it:
+// shown with distant echo on, logged with the log open; only what arrives after the command is
+// its reply.
+TEST(QueryMonitor, BytesAlreadyWaitingAreBoardOutputAndNoLineEndIsSent) {
+  struct Case {
+    bool distantEcho, logOpen;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.distantEcho << c.logOpen);
+    test::TempDir dir;
+    test::Rig rig(std::make_unique<PosixFiles>());
+    rig.files->OpenForAppend(kLogChannel, "log.txt");
+    rig.s.screen.SetWindow(2, 24);
+    rig.s.flag(kDistantEcho) = c.distantEcho;
+    rig.s.flag(kLogOpen) = c.logOpen;
+    rig.port.incoming = "old\r\n";
+    rig.clock.onPause = [&](double) { rig.port.incoming += "new"; };
+    const auto reply = QueryMonitor(rig.s, "AVer.", LineEnd::kNone, 0.5, "Receive Error: X");
+    EXPECT_EQ(reply.value_or(""), "new");
+    EXPECT_EQ(rig.port.sent, "AVer.");
+    EXPECT_EQ(rig.s.screen.RowText(2).substr(0, 4), c.distantEcho ? "old " : "    ");
+    EXPECT_EQ(rig.s.screen.Row(), c.distantEcho ? 3 : 2);
+    rig.files->Close(kLogChannel);
+    EXPECT_EQ(test::ReadFile("log.txt"), c.logOpen ? "old\r\n" : "");
+  }
+}
+
+// A key typed just before the command went to the board a moment ago: its echo is waited for,
+// so that it is board output and not the first bytes of the reply.
+TEST(QueryMonitor, TheEchoOfAKeyTypedJustBeforeIsWaitedForAndShown) {
   test::Rig rig;
-  rig.port.incoming = "old";
-  rig.clock.onPause = [&](double) { rig.port.incoming += "new"; };
+  rig.s.screen.SetWindow(2, 24);
+  rig.clock.now = 10;
+  rig.s.keySentAt = 9.9;
+  rig.clock.onPause = [&](double seconds) {
+    // The echo arrives during the settling pause; the reply during the command's own wait.
+    rig.port.incoming += rig.clock.pauses.size() == 1 ? "abc" : "reply";
+    (void)seconds;
+  };
   const auto reply = QueryMonitor(rig.s, "AVer.", LineEnd::kNone, 0.5, "Receive Error: X");
-  EXPECT_EQ(reply.value_or(""), "oldnew");
-  EXPECT_EQ(rig.port.sent, "AVer.");
+  EXPECT_EQ(reply.value_or(""), "reply");
+  ASSERT_EQ(rig.clock.pauses.size(), 2u);
+  EXPECT_NEAR(rig.clock.pauses[0], kEchoSettleSeconds - 0.1, 1e-9);
+  EXPECT_EQ(rig.clock.pauses[1], 0.5);
+  EXPECT_EQ(rig.s.screen.RowText(2).substr(0, 4), "abc ");
+
+  // Long enough after the key, nothing is waited for.
+  test::Rig later;
+  later.clock.now = 10;
+  later.s.keySentAt = 10 - kEchoSettleSeconds;
+  later.port.Answer("AVer.", "v");
+  EXPECT_EQ(QueryMonitor(later.s, "AVer.", LineEnd::kNone, 0.5, "X").value_or(""), "v");
+  EXPECT_EQ(later.clock.pauses, std::vector<double>{0.5});
 }
 
 TEST(QueryMonitor, NothingWaitingPrintsTheFailureTextInLightRed) {

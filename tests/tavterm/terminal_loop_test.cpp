@@ -204,5 +204,73 @@ TEST(CommandKeys, EveryLabelIsInTheHelpBoxAndExtendedKeysNeverMatch) {
   EXPECT_EQ(FindCommandKey("a"), nullptr);
 }
 
+// A finished transfer's note leaves row 25 after its time, while the loop sleeps with nothing
+// to do, and at once when a command key comes; an ordinary key leaves it.
+TEST(TerminalLoop, AFinishedTransfersNoteGoesAfterItsTimeOrAtTheNextCommandKey) {
+  {
+    Started t;
+    t.rig.s.noteClearAt = 3;
+    std::vector<int> timeouts;
+    t.rig.keyboard.onIdle = [&] {
+      timeouts.push_back(t.rig.keyboard.lastTimeoutMs);
+      if (timeouts.size() == 1) t.rig.keyboard.Press("a");
+      if (timeouts.size() == 2) {
+        t.rig.clock.now += 3;  // the wait the loop asked for has passed
+        t.rig.keyboard.Press("b");
+      }
+    };
+    t.Run();
+    EXPECT_EQ(timeouts, (std::vector<int>{3001, 3001, -1}));
+    EXPECT_TRUE(t.rig.display.notes.size() == 1) << "the plain key left the note";
+    EXPECT_EQ(t.rig.display.notes.back(), "");
+    EXPECT_EQ(t.rig.s.noteClearAt, 0);
+  }
+  {
+    Started t;
+    t.rig.s.noteClearAt = 3;
+    t.rig.keyboard.Press("\x08");
+    t.Run();
+    EXPECT_EQ(t.rig.display.notes, std::vector<std::string>{""});
+    EXPECT_EQ(t.rig.s.noteClearAt, 0);
+  }
+}
+
+// Keys kept while a transfer ran are the loop's next keys, in order, and command keys among
+// them run as if typed then.
+TEST(TerminalLoop, KeysKeptDuringATransferAreHandledFirstInOrder) {
+  Started t;
+  t.rig.s.keys.Keep("a");
+  t.rig.s.keys.Keep("\x08");
+  t.rig.s.keys.Keep("b");
+  t.rig.keyboard.Press("c");
+  t.rig.s.keys.ReleaseKept();
+  t.Run();
+  EXPECT_EQ(t.rig.port.sent, "abc");
+  EXPECT_EQ(t.rig.s.sessionFlags[kHelpHidden], 1);
+  EXPECT_EQ(t.screen().RowText(2), Pad("bc"));
+}
+
+// A command key right after typed keys waits for their echo, so the echo is shown and logged
+// as board output and the reply's fields are right.
+TEST(TerminalLoop, TheEchoOfKeysTypedJustBeforeAQueryIsNoPartOfItsReply) {
+  auto files = std::make_unique<RecordingFiles>();
+  RecordingFiles& log = *files;
+  Started t(std::move(files));
+  t.rig.s.sessionFlags[kLogOpen] = 1;
+  t.rig.keyboard.Type("abc\x13");
+  t.rig.clock.onPause = [&](double) {
+    if (t.rig.clock.pauses.size() == 1) t.rig.port.incoming += "abc";  // the echo comes late
+  };
+  std::string block(98, '\0');
+  block[0] = 0x00, block[1] = 0x28;  // MCFAdr 10240
+  t.rig.port.Answer("U65280,98.", block);
+  t.Run();
+  EXPECT_EQ(t.rig.port.sent, "abcU65280,98.");
+  EXPECT_EQ(t.rig.s.SysVar[1], 10240);
+  ASSERT_EQ(log.writes.size(), 1u);
+  EXPECT_EQ(log.writes[0].second, "abc");
+  EXPECT_EQ(t.screen().RowText(9), Pad("abcabc"));
+}
+
 }  // namespace
 }  // namespace tav

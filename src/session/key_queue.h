@@ -1,0 +1,34 @@
+// The session's keyboard: the platform's keyboard with keys set aside while a transfer runs,
+// handed back in the order they were typed once it is over.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "ports/keyboard.h"
+
+namespace tav {
+
+class KeyQueue : public Keyboard {
+ public:
+  explicit KeyQueue(Keyboard& keyboard) : keyboard_(keyboard) {}
+
+  bool KeyWaiting() override { return !ready_.empty() || keyboard_.KeyWaiting(); }
+  std::string ReadKey() override;
+  void WaitForKeyOr(int fd, int timeoutMs) override;
+
+  // Keeps a key that was read but is not for the reader now; it stays out of sight until
+  // ReleaseKept.
+  void Keep(std::string key) { kept_.push_back(std::move(key)); }
+  // The kept keys come first again, before every key typed after them.
+  void ReleaseKept();
+  size_t KeptCount() const { return kept_.size(); }
+
+ private:
+  Keyboard& keyboard_;
+  std::deque<std::string> ready_;  // released keys, read before the keyboard's own
+  std::vector<std::string> kept_;
+};
+
+}  // namespace tav
