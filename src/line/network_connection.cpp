@@ -2,7 +2,7 @@
 // reception into the ring, sending what the session handed over, and the reconnect.
 #include <gensio/gensio.h>
 #include <gensio/gensio_os_funcs.h>
-#include <gensio/gensio_unix.h>
+#include <gensio/gensio_os_funcs_public.h>
 #include <gensio/sergensio.h>
 #include <signal.h>
 
@@ -27,6 +27,8 @@ std::string ConnectReason(int err, const NetworkForm& form) {
     case GE_NAME_SERVER_FAILURE:
     case GE_NAME_INVALID:
       return "the host name '" + form.host + "' does not resolve";
+    case GE_REMCLOSE:
+      return "held by another program (" + form.Where() + " closed the connection at once)";
     case GE_HOSTDOWN:
     case GE_TIMEDOUT:
     case GE_NAME_NET_NOT_UP:
@@ -52,6 +54,17 @@ std::string Quote(const std::string& heard) {
   return text;
 }
 
+// One set of os funcs for the program's life: gensio keeps data of its own tied to the first
+// one it is given, so it is never freed. Only one line's thread uses it at a time, so it needs no
+// wake signal.
+gensio_os_funcs* SharedOsFuncs() {
+  static gensio_os_funcs* shared = [] {
+    gensio_os_funcs* o = nullptr;
+    return gensio_default_os_hnd(0, &o) == 0 ? o : nullptr;
+  }();
+  return shared;
+}
+
 }  // namespace
 
 void NetworkPort::Run() {
@@ -59,8 +72,8 @@ void NetworkPort::Run() {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  // Only this thread calls gensio, so its os funcs need no wake signal.
-  if (gensio_unix_funcs_alloc(nullptr, 0, &os_) != 0) {
+  os_ = SharedOsFuncs();
+  if (os_ == nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
     openFailed_ = true;
     openReason_ = "the network library could not start";
@@ -87,6 +100,7 @@ void NetworkPort::Run() {
       }
       gensio_time timeout = {0, 100 * 1000000};
       gensio_os_funcs_service(os_, &timeout);
+      FreeSpent();
       Tick();
     }
   }
@@ -101,6 +115,7 @@ void NetworkPort::Run() {
     if (io_ != nullptr) gensio_free(io_);
     io_ = nullptr;
   }
+  FreeSpent();
   if (commandIod_ != nullptr) {
     if (commandsOn) {
       os_->set_read_handler(commandIod_, false);
@@ -114,8 +129,7 @@ void NetworkPort::Run() {
     os_->release_iod(commandIod_);
     commandIod_ = nullptr;
   }
-  gensio_os_funcs_free(os_);
-  os_ = nullptr;
+  os_ = nullptr;  // kept for the next line: gensio holds on to the first os funcs it saw
   std::lock_guard<std::mutex> lock(mutex_);
   threadDone_ = true;
   up_ = false;
@@ -173,7 +187,7 @@ void NetworkPort::ConnectFailed(int err) {
 
 void NetworkPort::Opened(int err) {
   if (err != 0) {
-    gensio_free(io_);
+    spent_ = io_;  // freed once gensio is out of its callback
     io_ = nullptr;
     ConnectFailed(err);
     return;
@@ -202,7 +216,12 @@ void NetworkPort::Opened(int err) {
   sergensio_rts(sio_, SERGENSIO_RTS_ON, nullptr, nullptr);
   sergensio_linestate(sio_, SERGENSIO_LINESTATE_OVERRUN_ERR | SERGENSIO_LINESTATE_PARITY_ERR |
                                 SERGENSIO_LINESTATE_FRAMING_ERR | SERGENSIO_LINESTATE_BREAK);
-  if (settingsWaiting_ == 0) Up();
+  if (settingsWaiting_ > 0) return;
+  if (form_.kind == NetworkForm::Kind::kRfc2217) {
+    Lost(form_.Where() + " does not speak RFC 2217 (a raw TCP port? then tcp://)");
+  } else {
+    Up();  // a telnet stack without the serial-port option
+  }
 }
 
 void NetworkPort::SettingAnswered(sergensio* sio, int err) {
@@ -273,10 +292,15 @@ void NetworkPort::StartClose() {
 }
 
 void NetworkPort::Closed() {
-  if (io_ != nullptr) gensio_free(io_);
+  spent_ = io_;  // freed once gensio is out of its callback
   io_ = nullptr;
   link_ = Link::kIdle;
   retryAt_ = Clock::now() + std::chrono::milliseconds(timing_.reconnectMs);
+}
+
+void NetworkPort::FreeSpent() {
+  if (spent_ != nullptr) gensio_free(spent_);
+  spent_ = nullptr;
 }
 
 void NetworkPort::Tick() {

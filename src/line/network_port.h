@@ -84,6 +84,7 @@ class NetworkPort : public SerialPort {
   void Up();
   void Lost(const std::string& why);
   void Closed();
+  void FreeSpent();
   void Tick();
   void OnCommand();
   void SendWaiting();
@@ -111,6 +112,7 @@ class NetworkPort : public SerialPort {
   gensio_iod* commandIod_ = nullptr;
   bool commandsCleared_ = false;
   gensio* io_ = nullptr;
+  gensio* spent_ = nullptr;  // closed, to be freed outside gensio's callbacks
   sergensio* sio_ = nullptr;
   Link link_ = Link::kIdle;
   int settingsWaiting_ = 0;
