@@ -98,7 +98,7 @@ void NetworkPort::Run() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stop_) break;
       }
-      gensio_time timeout = {0, 100 * 1000000};
+      gensio_time timeout = NextWait();
       gensio_os_funcs_service(os_, &timeout);
       FreeSpent();
       Tick();
@@ -301,6 +301,28 @@ void NetworkPort::Closed() {
 void NetworkPort::FreeSpent() {
   if (spent_ != nullptr) gensio_free(spent_);
   spent_ = nullptr;
+}
+
+gensio_time NetworkPort::NextWait() {
+  // An idle line sleeps until its next question, try or time limit, and at most a second.
+  const auto now = Clock::now();
+  auto next = now + std::chrono::seconds(1);
+  const auto ms = [](int n) { return std::chrono::milliseconds(n); };
+  // A time already past was dealt with by the Tick just before, or waits on something else.
+  const auto upTo = [&](Time t) {
+    if (t > now) next = std::min(next, t);
+  };
+  if (link_ == Link::kIdle) {
+    upTo(retryAt_);
+  } else if (link_ == Link::kConnecting || link_ == Link::kSetting) {
+    upTo(connectAt_ + ms(timing_.openLimitMs));
+  } else if (link_ == Link::kUp && sio_ != nullptr) {
+    upTo(lastAsk_ + ms(timing_.askEveryMs));
+    if (askWaiting_) upTo(askedAt_ + ms(timing_.lostAfterMs));
+  }
+  const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(next - now);
+  const long long ns = std::max<long long>(wait.count(), 1000000);
+  return gensio_time{static_cast<int64_t>(ns / 1000000000), static_cast<int32_t>(ns % 1000000000)};
 }
 
 void NetworkPort::Tick() {

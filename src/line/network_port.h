@@ -18,6 +18,7 @@
 #include "ports/serial_port.h"
 
 struct gensio;
+struct gensio_time;
 struct gensio_os_funcs;
 struct gensio_iod;
 struct sergensio;
@@ -85,6 +86,7 @@ class NetworkPort : public SerialPort {
   void Lost(const std::string& why);
   void Closed();
   void FreeSpent();
+  gensio_time NextWait();
   void Tick();
   void OnCommand();
   void SendWaiting();
