@@ -189,8 +189,10 @@ TEST(NetworkE2E, SecondTavtermIsTurnedAwayAndTheFirstGoesOn) {
   ASSERT_TRUE(OpenSession(r.t)) << r.t.ScreenText();
   {
     Terminal second(TavtermOn(r.server.Device()));
+    // With the server's text ("Port already in use") when it came before the close; a server
+    // that closes before gensio finished its open gives only the close.
     ExpectFatalWithReason(second, "held by another program (host 127.0.0.1 port " +
-                                      std::to_string(r.server.Port()) + " said \"");
+                                      std::to_string(r.server.Port()) + " ");
   }
   r.t.Send("H");
   ASSERT_TRUE(r.t.WaitUntil([&] { return RowHolding(r.t, "HTAV-BIOS 2.0 ready") > 0; }))
