@@ -29,7 +29,7 @@ void NetworkPort::Open(int portNumber) {
 }
 
 void NetworkPort::Fail(const std::string& reason) {
-  openFailure_ = "tavterm: cannot open " + device_ + ": " + reason;
+  openFailure_ = "tavterm: " + device_ + ": " + reason;  // as the termios port words it
   Raise(kDeviceUnavailable);
 }
 

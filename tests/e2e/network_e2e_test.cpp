@@ -180,8 +180,8 @@ TEST(NetworkE2E, RefusedConnectionAtStartUpIsTheFatalScreenAndItsReason) {
   }
   const std::string device = "rfc2217://127.0.0.1:" + std::to_string(port);
   Terminal t(TavtermOn(device));
-  ExpectFatalWithReason(t, "tavterm: cannot open " + device + ": host 127.0.0.1 port " +
-                               std::to_string(port) + " refused the connection");
+  ExpectFatalWithReason(t, "tavterm: " + device + ": host 127.0.0.1 port " + std::to_string(port) +
+                               " refused the connection");
 }
 
 TEST(NetworkE2E, SecondTavtermIsTurnedAwayAndTheFirstGoesOn) {

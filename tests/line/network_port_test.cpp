@@ -120,7 +120,7 @@ TEST(NetworkPort, ServerTurningTheConnectionAwayMeansHeldByAnotherProgram) {
   EXPECT_FALSE(line.port.IsOpen());
   EXPECT_EQ(line.failures.codes, std::vector<int>{kDeviceUnavailable});
   const std::string port = std::to_string(line.server.Port());
-  EXPECT_EQ(line.port.OpenFailure(), "tavterm: cannot open rfc2217://127.0.0.1:" + port +
+  EXPECT_EQ(line.port.OpenFailure(), "tavterm: rfc2217://127.0.0.1:" + port +
                                          ": held by another program (host 127.0.0.1 port " + port +
                                          " said \"Port already in use\")");
 }
@@ -147,8 +147,7 @@ TEST(NetworkPort, RefusedConnectionAndUnknownNameFailTheOpen) {
     port.OpenDevice(c.device);
     EXPECT_FALSE(port.IsOpen()) << c.device;
     EXPECT_EQ(failures.codes, std::vector<int>{kDeviceUnavailable}) << c.device;
-    EXPECT_EQ(port.OpenFailure().rfind("tavterm: cannot open " + c.device + ": ", 0), 0u)
-        << port.OpenFailure();
+    EXPECT_EQ(port.OpenFailure().rfind("tavterm: " + c.device + ": ", 0), 0u) << port.OpenFailure();
     EXPECT_NE(port.OpenFailure().find(c.says), std::string::npos) << port.OpenFailure();
   }
 }
