@@ -97,6 +97,10 @@ void DevicePort::Write(std::string_view bytes) {
   active_->Write(bytes);
 }
 
+unsigned long DevicePort::LineLosses() const {
+  return local_.LineLosses() + network_.LineLosses();
+}
+
 void DevicePort::Close() {
   if (active_ != nullptr) active_->Close();
   if (pollFd_ >= 0) ::close(pollFd_);

@@ -36,6 +36,7 @@ class DevicePort : public SerialPort {
   std::string Take(size_t n) override;
   void Write(std::string_view bytes) override;
   void Close() override;
+  unsigned long LineLosses() const override;
   // Readable when the line has bytes or news, or when the note is due to change.
   int WakeFd() const override { return pollFd_; }
 

@@ -269,6 +269,7 @@ void NetworkPort::Lost(const std::string& why) {
     return;
   }
   if (!wasUp) return;  // a reconnect that did not come up: the loss was reported already
+  ++losses_;
   up_ = false;
   goneReported_ = false;
   Signal();

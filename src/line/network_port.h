@@ -4,6 +4,7 @@
 // wake descriptor, the same failure codes, and a reconnect by itself after the line is lost.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -62,6 +63,7 @@ class NetworkPort : public SerialPort {
   void Write(std::string_view bytes) override;
   void Close() override;
   int WakeFd() const override { return wakeFd_; }
+  unsigned long LineLosses() const override { return losses_.load(); }
 
   // Lost and not back yet; and, when reconnecting was given up, why (the wake descriptor fires
   // at each change).
@@ -108,6 +110,7 @@ class NetworkPort : public SerialPort {
   int commandFd_ = -1;  // the session's requests to the gensio thread
   std::thread thread_;
   Time paceUntil_{};
+  std::atomic<unsigned long> losses_{0};  // lines lost after they were up, for LineLosses
 
   // Only the gensio thread touches these.
   gensio_os_funcs* os_ = nullptr;

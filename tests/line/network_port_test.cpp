@@ -178,6 +178,7 @@ TEST(NetworkPort, ServerThatStopsAnsweringLosesTheLineOnceAndItComesBack) {
   }));
   EXPECT_EQ(line.failures.codes, std::vector<int>{kDeviceIoError});
   EXPECT_TRUE(line.port.LineDown());
+  EXPECT_EQ(line.port.LineLosses(), 1u);
   line.port.Write("lost");  // dropped while the line is down
   line.server.SetScript({});
   ASSERT_TRUE(WaitUntil(line.port, [&] { return !line.port.LineDown(); }));
