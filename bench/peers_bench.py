@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end benchmark of tavterm against the terminal programs picocom, tio and minicom.
 
+The network rows put a ser2net on 127.0.0.1 between the board's line and the program: tavterm
+reaches it over rfc2217:// itself, picocom through a gensiot pty bridge, as its users do today.
+
 Each program gets two pseudo-terminals: one plays the board (the benchmark holds its master, the
 program opens the slave as its serial device), the other is the program's own 80 x 25 terminal,
 which the benchmark drains as fast as it can. All programs get the same data. Standard library only.
@@ -20,13 +23,16 @@ import time
 from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_network  # noqa: E402
 import bench_programs  # noqa: E402
 from bench_pty import BoardLine, Terminal, cpu_seconds, peak_rss_kib  # noqa: E402
 
 PEERS = ("picocom", "tio", "minicom")
 # picocom-echo is picocom with local echo, as tavterm does by default; tavterm-noecho is tavterm
 # with --local-echo=off, as the peers run by default: shown, not peers to beat.
-ALL_PROGRAMS = ("tavterm", "tavterm-noecho") + PEERS + ("picocom-echo", "cat")
+# The network pair is compared with each other: the direct line against the bridged peer.
+NETWORK = ("tavterm-rfc2217", "picocom-bridged")
+ALL_PROGRAMS = ("tavterm", "tavterm-noecho") + PEERS + ("picocom-echo",) + NETWORK + ("cat",)
 
 
 # ---- data -------------------------------------------------------------------------------------
@@ -177,11 +183,16 @@ def run_session(prog, args, workdir, data, measure_idle_latency):
     log_path = os.path.join(workdir, prog.log_name)
     result = {}
     proc = None
+    prepared = False
     try:
         if prog.name == "cat":
             return run_cat(board, data, log_path, args.timeout)
-        proc = Terminal(prog.argv(board.slave_path, log_path, workdir),
-                        prog.env(workdir, board.slave_path), cwd=workdir)
+        device = board.slave_path
+        if hasattr(prog, "prepare"):
+            device = prog.prepare(device, workdir)
+            prepared = True
+        proc = Terminal(prog.argv(device, log_path, workdir), prog.env(workdir, device),
+                        cwd=workdir)
         board.start_draining()
         prog.start(proc, board, log_path)
         board.stop_draining()
@@ -203,6 +214,8 @@ def run_session(prog, args, workdir, data, measure_idle_latency):
     finally:
         if proc:
             proc.kill()
+        if prepared:
+            prog.cleanup()
         board.close()
 
 
@@ -306,6 +319,7 @@ def print_report(results, size_mib):
                       f"{log['first_difference']} (sent {log['sent_near_first_difference']} | "
                       f"log {log['log_near_first_difference']})")
 
+    print_network(results)
     peers = {n: metrics(r) for n, r in results.items() if n in PEERS and "skipped" not in r}
     if not peers:
         return
@@ -328,6 +342,18 @@ def print_report(results, size_mib):
         print("Machine limit (cat from the pty into a file): "
               f"text {fmt(1 / c['text s/MiB'] if c['text s/MiB'] else None, '.1f')} MiB/s, "
               f"bytes {fmt(1 / c['bytes s/MiB'] if c['bytes s/MiB'] else None, '.1f')} MiB/s")
+
+
+def print_network(results):
+    """The network pair side by side: tavterm's own line against the bridged picocom."""
+    direct, bridged = (results.get(n) for n in NETWORK)
+    if not direct or not bridged or "skipped" in direct or "skipped" in bridged:
+        return
+    d, b = metrics(direct), metrics(bridged)
+    print()
+    print("Boards on the network (ser2net on 127.0.0.1, RFC 2217): tavterm-rfc2217 against "
+          "picocom-bridged (1.00 = as good; lower is better):")
+    print(" ".join(f"{k}: {fmt(ratio(d[k], b[k]), '.2f')}" for k in d))
 
 
 def main():
@@ -357,7 +383,8 @@ def main():
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     try:
         for name in names:
-            prog = bench_programs.make(name, args)
+            maker = bench_network.make if name in NETWORK else bench_programs.make
+            prog = maker(name, args)
             why = prog.missing()
             if why:
                 print(f"{name}: skipped ({why})", file=sys.stderr)

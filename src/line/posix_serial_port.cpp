@@ -135,8 +135,7 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     dev_ = dev;
-    ring_.reset(new char[kReceiveBufferSize]);
-    head_ = count_ = 0;
+    ring_.Allocate();
     signalled_ = gone_ = overflow_ = dropping_ = lineError_ = hangUpReported_ = false;
     stalled_ = false;
     goneReported_ = true;
@@ -155,8 +154,7 @@ void PosixSerialPort::Close() {
     std::lock_guard<std::mutex> writeLock(writeMutex_);
     std::lock_guard<std::mutex> lock(mutex_);
     CloseDevice(dev_);
-    ring_.reset();
-    head_ = count_ = 0;
+    ring_.Release();
   }
   ::close(wakeFd_);
   ::close(stopFd_);
@@ -172,7 +170,7 @@ void PosixSerialPort::Run() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       fd = gone_ ? -1 : dev_.fd;
-      hold = dev_.holdWhenFull && count_ == kReceiveBufferSize;
+      hold = dev_.holdWhenFull && ring_.Full();
     }
     // While a pseudo-terminal's ring is full only a hang-up is watched; the program taking
     // bytes wakes the thread through roomFd_.
@@ -196,17 +194,15 @@ void PosixSerialPort::Run() {
 
 void PosixSerialPort::Receive() {
   const int fd = dev_.fd;  // only this thread changes the descriptor while the port is open
-  size_t tail, room;
+  size_t room;
+  char* space;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (count_ == 0) head_ = 0;  // an empty ring fills from the front: its pages stay few
-    tail = (head_ + count_) % kReceiveBufferSize;
-    room =
-        std::min(kReceiveBufferSize - count_, kReceiveBufferSize - tail);  // contiguous free space
+    space = ring_.Space(room);
   }
   char scratch[4096];
   // Only this thread adds to the ring, so the free space stays free while it reads.
-  char* into = room > 0 ? ring_.get() + tail : scratch;
+  char* into = room > 0 ? space : scratch;
   const ssize_t n = ::read(fd, into, room > 0 ? room : sizeof scratch);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (n <= 0) {
@@ -218,7 +214,7 @@ void PosixSerialPort::Receive() {
   ReadCounters(dev_, lineErrors, bufferOverruns);
   std::lock_guard<std::mutex> lock(mutex_);
   if (room > 0) {
-    count_ += static_cast<size_t>(n);
+    ring_.Commit(static_cast<size_t>(n));
     Signal();
   } else if (!dropping_) {
     // One report per overflow: bytes dropped until the program takes some count as one loss.
@@ -257,6 +253,12 @@ void PosixSerialPort::TryReconnect() {
   dev_ = dev;
   stalled_ = false;
   gone_ = false;
+  Signal();  // the program may be showing that the line is down
+}
+
+bool PosixSerialPort::LineDown() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return open_ && gone_;
 }
 
 void PosixSerialPort::Signal() {
@@ -290,7 +292,7 @@ size_t PosixSerialPort::Waiting() {
     [[maybe_unused]] ssize_t r = ::read(wakeFd_, &value, sizeof value);
     signalled_ = false;
   }
-  return gone_ ? 0 : count_;
+  return gone_ ? 0 : ring_.Count();
 }
 
 std::string PosixSerialPort::Take(size_t n) {
@@ -302,13 +304,8 @@ std::string PosixSerialPort::Take(size_t n) {
     signalled_ = false;
   }
   if (gone_) return {};
-  const bool wasFull = count_ == kReceiveBufferSize;
-  std::string out(std::min(n, count_), '\0');
-  const size_t first = std::min(out.size(), kReceiveBufferSize - head_);
-  std::copy_n(ring_.get() + head_, first, out.data());
-  std::copy_n(ring_.get(), out.size() - first, out.data() + first);
-  head_ = (head_ + out.size()) % kReceiveBufferSize;
-  count_ -= out.size();
+  const bool wasFull = ring_.Full();
+  std::string out = ring_.Take(n);
   if (!out.empty()) dropping_ = false;
   if (wasFull && !out.empty()) {
     uint64_t one = 1;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "line/receive_ring.h"
 #include "ports/failure.h"
 #include "ports/serial_port.h"
 
@@ -21,8 +22,7 @@ namespace tav {
 
 class PosixSerialPort : public SerialPort {
  public:
-  // Room for several minutes of line traffic at 9600 baud while the program waits for the user.
-  static constexpr size_t kReceiveBufferSize = 256 * 1024;
+  static constexpr size_t kReceiveBufferSize = ReceiveRing::kSize;
 
   PosixSerialPort() = default;
   ~PosixSerialPort() override;
@@ -57,6 +57,8 @@ class PosixSerialPort : public SerialPort {
   void Close() override;
   int WakeFd() const override { return wakeFd_; }
   unsigned long LineLosses() const override { return losses_.load(); }
+  // The device vanished and is not back yet (the wake descriptor fires at both changes).
+  bool LineDown();
 
  private:
   struct Device {
@@ -101,11 +103,7 @@ class PosixSerialPort : public SerialPort {
   // Guards the receive ring, the flags below and the device's descriptor.
   std::mutex mutex_;
   Device dev_;
-  // kReceiveBufferSize bytes while open, left uninitialised: a page of it becomes resident only
-  // when received bytes first land on it, and Receive starts again at the front whenever the
-  // ring is empty, so a session touches only as much of it as its longest backlog.
-  std::unique_ptr<char[]> ring_;
-  size_t head_ = 0, count_ = 0;
+  ReceiveRing ring_;
   bool signalled_ = false;
   bool gone_ = false;
   bool goneReported_ = true;

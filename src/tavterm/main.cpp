@@ -11,8 +11,8 @@
 #include "error3/failure_handler.h"
 #include "host/posix_files.h"
 #include "host/real_clock.h"
+#include "line/device_port.h"
 #include "line/port_list.h"
-#include "line/posix_serial_port.h"
 #include "ports/failure.h"
 #include "ports/files.h"
 #include "ports/serial_port.h"
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   // Numbers are read and written with a decimal point whatever the user's locale says.
   std::setlocale(LC_NUMERIC, "C");
-  tav::PosixSerialPort port;
+  tav::DevicePort port;
   tav::PosixFiles files;
   int status = 0;
   std::string report;
@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
                                    STDOUT_FILENO);
     const tav::TextScreen blank;
     tav::CursesTerminal terminal(blank);
+    port.SetNoteDisplay(&terminal);
     terminal.pixelRenderer = [&pixelView](const tav::PixelScreen& p, int rows, int cols) {
       return pixelView.Render(p, rows, cols);
     };
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     }
     s.io.files.CloseAll();
     s.io.port.Close();
+    port.SetNoteDisplay(nullptr);
     terminal.Restore();
   } catch (const tav::ProgramEnd& end) {  // the terminal could not be taken over
     status = end.status;

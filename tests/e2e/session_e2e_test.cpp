@@ -257,7 +257,9 @@ TEST(SessionE2E, BoardStoppedAndStartedAgainMidSession) {
       << t.ScreenText();
   EXPECT_EQ(t.RowText(1), IdleStatusLine());
   EXPECT_TRUE(HelpBoxShown(t)) << t.ScreenText();
-  ExpectBlankRows(t, 9, 25);
+  ExpectBlankRows(t, 9, 24);
+  // Row 25 says the line is down for as long as it is.
+  EXPECT_EQ(t.RowText(25), PaddedRow("line lost, reconnecting"));
 
   // Back again: the port reopens the link by itself (tavsim greets each opening with its
   // banner), and the lost line is not reported a second time.
@@ -271,6 +273,10 @@ TEST(SessionE2E, BoardStoppedAndStartedAgainMidSession) {
       5000))
       << t.ScreenText();
   EXPECT_FALSE(barAgain);
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == PaddedRow("reconnected"); }))
+      << t.ScreenText();
+  // ...for a few seconds, then row 25 is blank again.
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == Blank(80); }, 10000)) << t.ScreenText();
   t.Send("z");
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(10).starts_with("zz"); })) << t.ScreenText();
   EXPECT_EQ(t.ForegroundRow(10).substr(0, 2), "37");

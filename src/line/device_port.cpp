@@ -1,0 +1,115 @@
+// Picking the line by the device's name, and the note on row 25 while it is down.
+#include "line/device_port.h"
+
+#include <sys/epoll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include "line/network_form.h"
+
+namespace tav {
+namespace {
+
+constexpr const char* kLostNote = "line lost, reconnecting";
+constexpr const char* kBackNote = "reconnected";
+
+}  // namespace
+
+DevicePort::~DevicePort() {
+  Close();
+}
+
+void DevicePort::SetFailureSink(FailureSink* sink) {
+  local_.SetFailureSink(sink);
+  network_.SetFailureSink(sink);
+}
+
+void DevicePort::Open(int portNumber) {
+  OpenDevice(PosixSerialPort::DevicePath(portNumber));
+}
+
+void DevicePort::OpenDevice(const std::string& device) {
+  Close();
+  active_ = IsNetworkDevice(device) ? static_cast<SerialPort*>(&network_) : &local_;
+  active_->OpenDevice(device);
+  if (!active_->IsOpen()) return;
+  pollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+  timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  for (int fd : {active_->WakeFd(), timerFd_}) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    if (fd >= 0) ::epoll_ctl(pollFd_, EPOLL_CTL_ADD, fd, &ev);
+  }
+  downShown_ = reconnectedShown_ = givenUpShown_ = false;
+}
+
+std::string DevicePort::OpenFailure() const {
+  return active_ != nullptr ? active_->OpenFailure() : std::string();
+}
+
+bool DevicePort::IsOpen() const {
+  return active_ != nullptr && active_->IsOpen();
+}
+
+void DevicePort::UpdateNote() {
+  uint64_t expired = 0;
+  const bool timeUp = ::read(timerFd_, &expired, sizeof expired) > 0;
+  const bool network = active_ == &network_;
+  const bool down = network ? network_.LineDown() : local_.LineDown();
+  const std::string givenUp = network ? network_.GivenUp() : std::string();
+  if (display_ == nullptr || givenUpShown_) return;
+  if (!givenUp.empty()) {
+    display_->SetNote(givenUp);
+    givenUpShown_ = true;
+  } else if (down && !downShown_) {
+    display_->SetNote(kLostNote);
+    downShown_ = true;
+    reconnectedShown_ = false;
+  } else if (!down && downShown_) {
+    display_->SetNote(kBackNote);
+    downShown_ = false;
+    reconnectedShown_ = true;
+    itimerspec once{};
+    once.it_value.tv_sec = static_cast<time_t>(kReconnectedNoteSeconds);
+    ::timerfd_settime(timerFd_, 0, &once, nullptr);
+  } else if (timeUp && reconnectedShown_) {
+    display_->SetNote("");
+    reconnectedShown_ = false;
+  }
+}
+
+size_t DevicePort::Waiting() {
+  if (!IsOpen()) return 0;
+  UpdateNote();
+  return active_->Waiting();
+}
+
+std::string DevicePort::Take(size_t n) {
+  if (!IsOpen()) return {};
+  UpdateNote();
+  return active_->Take(n);
+}
+
+void DevicePort::Write(std::string_view bytes) {
+  if (!IsOpen()) return;
+  UpdateNote();
+  active_->Write(bytes);
+}
+
+unsigned long DevicePort::LineLosses() const {
+  return local_.LineLosses() + network_.LineLosses();
+}
+
+void DevicePort::Close() {
+  if (active_ != nullptr) active_->Close();
+  if (pollFd_ >= 0) ::close(pollFd_);
+  if (timerFd_ >= 0) ::close(timerFd_);
+  pollFd_ = timerFd_ = -1;
+  if (display_ != nullptr && (downShown_ || reconnectedShown_ || givenUpShown_)) {
+    display_->SetNote("");
+  }
+  downShown_ = reconnectedShown_ = givenUpShown_ = false;
+}
+
+}  // namespace tav

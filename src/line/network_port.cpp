@@ -1,0 +1,192 @@
+// The network line as the session sees it: opening and waiting for the first connection, the
+// receive buffer, the paced writes, and the failures raised at the next operation.
+#include "line/network_port.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "line/posix_serial_port.h"
+#include "ports/failure_codes.h"
+
+namespace tav {
+namespace {
+
+void Drain(int fd) {
+  uint64_t value;
+  [[maybe_unused]] ssize_t r = ::read(fd, &value, sizeof value);
+}
+
+}  // namespace
+
+NetworkPort::~NetworkPort() {
+  Close();
+}
+
+void NetworkPort::Open(int portNumber) {
+  OpenDevice(PosixSerialPort::DevicePath(portNumber));
+}
+
+void NetworkPort::Fail(const std::string& reason) {
+  openFailure_ = "tavterm: " + device_ + ": " + reason;  // as the termios port words it
+  Raise(kDeviceUnavailable);
+}
+
+void NetworkPort::OpenDevice(const std::string& device) {
+  if (open_) Close();
+  device_ = device;
+  openFailure_.clear();
+  std::string error;
+  if (!ParseNetworkForm(device, form_, error)) {
+    Fail(error);
+    return;
+  }
+  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  commandFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ring_.Allocate();
+    out_.clear();
+    signalled_ = stop_ = opened_ = openFailed_ = up_ = lineError_ = stalled_ = threadDone_ = false;
+    goneReported_ = true;
+    openReason_.clear();
+    givenUp_.clear();
+  }
+  paceUntil_ = {};
+  open_ = true;
+  thread_ = std::thread([this] { Run(); });
+  std::string reason;
+  {
+    // Name lookups and connects run on the gensio thread; the session only waits for the result.
+    std::unique_lock<std::mutex> lock(mutex_);
+    const bool settled = changed_.wait_for(lock, std::chrono::milliseconds(timing_.openLimitMs),
+                                           [&] { return opened_ || openFailed_ || threadDone_; });
+    if (opened_) return;
+    reason = openFailed_ ? openReason_
+             : settled   ? "the network line could not be set up"
+                         : "no answer from " + form_.Where() + " within " +
+                             std::to_string(timing_.openLimitMs / 1000) + " s";
+  }
+  Close();
+  Fail(reason);
+}
+
+void NetworkPort::Close() {
+  if (!open_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  Poke();
+  if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ring_.Release();
+    out_.clear();
+  }
+  ::close(wakeFd_);
+  ::close(commandFd_);
+  wakeFd_ = commandFd_ = -1;
+  open_ = false;
+}
+
+void NetworkPort::Signal() {
+  if (signalled_) return;
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t w = ::write(wakeFd_, &one, sizeof one);
+  signalled_ = true;
+}
+
+void NetworkPort::Poke() {
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t w = ::write(commandFd_, &one, sizeof one);
+}
+
+void NetworkPort::Raise(int code) {
+  if (sink_ != nullptr) sink_->HandleFailure(code);
+}
+
+bool NetworkPort::RaisePending() {
+  std::vector<int> codes;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!goneReported_) codes.push_back(kDeviceIoError), goneReported_ = true;
+    if (lineError_) codes.push_back(kDeviceIoError), lineError_ = false;
+  }
+  for (int code : codes) Raise(code);
+  return !codes.empty();
+}
+
+bool NetworkPort::LineDown() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return open_ && !up_;
+}
+
+std::string NetworkPort::GivenUp() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return givenUp_;
+}
+
+size_t NetworkPort::Waiting() {
+  if (!open_ || RaisePending()) return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (signalled_) {
+    Drain(wakeFd_);
+    signalled_ = false;
+  }
+  return up_ ? ring_.Count() : 0;
+}
+
+std::string NetworkPort::Take(size_t n) {
+  if (!open_ || RaisePending()) return {};
+  std::string out;
+  bool wasFull;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (signalled_) {
+      Drain(wakeFd_);
+      signalled_ = false;
+    }
+    if (!up_) return {};
+    wasFull = ring_.Full();
+    out = ring_.Take(n);
+  }
+  if (wasFull && !out.empty()) Poke();  // reading stopped on the full ring: room again
+  return out;
+}
+
+void NetworkPort::Write(std::string_view bytes) {
+  if (!open_ || RaisePending() || bytes.empty()) return;
+  using std::chrono::steady_clock;
+  bool stuck = false;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!up_) return;  // the line is down: what is typed meanwhile is not sent
+    // A line that stopped taking bytes was reported; until it takes them again, writes go nowhere.
+    if (stalled_ && !out_.empty()) return;
+    stalled_ = false;
+    // The board takes the bytes at the line rate, ten bits each, after those sent before.
+    const auto lineTime = std::chrono::microseconds(bytes.size() * 10 * 1000000 / kBaud);
+    paceUntil_ = std::max(paceUntil_, steady_clock::now()) + lineTime;
+    out_.append(bytes);
+    Poke();
+    size_t left = out_.size();
+    auto lastProgress = steady_clock::now();
+    const auto stallLimit = std::chrono::milliseconds(timing_.writeStallMs);
+    while (up_ && !stop_ && !out_.empty()) {
+      changed_.wait_for(lock, std::chrono::milliseconds(100));
+      if (out_.size() < left) {
+        left = out_.size();
+        lastProgress = steady_clock::now();
+      } else if (steady_clock::now() - lastProgress >= stallLimit) {
+        stuck = stalled_ = true;
+        break;
+      }
+    }
+    if (!stuck) changed_.wait_until(lock, paceUntil_, [&] { return !up_ || stop_; });
+  }
+  if (stuck) Raise(kDeviceIoError);
+}
+
+}  // namespace tav

@@ -1,0 +1,149 @@
+// The serial port of a board on another machine, reached through gensio: RFC 2217 (telnet with
+// the serial-port option, as ser2net serves it), raw TCP, or any gensio stack. Seen from the
+// session it behaves as the termios port: background reception into the same receive buffer, a
+// wake descriptor, the same failure codes, and a reconnect by itself after the line is lost.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "line/network_form.h"
+#include "line/receive_ring.h"
+#include "ports/failure.h"
+#include "ports/serial_port.h"
+
+struct gensio;
+struct gensio_time;
+struct gensio_os_funcs;
+struct gensio_iod;
+struct sergensio;
+
+namespace tav {
+
+class NetworkPort : public SerialPort {
+ public:
+  static constexpr size_t kReceiveBufferSize = ReceiveRing::kSize;
+  // The line rate the remote port is set to and the sending is paced at.
+  static constexpr int kBaud = 9600;
+
+  // The times the line keeps; the tests shorten them.
+  struct Timing {
+    int openLimitMs = 10000;   // a first connection not up by then fails the open
+    int reconnectMs = 1000;    // between tries after the line is lost
+    int askEveryMs = 5000;     // over RFC 2217 the baud rate is asked this often...
+    int lostAfterMs = 15000;   // ...and a question unanswered this long loses the line
+    int quickDropMs = 5000;    // a connection dropped sooner than this after it came up...
+    int quickDropsToStop = 3;  // ...this many times in a row stops the reconnecting
+    int writeStallMs = 5000;   // a write that moves no byte for this long is given up (57)
+  };
+
+  NetworkPort() = default;
+  ~NetworkPort() override;
+  NetworkPort(const NetworkPort&) = delete;
+  NetworkPort& operator=(const NetworkPort&) = delete;
+
+  void SetFailureSink(FailureSink* sink) { sink_ = sink; }
+  void SetTiming(const Timing& timing) { timing_ = timing; }
+
+  void Open(int portNumber) override;
+  // Opens one of the network forms and waits until the line is up or the open failed.
+  void OpenDevice(const std::string& device) override;
+  std::string OpenFailure() const override { return openFailure_; }
+  bool IsOpen() const override { return open_; }
+  size_t Waiting() override;
+  std::string Take(size_t n) override;
+  // Returns once the bytes are on their way at the line rate: the sending is paced at 9600 baud,
+  // 10 bits a byte, so that a transfer's progress is the board's.
+  void Write(std::string_view bytes) override;
+  void Close() override;
+  int WakeFd() const override { return wakeFd_; }
+  unsigned long LineLosses() const override { return losses_.load(); }
+
+  // Lost and not back yet; and, when reconnecting was given up, why (the wake descriptor fires
+  // at each change).
+  bool LineDown();
+  std::string GivenUp();
+
+  // gensio's events on the connection (its thread only).
+  int OnEvent(gensio* io, int event, int err, unsigned char* buf, size_t* buflen);
+
+ private:
+  using Time = std::chrono::steady_clock::time_point;
+  enum class Link { kIdle, kConnecting, kSetting, kUp, kClosing };
+
+  // The gensio thread (network_connection.cpp): all gensio calls happen there.
+  void Run();
+  void Connect();
+  void ConnectFailed(int err);
+  void Opened(int err);
+  void SettingAnswered(sergensio* sio, int err);
+  void BaudAnswered(sergensio* sio, int err);
+  void Up();
+  void Lost(const std::string& why);
+  void Closed();
+  void FreeSpent();
+  gensio_time NextWait();
+  void Tick();
+  void OnCommand();
+  void SendWaiting();
+  void StartClose();
+
+  void Signal();  // guarded by mutex_
+  void Poke();    // wakes the gensio thread
+  bool RaisePending();
+  void Raise(int code);
+  void Fail(const std::string& reason);
+
+  FailureSink* sink_ = nullptr;
+  Timing timing_;
+  NetworkForm form_;
+  std::string device_;
+  std::string openFailure_;
+  bool open_ = false;
+  int wakeFd_ = -1;
+  int commandFd_ = -1;  // the session's requests to the gensio thread
+  std::thread thread_;
+  Time paceUntil_{};
+  std::atomic<unsigned long> losses_{0};  // lines lost after they were up, for LineLosses
+
+  // Only the gensio thread touches these.
+  gensio_os_funcs* os_ = nullptr;
+  gensio_iod* commandIod_ = nullptr;
+  bool commandsCleared_ = false;
+  gensio* io_ = nullptr;
+  gensio* spent_ = nullptr;  // closed, to be freed outside gensio's callbacks
+  sergensio* sio_ = nullptr;
+  Link link_ = Link::kIdle;
+  int settingsWaiting_ = 0;
+  bool askWaiting_ = false;
+  Time askedAt_{}, lastAsk_{}, upAt_{}, retryAt_{}, connectAt_{};
+  bool wasUp_ = false;     // this connection came up
+  bool readHeld_ = false;  // reading stopped on a full ring
+  int quickDrops_ = 0;
+  std::string heardBeforeUp_;  // a server turning us away says why before it closes
+
+  // Shared with the session; guarded by mutex_.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  ReceiveRing ring_;
+  std::string out_;  // bytes the session handed over that gensio has not taken yet
+  bool signalled_ = false;
+  bool stop_ = false;
+  bool opened_ = false;      // the first connection came up
+  bool openFailed_ = false;  // the first connection failed; openReason_ says why
+  std::string openReason_;
+  bool up_ = false;
+  bool goneReported_ = true;
+  bool lineError_ = false;
+  bool stalled_ = false;
+  bool threadDone_ = false;
+  std::string givenUp_;
+};
+
+}  // namespace tav

@@ -1,0 +1,102 @@
+// The network line's traffic on its gensio thread: what the session asks for, bytes on their way
+// out, and gensio's events: received bytes into the ring, the server closing, line errors.
+#include <gensio/gensio.h>
+#include <gensio/sergensio.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "line/network_port.h"
+
+namespace tav {
+
+void NetworkPort::OnCommand() {
+  uint64_t value;
+  [[maybe_unused]] ssize_t r = ::read(commandFd_, &value, sizeof value);
+  if (link_ != Link::kUp) return;
+  if (readHeld_) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!ring_.Full()) {
+      readHeld_ = false;
+      gensio_set_read_callback_enable(io_, true);
+    }
+  }
+  SendWaiting();
+}
+
+void NetworkPort::SendWaiting() {
+  std::string chunk;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    chunk = out_.substr(0, 65536);
+  }
+  if (chunk.empty()) {
+    gensio_set_write_callback_enable(io_, false);
+    return;
+  }
+  gensiods taken = 0;
+  const int err = gensio_write(io_, &taken, chunk.data(), chunk.size(), nullptr);
+  if (err != 0) {
+    Lost("the connection failed");  // over raw TCP this is where a dead network shows
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    out_.erase(0, taken);
+    changed_.notify_all();
+    chunk.clear();
+    if (!out_.empty()) chunk = "more";
+  }
+  gensio_set_write_callback_enable(io_, !chunk.empty());
+}
+
+int NetworkPort::OnEvent(gensio* io, int event, int err, unsigned char* buf, size_t* buflen) {
+  if (io != io_) return GE_NOTSUP;
+  switch (event) {
+    case GENSIO_EVENT_READ: {
+      if (err != 0) {
+        Lost("the server closed the connection");
+        return 0;
+      }
+      if (link_ != Link::kUp) {
+        // Not board output: a server that turns the connection away says why here.
+        if (heardBeforeUp_.size() < 512) {
+          heardBeforeUp_.append(reinterpret_cast<char*>(buf), std::min<size_t>(*buflen, 512));
+        }
+        return 0;
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      *buflen = ring_.Put(reinterpret_cast<char*>(buf), *buflen);
+      if (ring_.Full()) {
+        // The program takes bytes slower than they come: the server waits, nothing is lost.
+        readHeld_ = true;
+        gensio_set_read_callback_enable(io_, false);
+      }
+      Signal();
+      return 0;
+    }
+    case GENSIO_EVENT_WRITE_READY:
+      if (link_ == Link::kUp) {
+        SendWaiting();
+      } else {
+        gensio_set_write_callback_enable(io_, false);
+      }
+      return 0;
+    case GENSIO_EVENT_SER_LINESTATE: {
+      const unsigned int state = *reinterpret_cast<unsigned int*>(buf);
+      constexpr unsigned int kErrors = SERGENSIO_LINESTATE_OVERRUN_ERR |
+                                       SERGENSIO_LINESTATE_PARITY_ERR |
+                                       SERGENSIO_LINESTATE_FRAMING_ERR | SERGENSIO_LINESTATE_BREAK;
+      if ((state & kErrors) != 0 && link_ == Link::kUp) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lineError_ = true;
+        Signal();
+      }
+      return 0;
+    }
+    default:
+      return GE_NOTSUP;
+  }
+}
+
+}  // namespace tav
