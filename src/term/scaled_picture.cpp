@@ -14,7 +14,7 @@ namespace {
 // For one axis of `out` output pixels over `in` screen pixels: the first screen pixel of each
 // output pixel and one past its last. Enlarged, an output pixel shows the screen pixel under its
 // centre; reduced, each screen pixel counts for the one output pixel under its centre, so that
-// the spans part the screen without gaps or overlap.
+// the spans cover the screen without gaps or overlap.
 struct Spans {
   std::vector<int> from, to;
   Spans(int out, int in) : from(static_cast<size_t>(out)), to(static_cast<size_t>(out)) {

@@ -4,7 +4,7 @@
   graph_screenshot_check.py SHOT.ppm COLS ROWS [--exact]
 
 The terminal's own background is blue, so the text area (which tavterm paints black) is the
-part that is not blue. Passes when the picture stands in the top left corner of the text area,
+area that is not blue. Passes when the picture stands in the top left corner of the text area,
 fills at least 90% of the usable width or height (the height less the bottom row), whichever
 limits it; frame corners, grid lines and data points stand in their colours; the picture holds
 no colour but black, grey, yellow and white (within 12 of each channel; with --exact, those
