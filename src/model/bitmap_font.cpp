@@ -45,13 +45,23 @@ char32_t NextUtf8(const std::string& d, size_t& i, size_t end) {
   return more == 0 ? cp : 0xFFFD;
 }
 
+// What a font file gives: the glyphs of the code page 437 bytes scaled to 16 rows, the file's own
+// cell height, and which bytes its Unicode table named (all of them for a font without one).
+struct ParsedFont {
+  Glyphs16 glyphs{};
+  int height = 16;
+  std::array<bool, 256> named{};
+};
+
 // Picks the glyph for each code page 437 byte: through the font's Unicode table when it has one,
 // else by position (console fonts without a table are in code page 437 order).
-Glyphs16 PickGlyphs(const std::vector<std::array<uint8_t, 16>>& glyphs,
-                    const std::map<char32_t, size_t>& unicode) {
-  Glyphs16 out{};
+ParsedFont PickGlyphs(const std::vector<std::array<uint8_t, 16>>& glyphs,
+                      const std::map<char32_t, size_t>& unicode, int height) {
+  ParsedFont out;
+  out.height = height;
   for (int b = 0; b < 256; ++b) {
     size_t index = static_cast<size_t>(b);
+    out.named[b] = true;
     if (!unicode.empty()) {
       const char32_t cp = cp437::Glyph(static_cast<uint8_t>(b));
       auto it = unicode.find(cp);
@@ -59,8 +69,10 @@ Glyphs16 PickGlyphs(const std::vector<std::array<uint8_t, 16>>& glyphs,
         index = it->second;
       else if (cp == U' ' || b == 0 || b == 255)
         index = glyphs.size();  // blank
+      else
+        out.named[b] = false;
     }
-    if (index < glyphs.size()) out[b] = glyphs[index];
+    if (index < glyphs.size()) out.glyphs[b] = glyphs[index];
   }
   return out;
 }
@@ -75,7 +87,7 @@ std::array<uint8_t, 16> Rows16(const std::string& d, size_t at, int height, int 
   return rows;
 }
 
-std::optional<Glyphs16> ParsePsf(const std::string& d) {
+std::optional<ParsedFont> ParsePsf(const std::string& d) {
   std::vector<std::array<uint8_t, 16>> glyphs;
   std::map<char32_t, size_t> unicode;
   if (d.size() >= 4 && static_cast<uint8_t>(d[0]) == 0x36 && static_cast<uint8_t>(d[1]) == 0x04) {
@@ -97,7 +109,7 @@ std::optional<Glyphs16> ParsePsf(const std::string& d) {
           unicode.emplace(v, g);
       }
     }
-    return PickGlyphs(glyphs, unicode);
+    return PickGlyphs(glyphs, unicode, height);
   }
   if (d.size() >= 32 && U32(d, 0) == 0x864AB572u) {
     const uint32_t headerSize = U32(d, 8), flags = U32(d, 12), count = U32(d, 16);
@@ -126,7 +138,7 @@ std::optional<Glyphs16> ParsePsf(const std::string& d) {
         }
       }
     }
-    return PickGlyphs(glyphs, unicode);
+    return PickGlyphs(glyphs, unicode, static_cast<int>(height));
   }
   return std::nullopt;
 }
@@ -170,17 +182,45 @@ std::vector<std::string> BitmapFont::DefaultPaths() {
   return {"/usr/share/consolefonts/default8x16.psf.gz", "/usr/share/unifont/unifont.hex"};
 }
 
+std::vector<std::string> BitmapFont::DefaultSmallPaths() {
+  return {"/usr/share/consolefonts/lat1-08.psf.gz", "/usr/share/consolefonts/lat9w-08.psf.gz"};
+}
+
 std::shared_ptr<const BitmapFont> BitmapFont::Load(const std::vector<std::string>& paths,
-                                                   std::string& error) {
+                                                   std::string& error,
+                                                   const std::vector<std::string>& smallPaths) {
+  std::shared_ptr<BitmapFont> font;
   for (const std::string& path : paths) {
     const auto data = ReadMaybeGzip(path);
     if (!data) continue;
     const bool hex = path.size() >= 4 && path.compare(path.size() - 4, 4, ".hex") == 0;
-    const auto glyphs = hex ? ParseHex(*data) : ParsePsf(*data);
-    if (glyphs) return std::make_shared<const BitmapFont>(*glyphs);
+    std::optional<Glyphs16> glyphs;
+    if (hex) {
+      glyphs = ParseHex(*data);
+    } else if (const auto psf = ParsePsf(*data)) {
+      glyphs = psf->glyphs;
+    }
+    if (glyphs) {
+      font = std::make_shared<BitmapFont>(*glyphs);
+      break;
+    }
   }
-  error = "Graph font not found: install console-data or unifont";
-  return nullptr;
+  if (!font) {
+    error = "Graph font not found: install console-data or unifont";
+    return nullptr;
+  }
+  for (const std::string& path : smallPaths) {
+    const auto data = ReadMaybeGzip(path);
+    const auto psf = data ? ParsePsf(*data) : std::nullopt;
+    if (!psf || psf->height != 8) continue;
+    // Read at 16 rows, every row of the 8-row font stands twice.
+    for (int b = 0; b < 256; ++b) {
+      if (!psf->named[b]) continue;
+      for (int r = 0; r < 8; ++r) font->small8_[b][r] = psf->glyphs[b][2 * r];
+    }
+    break;
+  }
+  return font;
 }
 
 BitmapFont::BitmapFont(const Glyphs16& glyphs16) : rows16_(glyphs16) {
@@ -192,12 +232,18 @@ BitmapFont::BitmapFont(const Glyphs16& glyphs16) : rows16_(glyphs16) {
     // 8 rows: each pair of rows merged, so that no one-pixel stroke is lost.
     for (int r = 0; r < 8; ++r) rows8_[b][r] = static_cast<uint8_t>(g[2 * r] | g[2 * r + 1]);
   }
+  small8_ = rows8_;
 }
 
 const uint8_t* BitmapFont::Glyph(int height, uint8_t byte) const {
   if (height == 14) return rows14_[byte].data();
   if (height == 8) return rows8_[byte].data();
   return rows16_[byte].data();
+}
+
+const uint8_t* BitmapFont::SmallGlyph(int height, uint8_t byte) const {
+  if (height == 8) return small8_[byte].data();
+  return Glyph(height, byte);
 }
 
 }  // namespace tav

@@ -74,6 +74,8 @@ class PixelScreen {
   // Whether the bitmap font could be loaded (loading it on first use), and why not.
   bool HasFont();
   const std::string& FontError() const { return fontError_; }
+  // The font the text layer was drawn with; null before the first text or when it is missing.
+  const BitmapFont* Font() const { return font_.get(); }
 
   // Bumped on every change; presenters skip work when nothing changed.
   uint64_t Generation() const { return generation_; }

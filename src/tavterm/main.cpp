@@ -49,8 +49,10 @@ int main(int argc, char** argv) {
   std::string report;
   try {
     // Asked before ncurses takes the terminal: can it show real pixels?
-    const tav::PixelView pixelView(tav::DetectPixelCapability(STDIN_FILENO, STDOUT_FILENO),
-                                   STDOUT_FILENO);
+    tav::CellSize answeredCell;
+    const tav::PixelCapability pixelsHere =
+        tav::DetectPixelCapability(STDIN_FILENO, STDOUT_FILENO, &answeredCell);
+    const tav::PixelView pixelView(pixelsHere, STDOUT_FILENO, nullptr, answeredCell);
     const tav::TextScreen blank;
     tav::CursesTerminal terminal(blank);
     port.SetNoteDisplay(&terminal);

@@ -1,5 +1,5 @@
 // The pixel screen as a sixel image (our encoder) or a kitty image (chafa, loaded at the first
-// such picture), at a whole-number scale in the 16 standard colours, without dithering.
+// such picture), fitted to the terminal in the 16 standard colours, without dithering.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -9,17 +9,10 @@
 #include "model/pixel_screen.h"
 #include "term/chafa_library.h"
 #include "term/pixel_view.h"
+#include "term/scaled_picture.h"
 #include "term/sixel.h"
 
 namespace tav {
-
-std::pair<int, int> PixelScale(int width, int height, int availableWidth, int availableHeight) {
-  const int up = std::min(availableWidth / width, availableHeight / height);
-  if (up >= 1) return {up, 1};
-  int down = 2;
-  while (width / down > availableWidth || height / down > availableHeight) ++down;
-  return {1, down};
-}
 
 #ifdef TAV_HAVE_CHAFA
 namespace {
@@ -28,18 +21,6 @@ namespace {
 constexpr std::array<uint32_t, 16> kRgb = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
-// The colour of an output pixel when the screen is reduced by `down`: the most frequent colour
-// other than black in its block, so that a one-pixel line survives.
-int BlockColour(const PixelScreen& p, int x0, int y0, int down) {
-  std::array<int, 16> count{};
-  for (int y = y0; y < y0 + down; ++y)
-    for (int x = x0; x < x0 + down; ++x) ++count[p.At(x, y)];
-  int best = 0;
-  for (int c = 1, most = 0; c < 16; ++c)
-    if (count[c] > most) most = count[c], best = c;
-  return best;
-}
 
 // Term info with the kitty protocol's sequences, whatever the environment says.
 ChafaTermInfo* KittyTermInfo(const ChafaLibrary& c) {
@@ -58,14 +39,10 @@ std::string RenderPixels(const ChafaLibrary* chafa, const PixelScreen& p, PixelC
   // The bottom row stays free: a picture reaching it would scroll the terminal when the cursor
   // moves on after it.
   const int usableRows = termRows > 1 ? termRows - 1 : 1;
-  const auto [up, down] =
-      PixelScale(p.Width(), p.Height(), termCols * cellWidth, usableRows * cellHeight);
-  const int w = p.Width() * up / down, h = p.Height() * up / down;
-  std::vector<uint8_t> scaled(static_cast<size_t>(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      scaled[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(
-          down > 1 ? BlockColour(p, x * down, y * down, down) : p.At(x / up, y / up));
+  const PictureSize size =
+      FitPicture(p.Width(), p.Height(), termCols * cellWidth, usableRows * cellHeight);
+  const int w = size.width, h = size.height;
+  const std::vector<uint8_t> scaled = ScalePicture(p, size);
 
   std::string out = "\x1b[0;40m\x1b[2J\x1b[1;1H";
   if (how == PixelCapability::kSixel) {

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,8 +17,20 @@
 namespace tav {
 namespace {
 
-// Sends DA1 and collects the answer up to its final "c", at most about 200 ms.
-std::string AskDa1(int ttyIn, int ttyOut) {
+bool Da1Complete(const std::string& answer) {
+  const size_t start = answer.find("\x1b[?");
+  return start != std::string::npos && answer.find('c', start) != std::string::npos;
+}
+
+// Whether the terminal's size in cells and pixels says nothing about the pixels.
+bool NoPixelSize(int tty) {
+  winsize ws{};
+  return ioctl(tty, TIOCGWINSZ, &ws) != 0 || ws.ws_xpixel == 0 || ws.ws_ypixel == 0;
+}
+
+// Sends DA1, after the cell size query CSI 16 t when `cellSize`, and collects the answers up to
+// DA1's final "c" (every terminal answers DA1), at most about 200 ms.
+std::string AskTerminal(int ttyIn, int ttyOut, bool cellSize) {
   if (!isatty(ttyIn) || !isatty(ttyOut)) return "";
   termios saved{};
   if (tcgetattr(ttyIn, &saved) != 0) return "";
@@ -27,8 +40,9 @@ std::string AskDa1(int ttyIn, int ttyOut) {
   raw.c_cc[VTIME] = 0;
   tcsetattr(ttyIn, TCSANOW, &raw);
   std::string answer;
-  if (write(ttyOut, "\x1b[c", 3) == 3) {
-    for (int waited = 0; waited < 200 && answer.find('c') == std::string::npos;) {
+  const std::string ask = cellSize ? "\x1b[16t\x1b[c" : "\x1b[c";
+  if (write(ttyOut, ask.data(), ask.size()) == static_cast<ssize_t>(ask.size())) {
+    for (int waited = 0; waited < 200 && !Da1Complete(answer);) {
       pollfd pfd{ttyIn, POLLIN, 0};
       if (poll(&pfd, 1, 20) <= 0) {
         waited += 20;
@@ -62,6 +76,18 @@ bool Da1HasSixel(const std::string& answer) {
   return false;
 }
 
+CellSize CellSizeAnswer(const std::string& answer) {
+  const size_t start = answer.find("\x1b[6;");
+  if (start == std::string::npos) return {};
+  int height = 0, width = 0;
+  char end = 0;
+  if (std::sscanf(answer.c_str() + start + 4, "%d;%d%c", &height, &width, &end) != 3 ||
+      end != 't' || height <= 0 || width <= 0) {
+    return {};
+  }
+  return {width, height};
+}
+
 PixelCapability ChoosePixelCapability(bool chafaKitty, bool chafaSixel, bool da1Sixel,
                                       const char* override) {
   const std::string wanted = override ? override : "";
@@ -78,19 +104,25 @@ PixelCapability ChoosePixelCapability(bool chafaKitty, bool chafaSixel, bool da1
 #endif
 }
 
-PixelCapability DetectPixelCapability(int ttyIn, int ttyOut) {
+PixelCapability DetectPixelCapability(int ttyIn, int ttyOut, CellSize* answered) {
   const char* override = std::getenv("TAVTERM_GRAPHICS");
   if (override && std::strcmp(override, "symbols") == 0) return PixelCapability::kSymbols;
   const ChafaTerminalHints hints = AskChafaAboutTerminal(kChafaSoname, environ);
-  const bool da1 = !hints.kitty && !hints.sixel && Da1HasSixel(AskDa1(ttyIn, ttyOut));
-  return ChoosePixelCapability(hints.kitty, hints.sixel, da1, override);
+  const bool askDa1 = !hints.kitty && !hints.sixel;
+  const bool askCellSize = answered != nullptr && NoPixelSize(ttyOut);
+  const std::string answer =
+      askDa1 || askCellSize ? AskTerminal(ttyIn, ttyOut, askCellSize) : std::string();
+  if (askCellSize) *answered = CellSizeAnswer(answer);
+  return ChoosePixelCapability(hints.kitty, hints.sixel, askDa1 && Da1HasSixel(answer), override);
 }
 
 std::string PixelView::Render(const PixelScreen& p, int termRows, int termCols) const {
   if (how_ != PixelCapability::kSymbols) {
+    // The pixels the tty reports now (they follow font changes), else the start-up answer.
     winsize ws{};
-    int cellWidth = 0, cellHeight = 0;
-    if (ioctl(ttyOut_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    int cellWidth = answered_.width, cellHeight = answered_.height;
+    if (ioctl(ttyOut_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 &&
+        ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
       cellWidth = ws.ws_xpixel / ws.ws_col;
       cellHeight = ws.ws_ypixel / ws.ws_row;
     }

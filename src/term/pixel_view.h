@@ -14,11 +14,21 @@ struct ChafaLibrary;  // platform/chafa_library.h
 
 enum class PixelCapability { kSymbols, kSixel, kKitty };
 
+// A terminal cell in pixels; 0 x 0 when unknown.
+struct CellSize {
+  int width = 0;
+  int height = 0;
+};
+
 // What the terminal can show, asked once at start-up before ncurses takes the terminal: chafa's
 // reading of the environment (in a child process, see AskChafaAboutTerminal), then a DA1 query
 // on the tty (attribute 4 is sixel), waiting at most about 200 ms for the answer.
-// TAVTERM_GRAPHICS=pixels|symbols overrides the answer.
-PixelCapability DetectPixelCapability(int ttyIn, int ttyOut);
+// TAVTERM_GRAPHICS=pixels|symbols overrides the answer. When `answered` is given and the tty
+// reports no pixel size, the cell size query CSI 16 t goes out before DA1 and its answer is put
+// there (0 x 0 when the terminal does not answer it).
+PixelCapability DetectPixelCapability(int ttyIn, int ttyOut, CellSize* answered = nullptr);
+// The cell size in an answer to CSI 16 t ("ESC [ 6 ; height ; width t"), 0 x 0 without one.
+CellSize CellSizeAnswer(const std::string& answer);
 // The pure part of the choice: the terminal's answers and the override text (may be null).
 PixelCapability ChoosePixelCapability(bool chafaKitty, bool chafaSixel, bool da1Sixel,
                                       const char* override);
@@ -38,25 +48,23 @@ struct SymbolCell {
 std::vector<std::vector<SymbolCell>> BuildSymbolPicture(const PixelScreen& p, int rows, int cols);
 // The bytes that draw the character picture from the top left corner of the terminal.
 std::string RenderSymbols(const PixelScreen& p, int termRows, int termCols);
-// The bytes that draw the screen as an image at a whole-number scale (enlarged where the
-// terminal has room, 1:1 where it just fits, halved, thirded... where it does not), or an empty
-// text for a kitty picture when `chafa` is null (this build has none, or libchafa cannot be
-// loaded). Sixel is encoded here and needs no chafa.
+// The bytes that draw the screen as an image as large as fits above the terminal's bottom row
+// (see ScalePicture), or an empty text for a kitty picture when `chafa` is null (this build has
+// none, or libchafa cannot be loaded). Sixel is encoded here and needs no chafa. A cell size of
+// 0 is taken as 8 x 16.
 std::string RenderPixels(const ChafaLibrary* chafa, const PixelScreen& p, PixelCapability how,
                          int termRows, int termCols, int cellWidth, int cellHeight);
-// The scale as (numerator, denominator), one of them 1: the largest enlargement that fits, else
-// the smallest reduction.
-std::pair<int, int> PixelScale(int width, int height, int availableWidth, int availableHeight);
 
 // The renderer handed to the terminal: holds the choice made at start-up and asks the tty for
-// its cell size in pixels at each drawing. libchafa is loaded through `chafa` (by default the
-// program's Chafa()) at the first kitty picture; where it cannot be, the graph is drawn in
-// symbols, as on a terminal without pixels.
+// its size in pixels (TIOCGWINSZ) at each drawing; where the tty reports none, the cell size the
+// terminal answered at start-up (`answered`) holds, and without that 8 x 16. libchafa is loaded
+// through `chafa` (by default the program's Chafa()) at the first kitty picture; where it cannot
+// be, the graph is drawn in symbols, as on a terminal without pixels.
 class PixelView {
  public:
   using ChafaLoader = const ChafaLibrary* (*)();
-  PixelView(PixelCapability how, int ttyOut, ChafaLoader chafa = nullptr)
-      : how_(how), ttyOut_(ttyOut), chafa_(chafa) {}
+  PixelView(PixelCapability how, int ttyOut, ChafaLoader chafa = nullptr, CellSize answered = {})
+      : how_(how), ttyOut_(ttyOut), chafa_(chafa), answered_(answered) {}
   std::string Render(const PixelScreen& p, int termRows, int termCols) const;
   PixelCapability How() const { return how_; }
 
@@ -64,6 +72,7 @@ class PixelView {
   PixelCapability how_;
   int ttyOut_;
   ChafaLoader chafa_;
+  CellSize answered_;
 };
 
 }  // namespace tav

@@ -1,26 +1,37 @@
 #!/bin/sh
-# graph_screenshot.sh: runs tavterm against tavsim in xterm -ti vt340 (sixel) under Xvfb, opens
-# the graph view with Ctrl-G and takes a screenshot; passes when the picture shows the yellow
-# data lines as real pixels, pixel exact in the standard colours. Skips (exit 77) when xterm,
-# Xvfb, ImageMagick or the programs are missing.
+# graph_screenshot.sh CASE: runs tavterm against tavsim in a real terminal under Xvfb, opens the
+# graph view with Ctrl-G, takes screenshots and checks them with graph_screenshot_check.py (the
+# picture fills the terminal, lines in their colours, nothing blended, digits legible). Skips
+# (exit 77) when the terminal, Xvfb, ImageMagick or the programs are missing. The cases:
+#
+#   xterm-80x24   xterm -ti vt340 (sixel) at its default font, 80 x 24
+#   xterm-80x25   the same at 80 x 25
+#   xterm-14pt    xterm -ti vt340 with Monospace at 14 pt, 80 x 24
+#   kitty-80x25   kitty (the kitty protocol through chafa) at 80 x 25, then the window resized:
+#                 the picture is drawn again at the new size
 #
 #   TAVTERM_BIN, TAVSIM_BIN  the programs (default build/tavterm, build/tavsim)
-#   TAVSIM_PTY               the simulator's device when tavsim is started elsewhere; otherwise
-#                            tavsim is started here and must print its device on its first line
-#   KEYS                     the keys typed into tavterm before the graph, printf-style
-#                            (default: port 1, then Ctrl-G and the start address 4096)
-#   OUT                      where the screenshot goes (default graph-screenshot.png)
+#   OUT                      where the last screenshot goes (default graph-screenshot-CASE.png)
+#   WAIT                     seconds to wait for each picture (default 40)
 set -eu
 
+case=${1:-xterm-80x24}
 skip() { echo "SKIP: $*"; exit 77; }
-for tool in xterm Xvfb import convert python3; do
+case $case in
+  xterm-*) terminal=xterm ;;
+  kitty-*) terminal=kitty ;;
+  *) echo "unknown case $case"; exit 2 ;;
+esac
+for tool in "$terminal" Xvfb import convert python3 xdotool; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool not found"
 done
 TAVTERM_BIN=${TAVTERM_BIN:-build/tavterm}
 TAVSIM_BIN=${TAVSIM_BIN:-build/tavsim}
-OUT=${OUT:-graph-screenshot.png}
-KEYS=${KEYS:-'1\r\007 4096\r'}
+OUT=${OUT:-graph-screenshot-$case.png}
+WAIT=${WAIT:-40}
+here=$(cd "$(dirname "$0")" && pwd)
 [ -x "$TAVTERM_BIN" ] || skip "tavterm not built ($TAVTERM_BIN)"
+[ -x "$TAVSIM_BIN" ] || skip "tavsim not built ($TAVSIM_BIN)"
 
 work=$(mktemp -d)
 pids=""
@@ -30,36 +41,48 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# A free display number.
-disp=99
-while [ -e "/tmp/.X11-unix/X$disp" ] || [ -e "/tmp/.X$disp-lock" ]; do disp=$((disp + 1)); done
-Xvfb ":$disp" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and says which.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids="$pids $!"
-sleep 1
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 
-if [ -z "${TAVSIM_PTY:-}" ]; then
-  [ -x "$TAVSIM_BIN" ] || skip "tavsim not built ($TAVSIM_BIN)"
-  "$TAVSIM_BIN" >"$work/sim.out" 2>"$work/sim.err" &
-  pids="$pids $!"
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    [ -s "$work/sim.out" ] && break
-    sleep 0.2
-  done
-  TAVSIM_PTY=$(head -n 1 "$work/sim.out")
-fi
+"$TAVSIM_BIN" >"$work/sim.out" 2>"$work/sim.err" &
+pids="$pids $!"
+for _ in $(seq 100); do
+  [ -s "$work/sim.out" ] && break
+  sleep 0.1
+done
+TAVSIM_PTY=$(head -n 1 "$work/sim.out")
 [ -n "$TAVSIM_PTY" ] || { echo "FAIL: tavsim gave no device"; exit 1; }
 
-# tavterm runs on a pseudo-terminal of its own inside xterm, so that the keys can be typed for it
-# (there is no way to type into xterm from outside without more tools); everything else, the DA1
-# answer included, passes through unchanged.
+# tavterm runs on a pseudo-terminal of its own inside the terminal, so that its keys can be
+# typed (port 1, then Ctrl-G and the start address 4096); everything else passes through, the
+# terminal's answers and size changes too. The terminal's size (rows, columns, pixels) and its
+# window go into files for the checks.
 cat >"$work/feed.py" <<'PY'
-import fcntl, os, pty, select, struct, sys, termios, time, tty
-keys = sys.argv[1].encode().decode("unicode_escape").encode("latin-1")
+import fcntl, os, pty, select, signal, sys, termios, time, tty
+work, program = sys.argv[1], sys.argv[2]
+keys = b"1\r\007 4096\r"
 pid, fd = pty.fork()
 if pid == 0:
-    os.execv(sys.argv[2], [sys.argv[2]])
-size = fcntl.ioctl(0, termios.TIOCGWINSZ, b"\0" * 8)
-fcntl.ioctl(fd, termios.TIOCSWINSZ, size)
+    os.execv(program, [program])
+def copy_size(*_):
+    size = fcntl.ioctl(0, termios.TIOCGWINSZ, b"\0" * 8)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, size)
+    rows, cols, xpixel, ypixel = __import__("struct").unpack("HHHH", size)
+    with open(work + "/size.tmp", "w") as f:
+        f.write("%d %d %d %d\n" % (cols, rows, xpixel, ypixel))
+    os.replace(work + "/size.tmp", work + "/size")
+copy_size()
+signal.signal(signal.SIGWINCH, copy_size)
+with open(work + "/window", "w") as f:
+    f.write(os.environ.get("WINDOWID", ""))
 tty.setraw(0)
 start = time.time()
 typed = 0
@@ -69,100 +92,83 @@ while True:
         if keys[typed:typed + 1] != b" ":
             os.write(fd, keys[typed:typed + 1])
         typed += 1
-    r, _, _ = select.select([0, fd], [], [], 0.05)
     try:
+        r, _, _ = select.select([0, fd], [], [], 0.05)
         if fd in r:
             os.write(1, os.read(fd, 65536))
         if 0 in r:
             os.write(fd, os.read(0, 1024))
+    except InterruptedError:
+        continue
     except OSError:
         break
 PY
 
-TAVTERM_COM1="$TAVSIM_PTY" DISPLAY=":$disp" xterm -ti vt340 -geometry 100x40 -fa Monospace -fs 10 \
-  -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' \
-  -e python3 "$work/feed.py" "$KEYS" "$TAVTERM_BIN" >"$work/xterm.log" 2>&1 &
+feed="python3 $work/feed.py $work $TAVTERM_BIN"
+export TAVTERM_COM1="$TAVSIM_PTY"
+case $case in
+  xterm-80x24) set -- -geometry 80x24 ;;
+  xterm-80x25) set -- -geometry 80x25 ;;
+  xterm-14pt) set -- -geometry 80x24 -fa Monospace -fs 14 ;;
+esac
+if [ "$terminal" = xterm ]; then
+  # xterm paints sixels as they come: exactly the four colours.
+  exact=--exact
+  xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' \
+    -bg blue -fg grey "$@" -e $feed >"$work/terminal.log" 2>&1 &
+else
+  # kitty on the software renderer, with nothing of the user's configuration. Its OpenGL drawing
+  # dims a few image pixels by about 5% (every 128th column, even for a picture at 1:1), so its
+  # colours are checked within a small distance of the four.
+  exact=
+  mkdir -p "$work/home"
+  HOME="$work/home" XDG_CONFIG_HOME="$work/home" LIBGL_ALWAYS_SOFTWARE=1 \
+    kitty --config NONE -o initial_window_width=80c -o initial_window_height=25c \
+    -o remember_window_size=no -o background=#0000ff -o foreground=#aaaaaa \
+    $feed >"$work/terminal.log" 2>&1 &
+fi
 pids="$pids $!"
 
-# Screenshots once a second from the fifth on until the data lines are there (a loaded machine
-# is slower), then one more a moment later, so that the picture checked is the finished one.
-yellow_in() {
-  convert "$1" -fuzz 20% -fill black +opaque '#FFFF00' -fill white -opaque '#FFFF00' \
-    -format '%[fx:int(mean*w*h)]' info:
+# Screenshots of the terminal's window until the check passes (a loaded machine is slower, and
+# a picture may be caught half drawn), at most WAIT seconds; the last check's verdict counts.
+check_until_it_passes() {
+  started=$(date +%s)
+  while :; do
+    if [ -s "$work/size" ] && [ -s "$work/window" ]; then
+      window=$(cat "$work/window")
+      if import -window "$window" "$work/shot.png" 2>/dev/null; then
+        convert "$work/shot.png" "$work/shot.ppm"
+        read -r cols rows xpixel ypixel <"$work/size"
+        if python3 "$here/graph_screenshot_check.py" "$work/shot.ppm" "$cols" "$rows" $exact \
+          >"$work/check.log" 2>&1; then
+          cp "$work/shot.png" "$OUT"
+          echo "$1: ${cols}x$rows cells, ${xpixel}x$ypixel pixels reported"
+          cat "$work/check.log"
+          return 0
+        fi
+      fi
+    fi
+    if [ $(($(date +%s) - started)) -ge "$WAIT" ]; then
+      [ -s "$work/shot.png" ] && cp "$work/shot.png" "$OUT"
+      echo "FAIL: $1: no passing picture within $WAIT s (screenshot in $OUT)"
+      cat "$work/check.log" 2>/dev/null || true
+      tail -5 "$work/terminal.log"
+      return 1
+    fi
+    sleep 1
+  done
 }
-sleep 5
-waited=5
-while :; do
-  DISPLAY=":$disp" import -window root "$OUT"
-  yellow=$(yellow_in "$OUT")
-  [ "$yellow" -gt 500 ] || [ "$waited" -ge "${WAIT:-30}" ] && break
-  sleep 1
-  waited=$((waited + 1))
-done
-sleep 0.5
-DISPLAY=":$disp" import -window root "$OUT"
-yellow=$(yellow_in "$OUT")
-# The picture has black, grey frames and grid, yellow data and the white title, plus xterm's own
-# border: anything more is blended pixels, where one-pixel lines fade or vanish.
-colours=$(convert "$OUT" -format %k info:)
-echo "screenshot: $OUT ($yellow yellow pixels, $colours colours)"
-if [ "$yellow" -le 500 ]; then
-  echo "FAIL: no graph lines in the screenshot"
-  exit 1
+
+check_until_it_passes "$case"
+if [ "$terminal" = kitty ]; then
+  # A larger window: tavterm hears of it and draws the picture again to fit.
+  before=$(cat "$work/size")
+  xdotool windowsize "$(cat "$work/window")" 1000 640
+  started=$(date +%s)
+  while [ "$(cat "$work/size")" = "$before" ] && [ $(($(date +%s) - started)) -lt "$WAIT" ]; do
+    sleep 0.2
+  done
+  [ "$(cat "$work/size")" != "$before" ] || { echo "FAIL: the window did not resize"; exit 1; }
+  check_until_it_passes "$case resized"
 fi
-if [ "$colours" -gt 5 ]; then
-  echo "FAIL: $colours colours: the picture was resampled"
-  exit 1
-fi
-
-# Pixels of the 640 x 480 screen, found in the screenshot by the left frame's bottom edge (the grey
-# run of 257 pixels from (44, 328); the sine's crest touches the top edge): frame corners and grid lines in light grey, the ramp of the
-# right half (tavsim's 4352) in yellow from one pixel inside the frame, drawn over the grid.
-convert "$OUT" "$work/shot.ppm"
-python3 - "$work/shot.ppm" <<'PY'
-import sys
-data = open(sys.argv[1], "rb").read()
-fields, pos = [], 0
-while len(fields) < 4:
-    while data[pos:pos + 1].isspace():
-        pos += 1
-    end = pos
-    while not data[end:end + 1].isspace():
-        end += 1
-    fields.append(data[pos:end])
-    pos = end
-width, height = int(fields[1]), int(fields[2])
-pixels = data[pos + 1:]
-
-def at(x, y):
-    i = (y * width + x) * 3
-    return tuple(pixels[i:i + 3])
-
-def near(c, want):
-    return all(abs(a - b) <= 8 for a, b in zip(c, want))
-
-GREY, YELLOW = (170, 170, 170), (255, 255, 85)
-origin = None
-for y in range(height):
-    run = 0
-    for x in range(width):
-        run = run + 1 if near(at(x, y), GREY) else 0
-        if run == 257 and (x + 1 >= width or not near(at(x + 1, y), GREY)):
-            origin = (x - 256 - 44, y - 328)
-            break
-    if origin:
-        break
-if not origin:
-    print("FAIL: the graph's frame is not in the screenshot")
-    sys.exit(1)
-ox, oy = origin
-checks = [((44, 72), GREY), ((300, 328), GREY), ((340, 72), GREY), ((596, 328), GREY),
-          ((108, 100), GREY), ((532, 100), GREY), ((60, 136), GREY), ((400, 264), GREY),
-          ((341, 327), YELLOW), ((468, 200), YELLOW), ((596, 72), YELLOW), ((30, 200), (0, 0, 0))]
-bad = [(p, want, at(ox + p[0], oy + p[1])) for p, want in checks
-       if not near(at(ox + p[0], oy + p[1]), want)]
-for p, want, got in bad:
-    print("FAIL: pixel %s is %s, not %s" % (p, got, want))
-sys.exit(1 if bad else 0)
-PY
 echo "PASS"

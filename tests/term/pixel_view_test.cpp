@@ -85,27 +85,22 @@ TEST(SymbolPicture, RenderedBytesDrawRowByRowInTerminalColours) {
   EXPECT_EQ(out.find("\x1b[25;1H"), std::string::npos);
 }
 
-TEST(PixelScale, WholeNumbersOnly) {
-  EXPECT_EQ(PixelScale(640, 480, 800, 640), std::make_pair(1, 1));
-  EXPECT_EQ(PixelScale(640, 480, 1920, 1080), std::make_pair(2, 1));
-  EXPECT_EQ(PixelScale(640, 480, 640, 384), std::make_pair(1, 2));
-  EXPECT_EQ(PixelScale(640, 480, 200, 150), std::make_pair(1, 4));
-}
-
 TEST(PixelImage, IntroducersOfSixelAndKitty) {
   PixelScreen p;
   p.Line(0, 0, 639, 479, 14);
 #ifdef TAV_HAVE_CHAFA
-  const std::string sixel = RenderPixels(Chafa(), p, PixelCapability::kSixel, 40, 100, 8, 16);
+  const std::string sixel = RenderPixels(Chafa(), p, PixelCapability::kSixel, 40, 80, 8, 16);
   const std::string body = sixel.substr(sixel.find("\x1b[1;1H") + 6);
   EXPECT_EQ(body.rfind("\x1bP", 0), 0u) << "DCS";
-  EXPECT_NE(body.find("q\"1;1;640;480"), std::string::npos) << "1:1 in 800 x 640 pixels";
-  const std::string kitty = RenderPixels(Chafa(), p, PixelCapability::kKitty, 40, 100, 8, 16);
+  EXPECT_NE(body.find("q\"1;1;640;480"), std::string::npos) << "1:1 in 640 x 624 pixels";
+  const std::string kitty = RenderPixels(Chafa(), p, PixelCapability::kKitty, 40, 80, 8, 16);
   const std::string kbody = kitty.substr(kitty.find("\x1b[1;1H") + 6);
   EXPECT_EQ(kbody.rfind("\x1b_G", 0), 0u) << "APC G";
   EXPECT_NE(kbody.find("s=640,v=480"), std::string::npos);
-  const std::string big = RenderPixels(Chafa(), p, PixelCapability::kKitty, 60, 200, 10, 20);
+  const std::string big = RenderPixels(Chafa(), p, PixelCapability::kKitty, 60, 128, 10, 20);
   EXPECT_NE(big.find("s=1280,v=960"), std::string::npos) << "twice the size where it fits";
+  const std::string kittyAt80x25 = RenderPixels(Chafa(), p, PixelCapability::kKitty, 25, 80, 9, 18);
+  EXPECT_NE(kittyAt80x25.find("s=576,v=432"), std::string::npos) << "0.9 in 720 x 432";
 #else
   EXPECT_EQ(RenderPixels(Chafa(), p, PixelCapability::kSixel, 40, 100, 8, 16), "");
 #endif
@@ -129,6 +124,43 @@ TEST(PixelView, WithoutChafaKittyFallsBackToSymbolsAndSixelStays) {
   EXPECT_EQ(RenderPixels(nullptr, p, PixelCapability::kKitty, 40, 100, 8, 16), "");
   EXPECT_NE(PixelView(PixelCapability::kSixel, -1, none).Render(p, 24, 80).find("\x1bP0;1;0q"),
             std::string::npos);
+}
+
+// Where the tty reports no pixels (here there is no tty at all), the cell size the terminal
+// answered at start-up holds, and without one 8 x 16.
+TEST(PixelView, CellSizeFromTheStartUpAnswerWhereTheTtyHasNone) {
+  PixelScreen p;
+  p.Line(0, 0, 639, 479, 14);
+  auto none = []() -> const ChafaLibrary* { return nullptr; };
+#ifdef TAV_HAVE_CHAFA
+  EXPECT_NE(PixelView(PixelCapability::kSixel, -1, none, {10, 20})
+                .Render(p, 25, 80)
+                .find("\"1;1;640;480"),
+            std::string::npos)
+      << "800 x 480 usable";
+  EXPECT_NE(PixelView(PixelCapability::kSixel, -1, none).Render(p, 25, 80).find("\"1;1;512;384"),
+            std::string::npos)
+      << "640 x 384 usable";
+#endif
+}
+
+TEST(CellSizeAnswer, HeightThenWidth) {
+  struct Case {
+    const char* answer;
+    int width, height;
+  };
+  const std::vector<Case> cases = {
+      {"\x1b[6;18;9t\x1b[?62;4c", 9, 18},
+      {"\x1b[?62;4c\x1b[6;13;6t", 6, 13},
+      {"\x1b[?62;4c", 0, 0},
+      {"\x1b[6;0;9t", 0, 0},
+      {"\x1b[6;18t", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const CellSize got = CellSizeAnswer(c.answer);
+    EXPECT_EQ(got.width, c.width) << c.answer + 1;
+    EXPECT_EQ(got.height, c.height) << c.answer + 1;
+  }
 }
 
 TEST(ChafaLibrary, NullAndTheReasonWhenItCannotBeLoaded) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/pixel_screen.h"
+#include "term/chafa_library.h"
 #include "term/pixel_view.h"
 
 namespace tav {
@@ -102,19 +103,87 @@ TEST(Sixel, TheGraphScreenAtOneToOneWhateverTheCellHeight) {
   p.Line(0, 479, 639, 479, 15);
   // 17-pixel cells: neither the cells nor the bands divide the picture; it is still pixel exact,
   // and needs no libchafa.
-  const DecodedSixel d = Decode(RenderPixels(nullptr, p, PixelCapability::kSixel, 40, 100, 8, 17));
+  const DecodedSixel d = Decode(RenderPixels(nullptr, p, PixelCapability::kSixel, 40, 80, 8, 17));
   ASSERT_EQ(d.width, 640);
   ASSERT_EQ(d.height, 480);
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) ASSERT_EQ(d.At(x, y), p.At(x, y)) << x << "," << y;
-  // Halved where only half fits, and a one-pixel line survives the reduction.
-  const DecodedSixel half =
+  // Reduced to what fits (640 x 368 above the bottom row), and a one-pixel line survives.
+  const DecodedSixel small =
       Decode(RenderPixels(nullptr, p, PixelCapability::kSixel, 24, 80, 8, 16));
-  ASSERT_EQ(half.width, 320);
-  ASSERT_EQ(half.height, 240);
-  EXPECT_EQ(half.At(22, 36), 7) << "frame corner";
-  EXPECT_EQ(half.At(100, 239), 15) << "bottom line";
+  ASSERT_EQ(small.width, 490);
+  ASSERT_EQ(small.height, 368);
+  EXPECT_EQ(small.At(34, 55), 7) << "frame corner";
+  EXPECT_EQ(small.At(100, 367), 15) << "bottom line";
 }
+
+#ifdef TAV_HAVE_CHAFA
+// What kitty makes of chafa's picture: its size and each pixel as 0xRRGGBB.
+struct DecodedKitty {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+DecodedKitty DecodeKitty(const std::string& s) {
+  DecodedKitty d;
+  std::string bytes;
+  // Each chunk is base64 of its own, padded to four characters.
+  auto decode = [&bytes](const std::string& text) {
+    static const std::string digits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+      const size_t at = digits.find(c);
+      if (at == std::string::npos) break;
+      bits = bits << 6 | static_cast<uint32_t>(at), count += 6;
+      if (count >= 8) count -= 8, bytes += static_cast<char>(bits >> count & 0xFF);
+    }
+  };
+  for (size_t i = s.find("\x1b_G"); i != std::string::npos; i = s.find("\x1b_G", i)) {
+    const size_t end = s.find("\x1b\\", i);
+    const std::string chunk = s.substr(i + 3, end - i - 3);
+    const size_t semi = chunk.find(';');
+    const std::string keys = chunk.substr(0, semi);
+    for (const char* key : {"s=", "v="}) {
+      const size_t k = keys.find(key);
+      if (k != std::string::npos)
+        (key[0] == 's' ? d.width : d.height) = std::stoi(keys.substr(k + 2));
+    }
+    if (semi != std::string::npos) decode(chunk.substr(semi + 1));
+    i = end;
+  }
+  EXPECT_EQ(bytes.size(), static_cast<size_t>(d.width) * d.height * 4) << "RGBA";
+  for (size_t i = 0; i + 3 < bytes.size(); i += 4)
+    d.pixels.push_back(static_cast<uint8_t>(bytes[i]) << 16 |
+                       static_cast<uint8_t>(bytes[i + 1]) << 8 |
+                       static_cast<uint8_t>(bytes[i + 2]));
+  return d;
+}
+
+TEST(PixelImage, SixelAndKittyShowTheSamePicture) {
+  PixelScreen p;
+  p.Rectangle(44, 72, 300, 328, 7);
+  p.Line(45, 327, 300, 72, 14);
+  p.Locate(24, 6);
+  p.SetColour(15, 0);
+  p.Print("Low: 0");
+  // Reduced (kitty at 80 x 25 with 9 x 18 cells) and enlarged (10 x 20 cells at 100 x 40).
+  for (auto [rows, cols, cw, ch] : {std::array<int, 4>{25, 80, 9, 18}, {40, 100, 10, 20}}) {
+    const DecodedSixel six =
+        Decode(RenderPixels(nullptr, p, PixelCapability::kSixel, rows, cols, cw, ch));
+    const DecodedKitty kit =
+        DecodeKitty(RenderPixels(Chafa(), p, PixelCapability::kKitty, rows, cols, cw, ch));
+    ASSERT_GE(kit.width, six.width);
+    ASSERT_GE(kit.height, six.height);
+    for (int y = 0; y < kit.height; ++y)
+      for (int x = 0; x < kit.width; ++x) {
+        const uint32_t want = x < six.width && y < six.height ? kVga[six.At(x, y)] : 0;
+        ASSERT_EQ(kit.pixels[static_cast<size_t>(y) * kit.width + x], want) << x << "," << y;
+      }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace tav

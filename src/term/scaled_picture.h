@@ -1,0 +1,33 @@
+// The pixel screen at the size of the terminal: the largest picture of the screen's shape that
+// fits, enlarged pixel for pixel or reduced so that every one-pixel line stays, with the text
+// layer drawn small in a font face of its own rather than shrunk.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tav {
+
+class PixelScreen;
+
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const PictureSize&) const = default;
+};
+
+// The largest width x height with the aspect of `width` x `height` that fits into the available
+// pixels (at least 1 x 1), at any scale.
+PictureSize FitPicture(int width, int height, int availableWidth, int availableHeight);
+
+// How much an output pixel's colour counts when several screen pixels fall on it: the data line
+// (14) above text (15) above frames and grid (7) above any other colour above black.
+int ColourRank(int colour);
+
+// The screen as `size.width` x `size.height` colour numbers, row by row. Enlarged, each output
+// pixel is the screen pixel under it. Reduced, each takes the highest-ranked colour of the screen
+// pixels that fall on it, and the printed text is drawn again at its place in the font face that
+// fits the smaller text row (16, 14 or 8 rows); lines drawn over the text stay on top of it.
+std::vector<uint8_t> ScalePicture(const PixelScreen& p, PictureSize size);
+
+}  // namespace tav
