@@ -66,7 +66,8 @@ TEST(Options, HelpNamesEveryOption) {
   EXPECT_TRUE(ParseOptions({"--version"}).version);
   const std::string text = UsageText();
   for (const char* option : {"[OPTIONS] [DEVICE]", "-p, --port DEVICE", "-l, --list-ports",
-                             "--local-echo=on|off", "--help", "--version", "TAVTERM_COM1"}) {
+                             "--local-echo=on|off", "--help", "--version", "TAVTERM_COM1",
+                             "rfc2217://HOST:PORT", "tcp://HOST:PORT", "gensio:STACK"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
 }
