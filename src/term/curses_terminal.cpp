@@ -29,7 +29,6 @@
 namespace tav {
 namespace {
 
-constexpr int kEscapeDelayMs = 25;
 constexpr uint8_t kNoteAttr = 0x07;
 
 double Seconds() {
@@ -77,6 +76,7 @@ CursesTerminal::CursesTerminal(const TextScreen& model) : model_(&model) {
   signal_pipe::Install();  // before ncurses, which then leaves these signals alone
   const char* codeset = nl_langinfo(CODESET);
   if (std::strcmp(codeset, "UTF-8") != 0) decoder_ = KeyDecoder(KeyDecoder::Encoding::kLatin1);
+  escapeDelayMs_ = EscapeDelayMs(std::getenv("ESCDELAY"));
 
   SCREEN* scr = newterm(nullptr, stdout, stdin);
   if (!scr) throw ProgramEnd{1, "tavterm: this terminal type is unknown (TERM)"};
@@ -288,7 +288,7 @@ void CursesTerminal::SetNote(const std::string& text) {
 int CursesTerminal::EscapeWaitMs() const {
   if (!decoder_.Pending()) return -1;
   const int waited = static_cast<int>((Seconds() - lastInput_) * 1000.0);
-  return waited >= kEscapeDelayMs ? 0 : kEscapeDelayMs - waited;
+  return waited >= escapeDelayMs_ ? 0 : escapeDelayMs_ - waited;
 }
 
 void CursesTerminal::Pump() {

@@ -98,6 +98,7 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   uint64_t drawnPixelGeneration_ = 0;
 
   KeyDecoder decoder_;
+  int escapeDelayMs_ = 100;
   double lastInput_ = 0;
 };
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <ostream>
 #include <string>
+#include <thread>
 
 #include "e2e/vterm_harness.h"
 
@@ -87,6 +90,56 @@ TEST(StartupE2E, EscAloneQuitsTheSession) {
   QuitTheSession(t);
   ExpectModesRestored(t);
 }
+
+// ESC, then the rest of the Up key's sequence after a pause shorter than the escape delay (a
+// slow link): the Up key, which goes to the board as the PC's 0 and 72 ('H', which the board
+// answers), and the session goes on. The delay is 100 ms, or ESCDELAY's.
+struct SplitCase {
+  const char* name;
+  const char* escDelay;  // nullptr: not set
+  int splitMs;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SplitEscape : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitEscape, IsTheArrowKey) {
+  const SplitCase& c = GetParam();
+  Simulator sim({"--no-pacing"});
+  Program p = TavtermOn(sim.Link());
+  if (c.escDelay) p.env.push_back({"ESCDELAY", c.escDelay});
+  Terminal t(p);
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  const auto sent = std::chrono::steady_clock::now();
+  t.Send("\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(c.splitMs));
+  t.Send("[A");
+  const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - sent);
+  if (!c.escDelay && gap.count() >= 95) {
+    GTEST_SKIP() << "the test could not keep the pause under the delay: " << gap.count() << " ms";
+  }
+  // The local echo of the key's two bytes in 3, the board's echo of the 0 and its answer to 'H'.
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(11) == PaddedRow(" H TAV-BIOS 2.0 ready"); }))
+      << t.ScreenText();
+  EXPECT_EQ(t.Foreground(11, 2), 3);
+  EXPECT_EQ(t.Foreground(11, 4), 7);
+  // A lone ESC still quits.
+  t.Send("\x1b");
+  ASSERT_TRUE(t.WaitForText("Program termination on user request - TAV disconnected"))
+      << t.ScreenText();
+  EXPECT_EQ(t.WaitExit(5000), 0) << t.ScreenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupE2E, SplitEscape,
+                         testing::Values(SplitCase{"By60ms", nullptr, 60},
+                                         SplitCase{"By300msUnderEscDelay1000", "1000", 300}),
+                         [](const testing::TestParamInfo<SplitCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A locale without UTF-8: the frame comes from the terminal's line-drawing set (double lines as
 // single ones), never as mojibake.
