@@ -194,8 +194,22 @@ void CursesTerminal::Present() {
     if (!noticeShown_) DrawNotice();
     return;
   }
-  if (shadowValid_ && model_->Generation() == drawnGeneration_ && note_ == drawnNote_) return;
+  if (shadowValid_ && model_->Generation() == drawnGeneration_ && note_ == drawnNote_) {
+    // No cell changed, but the cursor may have moved (a new line, Locate): it follows the model.
+    PlaceCursor();
+    return;
+  }
   DrawText();
+}
+
+void CursesTerminal::PlaceCursor() {
+  const int visible = rows_ >= TextScreen::kRows ? TextScreen::kRows : 24;
+  const int row = model_->Row() < visible ? model_->Row() : visible;
+  const int col = model_->Col() < TextScreen::kCols ? model_->Col() : TextScreen::kCols;
+  if (row == drawnCursorRow_ && col == drawnCursorCol_) return;
+  drawnCursorRow_ = row, drawnCursorCol_ = col;
+  move(row - 1, col - 1);
+  refresh();
 }
 
 void CursesTerminal::DrawCell(int row, int col, Cell cell) {
@@ -233,10 +247,8 @@ void CursesTerminal::DrawText() {
   shadowValid_ = true;
   drawnGeneration_ = model_->Generation();
   drawnNote_ = note_;
-  const int row = model_->Row() < visible ? model_->Row() : visible;
-  const int col = model_->Col() < TextScreen::kCols ? model_->Col() : TextScreen::kCols;
-  move(row - 1, col - 1);
-  refresh();
+  drawnCursorRow_ = 0;  // placed and sent out with the cells
+  PlaceCursor();
 }
 
 void CursesTerminal::DrawNotice() {
