@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     tav::FailureHandler failures(s);  // installed first: every failure from here on goes there
     s.failures = &failures;
     port.SetFailureSink(&failures);
+    port.SetPauseEvents(&terminal);
     files.SetFailureSink(&failures);
     try {
       status = tav::RunTavterm(s, {options.device, options.localEcho});

@@ -56,6 +56,17 @@ void InstallSafetyNet() {
   });
 }
 
+// What leaves the full-screen mode at once, for a way out that cannot run ncurses: attributes
+// off, the cursor shown, the normal screen back.
+std::string ResetBytes() {
+  std::string out;
+  for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
+    const char* s = tigetstr(const_cast<char*>(cap));
+    if (s != nullptr && s != reinterpret_cast<char*>(-1)) out += s;
+  }
+  return out;
+}
+
 void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -85,6 +96,7 @@ CursesTerminal::CursesTerminal(const TextScreen& model) : model_(&model) {
   active_ = true;
   gActive = this;
   InstallSafetyNet();
+  if (haveSaved_) signal_pipe::SetTerminalToRestore(STDIN_FILENO, saved_, ResetBytes());
 
   raw();
   noecho();
@@ -117,6 +129,7 @@ void CursesTerminal::Restore() {
   if (haveSaved_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
   delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
+  signal_pipe::TerminalRestored();
 }
 
 int CursesTerminal::SignalFd() const {

@@ -1,0 +1,85 @@
+// How the program ends when it cannot go on: an ending signal while a write waits on a line
+// that takes nothing, and too few file descriptors.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "e2e/session_rig.h"
+
+namespace tav::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// The board stops reading (tavsim stopped) while a transmit of 4 MiB is under way: the write
+// waits for the line, whose stall limit is 5 s. SIGTERM ends the program at once all the same,
+// with 128 + the signal and the terminal given back.
+TEST(EndE2E, EndingSignalWhileAWriteWaitsOnTheLine) {
+  SessionRig r({"--no-pacing"});
+  Terminal& t = r.t;
+  WriteFileBytes(r.Path("big.bin"), std::string(4 << 20, '\x5a'));
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  t.Send("\x14");
+  r.Answer("Name of file to read from: ", "big.bin");
+  ASSERT_TRUE(t.WaitForText("Enter TAV load start address in decimal: ")) << t.ScreenText();
+  r.sim.Pause();
+  t.Send("0\r");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25).starts_with("Xmt BIG.BIN  "); }))
+      << t.ScreenText();
+  // The pseudo-terminal holds some KiB: the line is full well within this.
+  t.Settle(300, 1000);
+  const std::string screen = t.ScreenText();
+
+  const auto signalled = steady_clock::now();
+  t.Signal(SIGTERM);
+  const int status = t.WaitExit(6000);
+  const auto took = std::chrono::duration_cast<milliseconds>(steady_clock::now() - signalled);
+  EXPECT_EQ(status, 128 + SIGTERM) << screen;
+  // Well inside the stall limit; about 10 ms when the machine is idle.
+  EXPECT_LT(took.count(), 1000);
+  ExpectModesRestored(t);
+  EXPECT_EQ(t.ScreenText().find("Device I/O error"), std::string::npos) << t.ScreenText();
+}
+
+// tavterm started through the shell with at most `limit` descriptors open at once, and none but
+// the terminal's three inherited below it (the test runner may leave some open).
+Program WithDescriptorLimit(const std::string& device, int limit) {
+  Program p = TavtermOn(device);
+  p.argv = {"/bin/sh", "-c",
+            "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n " + std::to_string(limit) +
+                " && exec \"$0\"",
+            p.argv[0]};
+  return p;
+}
+
+// Six descriptors: standard input, output and error, the signal pipe, the port's device, and no
+// room for the port's own event descriptors. The port is not opened: the fatal screen for code
+// 67 (too many files), Enter, and the end, never a hang.
+TEST(EndE2E, TooFewDescriptorsForThePortEndOnTheFatalScreen) {
+  Simulator sim({"--no-pacing"});
+  Terminal t(WithDescriptorLimit(sim.Link(), 6));
+  ASSERT_TRUE(AnswerPortQuestion(t)) << t.ScreenText();
+  ASSERT_TRUE(t.WaitForText("Error Number: 0  - 67")) << t.ScreenText();
+  ASSERT_TRUE(t.WaitForText("Please press ---> [RET] <--- drücken, bitte")) << t.ScreenText();
+  t.Send("\r");
+  EXPECT_EQ(t.WaitExit(), 1);
+  ExpectModesRestored(t);
+}
+
+// Four descriptors: no room for the signal pipe. One line on standard error, status 1, and the
+// terminal never taken over.
+TEST(EndE2E, NoRoomForTheSignalPipeIsALineOnStandardError) {
+  Terminal t(WithDescriptorLimit("/nonexistent", 4));
+  EXPECT_EQ(t.WaitExit(), 1);
+  // Only the terminal's answerback query (for the graphics it has) went out before.
+  EXPECT_TRUE(t.Output().ends_with("tavterm: cannot make the signal pipe: Too many open files\r\n"))
+      << t.Output();
+  ExpectModesRestored(t);
+}
+
+}  // namespace
+}  // namespace tav::e2e
