@@ -20,11 +20,15 @@
 #include <cstring>
 #include <cwchar>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "model/cp437.h"
 #include "ports/failure.h"
 #include "term/glyph_fallback.h"
 #include "term/signal_pipe.h"
+#include "term/small_notice.h"
+#include "term/terminal_check.h"
 
 namespace tav {
 namespace {
@@ -80,9 +84,7 @@ void WriteAll(int fd, const std::string& bytes) {
 }  // namespace
 
 CursesTerminal::CursesTerminal(const TextScreen& model) : model_(&model) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    throw ProgramEnd{1, "tavterm: standard input and output must be a terminal"};
-  }
+  CheckTerminal();
   haveSaved_ = tcgetattr(STDIN_FILENO, &saved_) == 0;
   signal_pipe::Install();  // before ncurses, which then leaves these signals alone
   const char* codeset = nl_langinfo(CODESET);
@@ -267,15 +269,10 @@ void CursesTerminal::DrawText() {
 void CursesTerminal::DrawNotice() {
   attr_set(A_NORMAL, 0, nullptr);
   erase();
-  const std::string need = "tavterm needs a terminal of at least 80 x 24;";
-  const std::string have = "this one is " + std::to_string(cols_) + " x " + std::to_string(rows_);
   attr_set(A_NORMAL, static_cast<short>(colour::StyleFor(0x07, depth_).pair), nullptr);
-  // One line where it fits, else broken after the semicolon.
-  if (need.size() + 1 + have.size() <= static_cast<size_t>(cols_)) {
-    mvaddstr(0, 0, (need + " " + have).c_str());
-  } else {
-    mvaddnstr(0, 0, need.c_str(), cols_);
-    mvaddnstr(1, 0, have.c_str(), cols_);
+  const std::vector<std::string> lines = SmallTerminalNotice(cols_, rows_);
+  for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(rows_); ++i) {
+    mvaddnstr(static_cast<int>(i), 0, lines[i].c_str(), cols_);
   }
   refresh();
   noticeShown_ = true;

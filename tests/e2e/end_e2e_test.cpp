@@ -1,10 +1,13 @@
 // How the program ends when it cannot go on: an ending signal while a write waits on a line
-// that takes nothing, and too few file descriptors.
+// that takes nothing, too few file descriptors, and a terminal that cannot place the cursor.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "e2e/session_rig.h"
@@ -12,6 +15,7 @@
 namespace tav::e2e {
 namespace {
 
+namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
@@ -79,6 +83,44 @@ TEST(EndE2E, NoRoomForTheSignalPipeIsALineOnStandardError) {
   EXPECT_TRUE(t.Output().ends_with("tavterm: cannot make the signal pipe: Too many open files\r\n"))
       << t.Output();
   ExpectModesRestored(t);
+}
+
+// A terminal description of our own, without cursor addressing, in a directory of the test's.
+std::string NoCupTerminfo(const std::string& dir) {
+  const std::string source = dir + "/nocup.src";
+  std::ofstream(source) << "tav-nocup|a screen that cannot place the cursor,\n"
+                           "\tam, cols#80, lines#25,\n"
+                           "\tbel=^G, clear=\\E[H\\E[2J, cr=\\r, cud1=\\n, ind=\\n,\n";
+  const std::string command = "tic -o '" + dir + "/terminfo' '" + source + "' 2>/dev/null";
+  return std::system(command.c_str()) == 0 ? dir + "/terminfo" : "";
+}
+
+// TERM=dumb, or any terminal description without cup: refused before anything is sent to the
+// terminal, with one line on standard error and status 1.
+TEST(EndE2E, TerminalWithoutCursorAddressingIsRefused) {
+  struct Case {
+    const char* term;
+    bool ownTerminfo;
+  };
+  const fs::path dir = fs::temp_directory_path() / ("tav-nocup-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string terminfo = NoCupTerminfo(dir.string());
+  for (const Case& c : {Case{"dumb", false}, Case{"tav-nocup", true}}) {
+    if (c.ownTerminfo && terminfo.empty()) {
+      ADD_FAILURE() << "tic could not compile the test's terminal description";
+      continue;
+    }
+    Program p = TavtermOn("/nonexistent");
+    p.env.push_back({"TERM", c.term});
+    if (c.ownTerminfo) p.env.push_back({"TERMINFO", terminfo});
+    Terminal t(p);
+    EXPECT_EQ(t.WaitExit(), 1) << c.term;
+    EXPECT_EQ(t.Output(), "tavterm: this terminal (TERM=" + std::string(c.term) +
+                              ") cannot place the cursor; tavterm needs one with cursor "
+                              "addressing\r\n");
+    ExpectModesRestored(t);
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -182,10 +182,16 @@ TEST(StartupE2E, SmallTerminalGetsANoticeUntilEnlarged) {
   Terminal t(p);
   ASSERT_TRUE(t.WaitForText("tavterm needs a terminal of at least 80 x 24; this one is 79 x 20"))
       << t.ScreenText();
+  // Narrower, the notice wraps and stays whole.
   t.Resize(20, 40);
-  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(2).starts_with("this one is 40 x 20"); }))
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(2).starts_with("80 x 24; this one is 40 x 20"); }))
       << t.ScreenText();
-  EXPECT_TRUE(t.RowText(1).starts_with("tavterm needs a terminal of at least 80"));
+  EXPECT_EQ(t.RowText(1), "tavterm needs a terminal of at least" + std::string(4, ' '));
+  t.Resize(6, 10);
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(4) == "has 10 x 6"; })) << t.ScreenText();
+  EXPECT_EQ(t.RowText(1), "tavterm   ");
+  EXPECT_EQ(t.RowText(2), "needs     ");
+  EXPECT_EQ(t.RowText(3), "80 x 24,  ");
   t.Resize(24, 80);
   ASSERT_TRUE(PortQuestionShown(t)) << t.ScreenText();
   EXPECT_TRUE(t.RowText(6).starts_with("Initializing ...")) << t.ScreenText();
