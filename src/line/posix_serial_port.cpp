@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include "line/open_failure.h"
 #include "ports/failure_codes.h"
@@ -141,6 +142,7 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
     const int err = errno;
     for (int j = 0; j < i; ++j) ::close(events[j]);
     CloseDevice(dev);
+    openFailure_ = "tavterm: " + path + ": " + std::strerror(err);
     Raise(FailureCodeForErrno(err, HostOp::kDevice));
     return;
   }

@@ -72,6 +72,9 @@ TEST(EndE2E, TooFewDescriptorsForThePortEndOnTheFatalScreen) {
   t.Send("\r");
   EXPECT_EQ(t.WaitExit(), 1);
   ExpectModesRestored(t);
+  // Then, on the restored terminal, the device and the reason.
+  EXPECT_TRUE(t.Output().ends_with("tavterm: " + sim.Link() + ": Too many open files\r\n"))
+      << t.Output().substr(t.Output().size() > 200 ? t.Output().size() - 200 : 0);
 }
 
 // Four descriptors: no room for the signal pipe. One line on standard error, status 1, and the
