@@ -49,6 +49,20 @@ TEST(EndE2E, EndingSignalWhileAWriteWaitsOnTheLine) {
   EXPECT_EQ(t.ScreenText().find("Device I/O error"), std::string::npos) << t.ScreenText();
 }
 
+// The sanitizers' run-time opens files of its own (to check a pointer, to print a report): under
+// a descriptor limit it fails before the program does.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // tavterm started through the shell with at most `limit` descriptors open at once, and none but
 // the terminal's three inherited below it (the test runner may leave some open).
 Program WithDescriptorLimit(const std::string& device, int limit) {
@@ -64,6 +78,7 @@ Program WithDescriptorLimit(const std::string& device, int limit) {
 // room for the port's own event descriptors. The port is not opened: the fatal screen for code
 // 67 (too many files), Enter, and the end, never a hang.
 TEST(EndE2E, TooFewDescriptorsForThePortEndOnTheFatalScreen) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   Simulator sim({"--no-pacing"});
   Terminal t(WithDescriptorLimit(sim.Link(), 6));
   ASSERT_TRUE(AnswerPortQuestion(t)) << t.ScreenText();
@@ -80,6 +95,7 @@ TEST(EndE2E, TooFewDescriptorsForThePortEndOnTheFatalScreen) {
 // Four descriptors: no room for the signal pipe. One line on standard error, status 1, and the
 // terminal never taken over.
 TEST(EndE2E, NoRoomForTheSignalPipeIsALineOnStandardError) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   Terminal t(WithDescriptorLimit("/nonexistent", 4));
   EXPECT_EQ(t.WaitExit(), 1);
   // Only the terminal's answerback query (for the graphics it has) went out before.
