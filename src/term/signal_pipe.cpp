@@ -32,7 +32,8 @@ void OnSignal(int sig) {
   const unsigned char b = static_cast<unsigned char>(sig);
   // A full pipe already holds a wake-up; losing this byte loses nothing but a repeat.
   [[maybe_unused]] const ssize_t n = write(gWrite, &b, 1);
-  if (sig != SIGWINCH && gEndSignal == 0) {
+  // The last resort is for the running program, which holds the user's terminal.
+  if (sig != SIGWINCH && gEndSignal == 0 && gRestoreFd >= 0) {
     gEndSignal = sig;
     itimerval limit{};
     limit.it_value.tv_sec = kEndLimitMs / 1000;

@@ -22,9 +22,10 @@ struct Seen {
 Seen Drain();
 
 // The last resort for a wait that no poll sees (a write blocked inside the kernel, a library's
-// own loop): once an ending signal came, the program has kEndLimitMs to end by itself; after
-// that the signal handler sets the terminal's modes back to `modes`, sends `resetBytes` if the
-// terminal takes them at once, and ends the process with 128 + the signal.
+// own loop): once an ending signal came while a terminal is to be restored, the program has
+// kEndLimitMs to end by itself; after that the signal handler sets the terminal's modes back to
+// `modes`, sends `resetBytes` if the terminal takes them at once, and ends the process with
+// 128 + the signal.
 inline constexpr int kEndLimitMs = 800;
 void SetTerminalToRestore(int fd, const termios& modes, const std::string& resetBytes);
 // The terminal was given back: the last resort no longer touches it, and a signal that already
