@@ -5,7 +5,11 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "line/network_form.h"
+#include "ports/failure_codes.h"
 
 namespace tav {
 namespace {
@@ -20,6 +24,7 @@ DevicePort::~DevicePort() {
 }
 
 void DevicePort::SetFailureSink(FailureSink* sink) {
+  sink_ = sink;
   local_.SetFailureSink(sink);
   network_.SetFailureSink(sink);
 }
@@ -30,11 +35,20 @@ void DevicePort::Open(int portNumber) {
 
 void DevicePort::OpenDevice(const std::string& device) {
   Close();
+  failureNote_.clear();
   active_ = IsNetworkDevice(device) ? static_cast<SerialPort*>(&network_) : &local_;
   active_->OpenDevice(device);
   if (!active_->IsOpen()) return;
   pollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
   timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (pollFd_ < 0 || timerFd_ < 0) {
+    // Without them the program would never wake for the line: the port is not used.
+    const int err = errno;
+    Close();
+    failureNote_ = "tavterm: " + device + ": " + std::strerror(err);
+    if (sink_ != nullptr) sink_->HandleFailure(FailureCodeForErrno(err, HostOp::kDevice));
+    return;
+  }
   for (int fd : {active_->WakeFd(), timerFd_}) {
     epoll_event ev{};
     ev.events = EPOLLIN;
@@ -45,6 +59,7 @@ void DevicePort::OpenDevice(const std::string& device) {
 }
 
 std::string DevicePort::OpenFailure() const {
+  if (!failureNote_.empty()) return failureNote_;
   return active_ != nullptr ? active_->OpenFailure() : std::string();
 }
 

@@ -8,6 +8,7 @@
 
 #include "line/network_port.h"
 #include "line/posix_serial_port.h"
+#include "ports/clock.h"
 #include "ports/display.h"
 #include "ports/failure.h"
 #include "ports/serial_port.h"
@@ -24,6 +25,8 @@ class DevicePort : public SerialPort {
   DevicePort& operator=(const DevicePort&) = delete;
 
   void SetFailureSink(FailureSink* sink);
+  // What the termios port's writes serve while they wait for the line (see PosixSerialPort).
+  void SetPauseEvents(PauseEvents* events) { local_.SetPauseEvents(events); }
   // Where the note about a lost line goes; without one there is none.
   void SetNoteDisplay(Display* display) { display_ = display; }
 
@@ -50,8 +53,10 @@ class DevicePort : public SerialPort {
   NetworkPort network_;
   SerialPort* active_ = nullptr;
   Display* display_ = nullptr;
-  int pollFd_ = -1;   // an epoll set of the line's wake descriptor and the note's timer
-  int timerFd_ = -1;  // the end of the "reconnected" note
+  FailureSink* sink_ = nullptr;
+  std::string failureNote_;  // why the last open failed here, after the line itself opened
+  int pollFd_ = -1;          // an epoll set of the line's wake descriptor and the note's timer
+  int timerFd_ = -1;         // the end of the "reconnected" note
   bool downShown_ = false;
   bool reconnectedShown_ = false;
   bool givenUpShown_ = false;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "line/posix_serial_port.h"
 #include "ports/failure_codes.h"
@@ -44,6 +46,17 @@ void NetworkPort::OpenDevice(const std::string& device) {
   }
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   commandFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeFd_ < 0 || commandFd_ < 0) {
+    // Without them the line's thread could neither wake the program nor be told to stop.
+    const int err = errno;
+    for (int* fd : {&wakeFd_, &commandFd_}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+    openFailure_ = "tavterm: " + device_ + ": " + std::strerror(err);
+    Raise(FailureCodeForErrno(err, HostOp::kDevice));
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ring_.Allocate();

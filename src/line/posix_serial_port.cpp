@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include "line/open_failure.h"
 #include "ports/failure_codes.h"
@@ -97,6 +98,9 @@ int PosixSerialPort::OpenTty(const std::string& path, Device& dev) {
 
 void PosixSerialPort::CloseDevice(Device& dev) {
   if (dev.fd < 0) return;
+  // Every finished write was drained: what is left is from a stuck or interrupted one, and the
+  // close must not wait for it.
+  ::tcflush(dev.fd, TCOFLUSH);
   ::tcsetattr(dev.fd, TCSANOW, &dev.original);
   ::ioctl(dev.fd, TIOCNXCL);
   ::flock(dev.fd, LOCK_UN);
@@ -129,9 +133,20 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
   }
   openFailure_.clear();
   if (dropWhenFull_) dev.holdWhenFull = false;
-  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  stopFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  roomFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  // Without its three event descriptors the reception thread could neither wake the program nor
+  // be stopped: a port that cannot have them is not opened.
+  int events[3];
+  for (int i = 0; i < 3; ++i) {
+    events[i] = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (events[i] >= 0) continue;
+    const int err = errno;
+    for (int j = 0; j < i; ++j) ::close(events[j]);
+    CloseDevice(dev);
+    openFailure_ = "tavterm: " + path + ": " + std::strerror(err);
+    Raise(FailureCodeForErrno(err, HostOp::kDevice));
+    return;
+  }
+  wakeFd_ = events[0], stopFd_ = events[1], roomFd_ = events[2];
   {
     std::lock_guard<std::mutex> lock(mutex_);
     dev_ = dev;
@@ -361,11 +376,13 @@ void PosixSerialPort::Write(std::string_view bytes) {
         stalled_ = true;
         break;
       }
-      pollfd out = {fd, POLLOUT, 0};
-      ::poll(&out, 1, 100);
+      WaitOnLine(fd, true, 100);
+    }
+    if (failure == 0 && done == bytes.size() && !DrainOutput(fd)) {
+      if (!stalled_) failure = kDeviceIoError;
+      stalled_ = true;
     }
     if (failure == 0 && done == bytes.size()) {
-      ::tcdrain(fd);
       // The line works: a hang-up or a stall met before was passing, and the next is a new loss.
       stalled_ = false;
       std::lock_guard<std::mutex> lock(mutex_);
@@ -373,6 +390,35 @@ void PosixSerialPort::Write(std::string_view bytes) {
     }
   }
   if (failure != 0) Raise(failure);
+}
+
+void PosixSerialPort::WaitOnLine(int fd, bool forRoom, int ms) {
+  pollfd fds[2] = {{fd, static_cast<short>(forRoom ? POLLOUT : 0), 0},
+                   {events_ != nullptr ? events_->EventFd() : -1, POLLIN, 0}};
+  // An interrupted poll is a signal: the event descriptor holds it, and the next look sees it.
+  if (::poll(fds, 2, ms) > 0 && fds[1].revents != 0) events_->HandleEvents();
+}
+
+bool PosixSerialPort::DrainOutput(int fd) {
+  // The driver's queue empties at the line's pace; only the last few bytes, in the device
+  // itself, are left to tcdrain.
+  int left = 0;
+  if (::ioctl(fd, TIOCOUTQ, &left) != 0) left = 0;
+  auto lastProgress = std::chrono::steady_clock::now();
+  while (left > 0) {
+    const int before = left;
+    WaitOnLine(fd, false, 20);
+    if (::ioctl(fd, TIOCOUTQ, &left) != 0) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (left < before) {
+      lastProgress = now;
+    } else if (std::chrono::duration_cast<std::chrono::milliseconds>(now - lastProgress).count() >=
+               writeStallMs_) {
+      return false;
+    }
+  }
+  ::tcdrain(fd);
+  return true;
 }
 
 }  // namespace tav

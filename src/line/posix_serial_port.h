@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "line/receive_ring.h"
+#include "ports/clock.h"
 #include "ports/failure.h"
 #include "ports/serial_port.h"
 
@@ -31,6 +32,9 @@ class PosixSerialPort : public SerialPort {
 
   // Where failures go; without a sink they are dropped (the operation still has no effect).
   void SetFailureSink(FailureSink* sink) { sink_ = sink; }
+  // What a write serves while it waits for the line: the user's terminal, whose ending signal
+  // then ends the program at once instead of after the stall limit. Without it a write just waits.
+  void SetPauseEvents(PauseEvents* events) { events_ = events; }
 
   // Treats a pseudo-terminal like a real line whose bytes cannot wait: a full ring drops them
   // and reports an overflow. Set before opening.
@@ -87,8 +91,15 @@ class PosixSerialPort : public SerialPort {
   // Raises the failures noted since the last operation; true when one was raised.
   bool RaisePending();
   void Raise(int code);
+  // Waits at most `ms` for room to write on `fd` (POLLOUT) or, with `forRoom` false, only for the
+  // time to pass; the terminal's events are served meanwhile.
+  void WaitOnLine(int fd, bool forRoom, int ms);
+  // Waits until the driver has sent what was written, as a write waits for room: false when the
+  // line took nothing for the stall limit.
+  bool DrainOutput(int fd);
 
   FailureSink* sink_ = nullptr;
+  PauseEvents* events_ = nullptr;
   bool open_ = false;
   bool dropWhenFull_ = false;
   int writeStallMs_ = kWriteStallMs;

@@ -21,6 +21,7 @@
 #include "tavterm/startup.h"
 #include "term/curses_terminal.h"
 #include "term/pixel_view.h"
+#include "term/terminal_check.h"
 
 int main(int argc, char** argv) {
   const tav::Options options = tav::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string report;
   try {
+    tav::CheckTerminal();  // a terminal that cannot show the screen is refused before anything
     // Asked before ncurses takes the terminal: can it show real pixels?
     tav::CellSize answeredCell;
     const tav::PixelCapability pixelsHere =
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
     tav::FailureHandler failures(s);  // installed first: every failure from here on goes there
     s.failures = &failures;
     port.SetFailureSink(&failures);
+    port.SetPauseEvents(&terminal);
     files.SetFailureSink(&failures);
     try {
       status = tav::RunTavterm(s, {options.device, options.localEcho});

@@ -1,10 +1,12 @@
 // The start-up sequence, the port question and the start-up probe of the board.
 #include "tavterm/startup.h"
 
+#include <new>
 #include <string>
 
 #include "disk/commands.h"
 #include "monitor/tables.h"
+#include "ports/failure_codes.h"
 #include "session/help_box.h"
 #include "session/number_text.h"
 #include "session/session.h"
@@ -50,7 +52,9 @@ void CheckMonitor(Session& s) {
   t.NewLine();
 }
 
-int RunTavterm(Session& s, const StartChoices& choices) {
+namespace {
+
+int RunSession(Session& s, const StartChoices& choices) {
   TextScreen& t = s.screen;
   s.logWriter = LogReceivedChunk;
   s.errorModuleVersion = kErrorModuleVersion;
@@ -102,6 +106,18 @@ int RunTavterm(Session& s, const StartChoices& choices) {
     return 0;
   }
   return 0;  // the loop ends only by throwing
+}
+
+}  // namespace
+
+int RunTavterm(Session& s, const StartChoices& choices) {
+  try {
+    return RunSession(s, choices);
+  } catch (const std::bad_alloc&) {
+    // Whatever ran out of memory has let go of what it held; the fatal screen needs little.
+    if (s.failures != nullptr) s.failures->HandleFailure(kOutOfMemory);
+    throw;  // a handler that returned: the run cannot go on
+  }
 }
 
 }  // namespace tav

@@ -15,7 +15,8 @@ struct StartChoices {
   bool localEcho = true;
 };
 
-// The whole run after the failure handler is installed; returns 0 after a regular quit.
+// The whole run after the failure handler is installed; returns 0 after a regular quit. Running
+// out of memory anywhere in it is failure 7 (out of memory), whose fatal screen ends the program.
 int RunTavterm(Session& s, const StartChoices& choices = {});
 // Instead of the port question: the row that names the device given on the command line.
 void ShowChosenDevice(Session& s, const std::string& device);

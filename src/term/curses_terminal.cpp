@@ -20,16 +20,19 @@
 #include <cstring>
 #include <cwchar>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "model/cp437.h"
 #include "ports/failure.h"
 #include "term/glyph_fallback.h"
 #include "term/signal_pipe.h"
+#include "term/small_notice.h"
+#include "term/terminal_check.h"
 
 namespace tav {
 namespace {
 
-constexpr int kEscapeDelayMs = 25;
 constexpr uint8_t kNoteAttr = 0x07;
 
 double Seconds() {
@@ -57,6 +60,17 @@ void InstallSafetyNet() {
   });
 }
 
+// What leaves the full-screen mode at once, for a way out that cannot run ncurses: attributes
+// off, the cursor shown, the normal screen back.
+std::string ResetBytes() {
+  std::string out;
+  for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
+    const char* s = tigetstr(const_cast<char*>(cap));
+    if (s != nullptr && s != reinterpret_cast<char*>(-1)) out += s;
+  }
+  return out;
+}
+
 void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -70,13 +84,12 @@ void WriteAll(int fd, const std::string& bytes) {
 }  // namespace
 
 CursesTerminal::CursesTerminal(const TextScreen& model) : model_(&model) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    throw ProgramEnd{1, "tavterm: standard input and output must be a terminal"};
-  }
+  CheckTerminal();
   haveSaved_ = tcgetattr(STDIN_FILENO, &saved_) == 0;
   signal_pipe::Install();  // before ncurses, which then leaves these signals alone
   const char* codeset = nl_langinfo(CODESET);
   if (std::strcmp(codeset, "UTF-8") != 0) decoder_ = KeyDecoder(KeyDecoder::Encoding::kLatin1);
+  escapeDelayMs_ = EscapeDelayMs(std::getenv("ESCDELAY"));
 
   SCREEN* scr = newterm(nullptr, stdout, stdin);
   if (!scr) throw ProgramEnd{1, "tavterm: this terminal type is unknown (TERM)"};
@@ -85,6 +98,7 @@ CursesTerminal::CursesTerminal(const TextScreen& model) : model_(&model) {
   active_ = true;
   gActive = this;
   InstallSafetyNet();
+  if (haveSaved_) signal_pipe::SetTerminalToRestore(STDIN_FILENO, saved_, ResetBytes());
 
   raw();
   noecho();
@@ -117,6 +131,7 @@ void CursesTerminal::Restore() {
   if (haveSaved_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
   delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
+  signal_pipe::TerminalRestored();
 }
 
 int CursesTerminal::SignalFd() const {
@@ -194,8 +209,22 @@ void CursesTerminal::Present() {
     if (!noticeShown_) DrawNotice();
     return;
   }
-  if (shadowValid_ && model_->Generation() == drawnGeneration_ && note_ == drawnNote_) return;
+  if (shadowValid_ && model_->Generation() == drawnGeneration_ && note_ == drawnNote_) {
+    // No cell changed, but the cursor may have moved (a new line, Locate): it follows the model.
+    PlaceCursor();
+    return;
+  }
   DrawText();
+}
+
+void CursesTerminal::PlaceCursor() {
+  const int visible = rows_ >= TextScreen::kRows ? TextScreen::kRows : 24;
+  const int row = model_->Row() < visible ? model_->Row() : visible;
+  const int col = model_->Col() < TextScreen::kCols ? model_->Col() : TextScreen::kCols;
+  if (row == drawnCursorRow_ && col == drawnCursorCol_) return;
+  drawnCursorRow_ = row, drawnCursorCol_ = col;
+  move(row - 1, col - 1);
+  refresh();
 }
 
 void CursesTerminal::DrawCell(int row, int col, Cell cell) {
@@ -233,24 +262,17 @@ void CursesTerminal::DrawText() {
   shadowValid_ = true;
   drawnGeneration_ = model_->Generation();
   drawnNote_ = note_;
-  const int row = model_->Row() < visible ? model_->Row() : visible;
-  const int col = model_->Col() < TextScreen::kCols ? model_->Col() : TextScreen::kCols;
-  move(row - 1, col - 1);
-  refresh();
+  drawnCursorRow_ = 0;  // placed and sent out with the cells
+  PlaceCursor();
 }
 
 void CursesTerminal::DrawNotice() {
   attr_set(A_NORMAL, 0, nullptr);
   erase();
-  const std::string need = "tavterm needs a terminal of at least 80 x 24;";
-  const std::string have = "this one is " + std::to_string(cols_) + " x " + std::to_string(rows_);
   attr_set(A_NORMAL, static_cast<short>(colour::StyleFor(0x07, depth_).pair), nullptr);
-  // One line where it fits, else broken after the semicolon.
-  if (need.size() + 1 + have.size() <= static_cast<size_t>(cols_)) {
-    mvaddstr(0, 0, (need + " " + have).c_str());
-  } else {
-    mvaddnstr(0, 0, need.c_str(), cols_);
-    mvaddnstr(1, 0, have.c_str(), cols_);
+  const std::vector<std::string> lines = SmallTerminalNotice(cols_, rows_);
+  for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(rows_); ++i) {
+    mvaddnstr(static_cast<int>(i), 0, lines[i].c_str(), cols_);
   }
   refresh();
   noticeShown_ = true;
@@ -288,7 +310,7 @@ void CursesTerminal::SetNote(const std::string& text) {
 int CursesTerminal::EscapeWaitMs() const {
   if (!decoder_.Pending()) return -1;
   const int waited = static_cast<int>((Seconds() - lastInput_) * 1000.0);
-  return waited >= kEscapeDelayMs ? 0 : kEscapeDelayMs - waited;
+  return waited >= escapeDelayMs_ ? 0 : escapeDelayMs_ - waited;
 }
 
 void CursesTerminal::Pump() {

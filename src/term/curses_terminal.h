@@ -39,8 +39,9 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   int EventFd() const override { return SignalFd(); }
   void HandleEvents() override { HandleSignals(); }
 
-  // Display. Present() draws only the cells that changed since the last call; the note is code
-  // page 437 text, shown on terminal row 25, or over row 24 on a 24-row terminal.
+  // Display. Present() draws only the cells that changed since the last call and always leaves
+  // the terminal's cursor where the model's is; the note is code page 437 text, shown on
+  // terminal row 25, or over row 24 on a 24-row terminal.
   void Present() override;
   void ShowPixels(const PixelScreen* pixels) override;
   void Beep() override;
@@ -68,6 +69,8 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   void DrawNotice();
   void DrawPixels();
   void DrawCell(int row, int col, Cell cell);
+  // Moves the terminal's cursor to the model's, where it is not there already.
+  void PlaceCursor();
   // Reads whatever standard input holds without blocking and handles the escape delay.
   void Pump();
   // One poll on standard input, the signal pipe and `fd`, at most `timeoutMs`; whether `fd`
@@ -91,6 +94,7 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   bool shadowValid_ = false;
   std::array<Cell, TextScreen::kRows * TextScreen::kCols> shadow_{};
   uint64_t drawnGeneration_ = 0;
+  int drawnCursorRow_ = 0, drawnCursorCol_ = 0;
   std::string note_, drawnNote_;
 
   const PixelScreen* pixels_ = nullptr;
@@ -98,6 +102,7 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   uint64_t drawnPixelGeneration_ = 0;
 
   KeyDecoder decoder_;
+  int escapeDelayMs_ = 100;
   double lastInput_ = 0;
 };
 

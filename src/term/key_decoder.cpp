@@ -2,6 +2,7 @@
 #include "term/key_decoder.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "model/cp437.h"
@@ -113,12 +114,22 @@ char KeypadChar(char final) {
 
 }  // namespace
 
+int EscapeDelayMs(const char* escDelay) {
+  constexpr int kDefaultMs = 100, kLongestMs = 10000;
+  if (escDelay == nullptr || *escDelay < '0' || *escDelay > '9') return kDefaultMs;
+  char* end = nullptr;
+  const long ms = std::strtol(escDelay, &end, 10);
+  if (*end != '\0') return kDefaultMs;
+  return ms > kLongestMs ? kLongestMs : static_cast<int>(ms);
+}
+
 void KeyDecoder::Feed(std::string_view bytes) {
   pending_.append(bytes);
   Run();
 }
 
 void KeyDecoder::TimeoutPassed() {
+  if (!Pending()) return;  // a partial character waits for its bytes however long they take
   // Lone ESC presses are ESC keys; anything else unfinished is dropped whole.
   if (!pending_.empty() && pending_.find_first_not_of(kEsc) == std::string::npos) {
     for (size_t i = 0; i < pending_.size(); ++i) keys_.push_back(std::string(1, kEsc));
@@ -192,15 +203,7 @@ size_t KeyDecoder::DecodeEscape(std::string_view in, std::string& key) const {
   if (in.size() < 2) return 0;
   const char second = in[1];
   if (second == kEsc) {
-    // ESC ESC [ ... is Alt with a cursor or function key: the key without Alt.
-    if (in.size() < 3) return 0;
-    if (in[2] == '[' || in[2] == 'O') {
-      std::string inner;
-      const size_t used = DecodeEscape(in.substr(1), inner);
-      if (used == 0) return 0;
-      key = inner;
-      return used + 1;
-    }
+    // A sequence of its own follows: this ESC was pressed alone, just before that key.
     key = std::string(1, kEsc);
     return 1;
   }

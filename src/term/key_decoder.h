@@ -8,6 +8,11 @@
 
 namespace tav {
 
+// How long a lone ESC waits for the rest of a sequence before it counts as the ESC key: 100 ms,
+// or the milliseconds in `escDelay` (the ESCDELAY variable of curses programs) when that is a
+// plain number.
+int EscapeDelayMs(const char* escDelay);
+
 class KeyDecoder {
  public:
   // How the terminal encodes typed characters above ASCII.
@@ -17,12 +22,13 @@ class KeyDecoder {
 
   // Takes bytes as they come from the terminal; a sequence may be split over several calls.
   void Feed(std::string_view bytes);
-  // No byte followed for the escape delay: a lone ESC is the ESC key, and an unfinished
-  // sequence is dropped.
+  // No byte followed for the escape delay: a lone ESC is the ESC key, and an unfinished escape
+  // sequence is dropped. A typed character still missing bytes goes on waiting for them.
   void TimeoutPassed();
 
-  // Whether an unfinished sequence waits for more bytes (the caller runs the escape delay).
-  bool Pending() const { return !pending_.empty(); }
+  // Whether an unfinished escape sequence waits for more bytes (the caller runs the escape
+  // delay); a partial typed character waits without a delay.
+  bool Pending() const { return !pending_.empty() && pending_[0] == '\x1b'; }
   bool HasKey() const { return !keys_.empty(); }
   // The oldest decoded key; only when HasKey().
   std::string TakeKey();

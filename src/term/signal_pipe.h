@@ -2,10 +2,14 @@
 // (SIGTERM, SIGHUP, SIGINT) write their number into a pipe that every blocking wait polls.
 #pragma once
 
+#include <termios.h>
+
+#include <string>
+
 namespace tav::signal_pipe {
 
 // Installs the handlers (once; later calls do nothing). Must run before ncurses starts, so that
-// ncurses leaves these signals to us.
+// ncurses leaves these signals to us. Throws ProgramEnd when the pipe cannot be made.
 void Install();
 // The end to poll for reading; -1 before Install().
 int ReadFd();
@@ -16,5 +20,16 @@ struct Seen {
 };
 // Takes everything waiting in the pipe.
 Seen Drain();
+
+// The last resort for a wait that no poll sees (a write blocked inside the kernel, a library's
+// own loop): once an ending signal came while a terminal is to be restored, the program has
+// kEndLimitMs to end by itself; after that the signal handler sets the terminal's modes back to
+// `modes`, sends `resetBytes` if the terminal takes them at once, and ends the process with
+// 128 + the signal.
+inline constexpr int kEndLimitMs = 800;
+void SetTerminalToRestore(int fd, const termios& modes, const std::string& resetBytes);
+// The terminal was given back: the last resort no longer touches it, and a signal that already
+// came no longer hurries the end.
+void TerminalRestored();
 
 }  // namespace tav::signal_pipe

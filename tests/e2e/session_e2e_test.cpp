@@ -91,24 +91,56 @@ TEST(SessionE2E, BackspaceTogglesTheHelpBoxAndClearsTheTerminalArea) {
   EXPECT_EQ(t.RowText(9), PaddedRow("xx"));
 }
 
-// Keys typed together are all sent and echoed (colour 3) before the board's echo (colour 7).
-TEST(SessionE2E, TypedKeysEchoLocallyThenFromTheBoard) {
+// Typed keys are all sent and echoed (colour 3) before the board's echo (colour 7); the
+// terminal's cursor stands where the next character goes, also after a new line that changed no
+// cell.
+struct TypedCase {
+  const char* name;
+  std::vector<std::string> keys;  // sent one after another, each once the screen is quiet
+  std::string row11, colours;     // row 11, and the colours of its first columns
+  std::pair<int, int> cursor;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TypedKeys : public testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedKeys, EchoLocallyThenFromTheBoard) {
+  const TypedCase& c = GetParam();
   Simulator sim({"--no-pacing"});
   Terminal t(TavtermOn(sim.Link()));
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
-  t.Send("abc");
-  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(11) == PaddedRow("abcabc"); })) << t.ScreenText();
-  EXPECT_EQ(t.ForegroundRow(11).substr(0, 6), "333777");
+  for (const std::string& keys : c.keys) {
+    t.Settle(200);
+    t.Send(keys);
+  }
+  ASSERT_TRUE(t.WaitUntil([&] {
+    return t.RowText(11) == PaddedRow(c.row11) && t.Cursor() == c.cursor;
+  })) << t.ScreenText()
+      << t.Cursor().first << "," << t.Cursor().second;
+  EXPECT_EQ(t.ForegroundRow(11).substr(0, c.colours.size()), c.colours);
   EXPECT_EQ(t.BackgroundRow(11).substr(0, 6), "000000");
-  EXPECT_EQ(t.Cursor(), (std::pair<int, int>{11, 7}));
+  ExpectBlankRows(t, 12, 25);
 }
 
-// Received text through the terminal loop: CR starts a new line, LF does nothing. The banner
+// Enter is a new line on the screen alone: nothing is sent, no cell changes.
+INSTANTIATE_TEST_SUITE_P(SessionE2E, TypedKeys,
+                         testing::Values(TypedCase{"Letters", {"abc"}, "abcabc", "333777", {11, 7}},
+                                         TypedCase{"Enter", {"a", "\r"}, "aa", "37", {12, 1}}),
+                         [](const testing::TestParamInfo<TypedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Received text through the terminal loop: CR starts a new line, LF does nothing, and the
+// terminal's cursor follows, even where nothing else changed (a CR arriving alone). The banner
 // comes well after the probe and its table fetch, so the loop shows it.
 struct ReceivedCase {
   const char* name;
   const char* banner;
   std::vector<std::string> rows;  // from row 11 on
+  std::pair<int, int> cursor;
 };
 
 void PrintTo(const ReceivedCase& c, std::ostream* os) {
@@ -123,9 +155,13 @@ TEST_P(ReceivedText, CrStartsANewLineAndLfDoesNothing) {
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   ASSERT_EQ(t.RowText(9), CentredRow("TAV ready. Responded 'H' with [TAV-BIOS 2.0 ready♪◙]"));
   const std::vector<std::string>& rows = GetParam().rows;
-  ASSERT_TRUE(
-      t.WaitUntil([&] { return t.RowText(10 + static_cast<int>(rows.size())) != Blank(80); }, 5000))
-      << t.ScreenText();
+  ASSERT_TRUE(t.WaitUntil(
+      [&] {
+        return t.Cursor() == GetParam().cursor &&
+               (rows.empty() || t.RowText(10 + static_cast<int>(rows.size())) != Blank(80));
+      },
+      5000))
+      << t.ScreenText() << t.Cursor().first << "," << t.Cursor().second;
   for (size_t i = 0; i < rows.size(); ++i) {
     const int row = 11 + static_cast<int>(i);
     EXPECT_EQ(t.RowText(row), PaddedRow(rows[i])) << row;
@@ -135,8 +171,9 @@ TEST_P(ReceivedText, CrStartsANewLineAndLfDoesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SessionE2E, ReceivedText,
-                         testing::Values(ReceivedCase{"CrLf", "AB\\r\\nC", {"AB", "C"}},
-                                         ReceivedCase{"LfAlone", "AB\\nC", {"ABC"}}),
+                         testing::Values(ReceivedCase{"CrLf", "AB\\r\\nC", {"AB", "C"}, {12, 2}},
+                                         ReceivedCase{"LfAlone", "AB\\nC", {"ABC"}, {11, 4}},
+                                         ReceivedCase{"LoneCr", "\\r", {}, {12, 1}}),
                          [](const testing::TestParamInfo<ReceivedCase>& info) {
                            return std::string(info.param.name);
                          });

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <ostream>
 #include <string>
+#include <thread>
 
 #include "e2e/vterm_harness.h"
 
@@ -88,6 +91,56 @@ TEST(StartupE2E, EscAloneQuitsTheSession) {
   ExpectModesRestored(t);
 }
 
+// ESC, then the rest of the Up key's sequence after a pause shorter than the escape delay (a
+// slow link): the Up key, which goes to the board as the PC's 0 and 72 ('H', which the board
+// answers), and the session goes on. The delay is 100 ms, or ESCDELAY's.
+struct SplitCase {
+  const char* name;
+  const char* escDelay;  // nullptr: not set
+  int splitMs;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SplitEscape : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitEscape, IsTheArrowKey) {
+  const SplitCase& c = GetParam();
+  Simulator sim({"--no-pacing"});
+  Program p = TavtermOn(sim.Link());
+  if (c.escDelay) p.env.push_back({"ESCDELAY", c.escDelay});
+  Terminal t(p);
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  const auto sent = std::chrono::steady_clock::now();
+  t.Send("\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(c.splitMs));
+  t.Send("[A");
+  const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - sent);
+  if (!c.escDelay && gap.count() >= 95) {
+    GTEST_SKIP() << "the test could not keep the pause under the delay: " << gap.count() << " ms";
+  }
+  // The local echo of the key's two bytes in 3, the board's echo of the 0 and its answer to 'H'.
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(11) == PaddedRow(" H TAV-BIOS 2.0 ready"); }))
+      << t.ScreenText();
+  EXPECT_EQ(t.Foreground(11, 2), 3);
+  EXPECT_EQ(t.Foreground(11, 4), 7);
+  // A lone ESC still quits.
+  t.Send("\x1b");
+  ASSERT_TRUE(t.WaitForText("Program termination on user request - TAV disconnected"))
+      << t.ScreenText();
+  EXPECT_EQ(t.WaitExit(5000), 0) << t.ScreenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupE2E, SplitEscape,
+                         testing::Values(SplitCase{"By60ms", nullptr, 60},
+                                         SplitCase{"By300msUnderEscDelay1000", "1000", 300}),
+                         [](const testing::TestParamInfo<SplitCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // A locale without UTF-8: the frame comes from the terminal's line-drawing set (double lines as
 // single ones), never as mojibake.
 TEST(StartupE2E, NonUtf8LocaleDrawsTheFrameWithLineDrawingCharacters) {
@@ -129,10 +182,16 @@ TEST(StartupE2E, SmallTerminalGetsANoticeUntilEnlarged) {
   Terminal t(p);
   ASSERT_TRUE(t.WaitForText("tavterm needs a terminal of at least 80 x 24; this one is 79 x 20"))
       << t.ScreenText();
+  // Narrower, the notice wraps and stays whole.
   t.Resize(20, 40);
-  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(2).starts_with("this one is 40 x 20"); }))
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(2).starts_with("80 x 24; this one is 40 x 20"); }))
       << t.ScreenText();
-  EXPECT_TRUE(t.RowText(1).starts_with("tavterm needs a terminal of at least 80"));
+  EXPECT_EQ(t.RowText(1), "tavterm needs a terminal of at least" + std::string(4, ' '));
+  t.Resize(6, 10);
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(4) == "has 10 x 6"; })) << t.ScreenText();
+  EXPECT_EQ(t.RowText(1), "tavterm   ");
+  EXPECT_EQ(t.RowText(2), "needs     ");
+  EXPECT_EQ(t.RowText(3), "80 x 24,  ");
   t.Resize(24, 80);
   ASSERT_TRUE(PortQuestionShown(t)) << t.ScreenText();
   EXPECT_TRUE(t.RowText(6).starts_with("Initializing ...")) << t.ScreenText();

@@ -258,6 +258,40 @@ TEST_F(PosixSerialPortTest, StuckLineIsReportedOnceAndLaterWritesDoNotWait) {
   EXPECT_EQ(failures.codes, (std::vector<int>{kDeviceIoError, kDeviceIoError}));
 }
 
+// The user's terminal as a write on a stuck line serves it: an event (a byte in a pipe) whose
+// handling ends the program, as an ending signal's does.
+struct EndingEvents : PauseEvents {
+  EndingEvents() { [[maybe_unused]] const int r = ::pipe(fds); }
+  ~EndingEvents() override {
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
+  void Present() override {}
+  int EventFd() const override { return fds[0]; }
+  void HandleEvents() override { throw ProgramEnd{128 + 15, ""}; }
+  int fds[2] = {-1, -1};
+};
+
+TEST_F(PosixSerialPortTest, AnEventEndsAWriteWaitingOnAStuckLine) {
+  Pty pty;
+  EndingEvents events;
+  port.SetPauseEvents(&events);
+  port.SetWriteStallLimit(20000);
+  port.OpenDevice(pty.path);
+  std::thread signal([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    [[maybe_unused]] const ssize_t w = ::write(events.fds[1], "x", 1);
+  });
+  const auto start = Clock::now();
+  // Nobody reads the board's side: the write waits until the event comes.
+  EXPECT_THROW(port.Write(std::string(1 << 20, 'x')), ProgramEnd);
+  signal.join();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));  // the stall limit is 20 s
+  EXPECT_TRUE(failures.codes.empty());
+  port.Close();  // and the port still closes at once, its unsent bytes dropped
+  EXPECT_FALSE(port.IsOpen());
+}
+
 TEST_F(PosixSerialPortTest, MissingDeviceIsUnavailable) {
   port.OpenDevice("/nonexistent/ttyTAV");
   EXPECT_EQ(failures.codes, std::vector<int>{kDeviceUnavailable});

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <vector>
+
+#include "error3/failure_handler.h"
 #include "fakes/fakes.h"
 #include "session/veltool.h"
 
@@ -211,6 +215,41 @@ TEST(Startup, LocalEchoOffFromTheCommandLine) {
   EXPECT_NE(t.RowAttributes(1).find(" 63-66:7/3 "), std::string::npos) << t.RowAttributes(1);
   EXPECT_EQ(rig.port.sent, "Hxy");
   EXPECT_EQ(t.RowText(11), kBlankRow);
+}
+
+// Memory running out anywhere in the run is failure 7, handed to the failure handler.
+TEST(Startup, OutOfMemoryIsFailureSeven) {
+  test::Rig rig;
+  rig.keyboard.Type("1\r");
+  rig.clock.onPause = [](double t) {
+    if (t == 0.5) throw std::bad_alloc();  // in the probe's wait
+  };
+  EXPECT_THROW(RunTavterm(rig.s), std::bad_alloc);
+  EXPECT_EQ(rig.recorded.codes, std::vector<int>{7});
+}
+
+// With the program's own handler: the fatal screen for code 7, then the end with its status.
+TEST(Startup, OutOfMemoryEndsOnTheFatalScreen) {
+  test::Rig rig;
+  FailureHandler handler(rig.s);
+  rig.s.failures = &handler;
+  rig.keyboard.Type("1\r");
+  rig.clock.onPause = [&](double t) {
+    if (t == 0.5) {
+      rig.keyboard.Type("\r");  // the fatal screen's Enter
+      throw std::bad_alloc();
+    }
+  };
+  try {
+    RunTavterm(rig.s);
+    ADD_FAILURE() << "the run went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, kFatalStatus);
+  }
+  const TextScreen& t = rig.s.screen;
+  EXPECT_EQ(t.RowText(4), Pad("out of memory / nicht genug Speicher"));
+  EXPECT_EQ(t.RowText(11), Pad("Error Number: 0  - 7"));
+  EXPECT_FALSE(rig.port.open);
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ TEST(KeyDecoder, TerminalSequencesGiveThePcKeys) {
        "1\x1b"
        "0",
        {Ext(120), Ext(129)}},
-      {"Alt-Up is Up", "\x1b\x1b[A", {Ext(72)}},
+      {"ESC then Up", "\x1b\x1b[A", {"\x1b", Ext(72)}},
+      {"ESC then F1", "\x1b\x1bOP", {"\x1b", Ext(59)}},
+      {"ESC then F5", "\x1b\x1b[15~", {"\x1b", Ext(63)}},
       {"keypad application mode", "\x1bOq\x1bOM", {"1", "\r"}},
       {"unknown CSI dropped whole", "\x1b[99~x", {"x"}},
       {"overlong parameter dropped", "\x1b[99999999999999999999~x", {"x"}},
@@ -121,7 +123,50 @@ TEST(KeyDecoder, SequencesSplitOverReadsAreJoined) {
 
 TEST(KeyDecoder, UnfinishedSequenceIsDroppedAtTheDelay) {
   EXPECT_EQ(Decode("\x1b[1;5", true), std::vector<std::string>{});
-  EXPECT_EQ(Decode("\xe2\x94", true), std::vector<std::string>{});
+}
+
+// A slow link: ESC, then the rest of the key's sequence a moment later, with no delay passed in
+// between, is that key and no ESC.
+TEST(KeyDecoder, EscFollowedByTheRestBeforeTheDelayIsTheKey) {
+  const std::vector<Case> cases = {
+      {"Up", "[A", {Ext(72)}}, {"F1", "OP", {Ext(59)}}, {"Ctrl-Up", "[1;5A", {Ext(72)}}};
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    d.Feed("\x1b");
+    EXPECT_TRUE(d.Pending());
+    for (char b : c.bytes) {
+      EXPECT_FALSE(d.HasKey()) << c.what;
+      d.Feed(std::string(1, b));
+    }
+    std::vector<std::string> keys;
+    while (d.HasKey()) keys.push_back(d.TakeKey());
+    EXPECT_EQ(keys, c.keys) << c.what;
+    EXPECT_FALSE(d.Pending()) << c.what;
+  }
+}
+
+// A typed character split over reads waits for its bytes, however long the delay has passed.
+TEST(KeyDecoder, PartialCharacterWaitsThroughTheDelay) {
+  KeyDecoder d;
+  d.Feed("\xe2\x94");
+  EXPECT_FALSE(d.Pending());  // nothing for the escape delay to decide
+  d.TimeoutPassed();
+  d.Feed("\x80");
+  ASSERT_TRUE(d.HasKey());
+  EXPECT_EQ(d.TakeKey(), "\xc4");
+  // Broken off by another key, what came of it is dropped and the key stays.
+  EXPECT_EQ(Decode("\xc3\x1b[A"), std::vector<std::string>{Ext(72)});
+}
+
+TEST(KeyDecoder, EscapeDelayComesFromEscDelay) {
+  const struct {
+    const char* value;
+    int ms;
+  } cases[] = {{nullptr, 100}, {"", 100},   {"250", 250}, {"0", 0},
+               {"25ms", 100},  {"-5", 100}, {" 50", 100}, {"99999999999", 10000}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeDelayMs(c.value), c.ms) << (c.value ? c.value : "(unset)");
+  }
 }
 
 TEST(KeyDecoder, Latin1TerminalCharacters) {
