@@ -74,7 +74,9 @@ TEST_F(DiskFileKinds, OnlyRegularFilesAndCharacterDevicesOtherThanTerminalsAreTa
   EXPECT_EQ(ReadFile("dir/inside"), "x");
 
   for (const char* name : {"/dev/null", "/dev/full"}) {
-    if (Exists(name)) EXPECT_EQ(EachOpen(name), (std::vector<int>{0, 0, 0})) << name;
+    if (Exists(name)) {
+      EXPECT_EQ(EachOpen(name), (std::vector<int>{0, 0, 0})) << name;
+    }
   }
   // A pseudo-terminal of the test's own, which sysfs does not list, is found out as well.
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -139,7 +141,9 @@ TEST_F(DiskFileKinds, ReadingFindsTheOneNameThatDiffersOnlyInCase) {
     EXPECT_EQ(sink.codes, c.code ? std::vector<int>{c.code} : std::vector<int>{}) << c.typed;
     EXPECT_EQ(sink.notes, c.notes) << c.typed;
     EXPECT_EQ(files.IsOpen(kSourceChannel), c.code == 0) << c.typed;
-    if (files.IsOpen(kSourceChannel)) EXPECT_EQ(files.Read(kSourceChannel, 10), c.bytes);
+    if (files.IsOpen(kSourceChannel)) {
+      EXPECT_EQ(files.Read(kSourceChannel, 10), c.bytes);
+    }
     files.Close(kSourceChannel);
   }
   // Writing and appending take the name as typed.

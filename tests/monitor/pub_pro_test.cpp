@@ -65,7 +65,9 @@ TEST(FetchPubPro, ListRepliesOfEveryLength) {
     FetchPubPro(rig.s);
     SCOPED_TRACE(c.length);
     for (int i = 1; i < c.lastSet; ++i) EXPECT_EQ(rig.s.PubPro[i], 1000 + i);
-    if (c.lastSet > 0) EXPECT_EQ(rig.s.PubPro[c.lastSet], c.lastValue);
+    if (c.lastSet > 0) {
+      EXPECT_EQ(rig.s.PubPro[c.lastSet], c.lastValue);
+    }
     for (int i = c.lastSet + 1; i < 30; ++i) EXPECT_EQ(rig.s.PubPro[i], 7);
   }
 }
