@@ -22,26 +22,13 @@ const std::string kIoBar = "Device I/O error - data probably lost";
 
 // A tavsim, a ser2net in front of it, and tavterm with COM1 at the ser2net's port, working in a
 // directory of the test's own.
-struct NetworkRig {
+struct NetworkRig : SessionDialogs<NetworkRig> {
   explicit NetworkRig(std::vector<std::string> options,
                       Ser2net::Accepter accepter = Ser2net::Accepter::kRfc2217)
       : sim(std::move(options)),
         server(sim.Dir(), sim.Link(), accepter),
         dir(SessionRig::MakeDir(sim.Dir() + "/work")),
         t(SessionRig::In(dir, server.Device())) {}
-
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
-  std::string File(const std::string& name) const { return FileBytes(Path(name)); }
-  void Answer(const std::string& prompt, const std::string& answer) {
-    ASSERT_TRUE(t.WaitForText(prompt)) << prompt << "\n" << t.ScreenText();
-    t.Send(answer + "\r");
-  }
-  void Receive(const std::string& name, const std::string& start, const std::string& count) {
-    t.Send("\x12");
-    Answer("Name of file to write to: ", name);
-    Answer("Start address for upload (decimal): ", start);
-    Answer("Number of bytes to upload: ", count);
-  }
 
   Simulator sim;
   Ser2net server;

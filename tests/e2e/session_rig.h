@@ -60,7 +60,45 @@ inline bool BarShown(const Terminal& t, const std::string& message) {
          t.ForegroundRow(row + 1) == std::string(80, 'f');
 }
 
-struct SessionRig {
+// The dialog steps every session rig shares, for a rig with a directory `dir` and a terminal `t`.
+template <class Rig>
+struct SessionDialogs {
+  std::string Path(const std::string& name) const { return rig().dir + "/" + name; }
+  std::string File(const std::string& name) const { return FileBytes(Path(name)); }
+
+  // Waits for the dialog's prompt, then types the answer and Enter.
+  void Answer(const std::string& prompt, const std::string& answer) {
+    Terminal& t = rig().t;
+    ASSERT_TRUE(t.WaitForText(prompt)) << prompt << "\n" << t.ScreenText();
+    t.Send(answer + "\r");
+  }
+  // Ctrl-R with its three answers.
+  void Receive(const std::string& name, const std::string& start, const std::string& count) {
+    rig().t.Send("\x12");
+    Answer("Name of file to write to: ", name);
+    Answer("Start address for upload (decimal): ", start);
+    Answer("Number of bytes to upload: ", count);
+  }
+  // Ctrl-L under `name`, until the session is back with the "Log" indicator lit.
+  void OpenLog(const std::string& name) {
+    Terminal& t = rig().t;
+    t.Send("\x0c");
+    Answer("Name of Log-File: ", name);
+    ASSERT_TRUE(t.WaitUntil([&] { return LogLit(t) && AreaBlank(t); })) << t.ScreenText();
+  }
+  // Ctrl-V from `start`, `count` bytes.
+  void Dump(const std::string& start, const std::string& count) {
+    rig().t.Send("\x16");
+    Answer("Dump start address: ", start);
+    Answer("   Number of bytes: ", count);
+  }
+
+ private:
+  Rig& rig() { return static_cast<Rig&>(*this); }
+  const Rig& rig() const { return static_cast<const Rig&>(*this); }
+};
+
+struct SessionRig : SessionDialogs<SessionRig> {
   explicit SessionRig(std::vector<std::string> options)
       : sim(std::move(options)), dir(MakeDir(sim.Dir() + "/work")), t(In(dir, sim.Link())) {}
 
@@ -72,33 +110,6 @@ struct SessionRig {
     Program p = TavtermOn(link);
     p.dir = dir;
     return p;
-  }
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
-  std::string File(const std::string& name) const { return FileBytes(Path(name)); }
-
-  // Waits for the dialog's prompt, then types the answer and Enter.
-  void Answer(const std::string& prompt, const std::string& answer) {
-    ASSERT_TRUE(t.WaitForText(prompt)) << prompt << "\n" << t.ScreenText();
-    t.Send(answer + "\r");
-  }
-  // Ctrl-R with its three answers.
-  void Receive(const std::string& name, const std::string& start, const std::string& count) {
-    t.Send("\x12");
-    Answer("Name of file to write to: ", name);
-    Answer("Start address for upload (decimal): ", start);
-    Answer("Number of bytes to upload: ", count);
-  }
-  // Ctrl-L under `name`, until the session is back with the "Log" indicator lit.
-  void OpenLog(const std::string& name) {
-    t.Send("\x0c");
-    Answer("Name of Log-File: ", name);
-    ASSERT_TRUE(t.WaitUntil([&] { return LogLit(t) && AreaBlank(t); })) << t.ScreenText();
-  }
-  // Ctrl-V from `start`, `count` bytes.
-  void Dump(const std::string& start, const std::string& count) {
-    t.Send("\x16");
-    Answer("Dump start address: ", start);
-    Answer("   Number of bytes: ", count);
   }
 
   Simulator sim;
