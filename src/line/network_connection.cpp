@@ -1,14 +1,12 @@
 // The network line's gensio thread: connecting, the RFC 2217 settings and the liveness question,
 // the loss of the line and the reconnect.
-#include <gensio/gensio.h>
 #include <gensio/gensio_os_funcs.h>
-#include <gensio/gensio_os_funcs_public.h>
-#include <gensio/sergensio.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <cctype>
 
+#include "line/gensio_library.h"
 #include "line/network_port.h"
 
 namespace tav {
@@ -17,7 +15,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What the user reads for a failed connect.
-std::string ConnectReason(int err, const NetworkForm& form) {
+std::string ConnectReason(const GensioLibrary& gio, int err, const NetworkForm& form) {
   switch (err) {
     case GE_CONNREFUSE:
       return form.Where() + " refused the connection (is the server running?)";
@@ -34,7 +32,7 @@ std::string ConnectReason(int err, const NetworkForm& form) {
     case GE_NAME_NET_NOT_UP:
       return form.Where() + " cannot be reached";
     default:
-      return form.Where() + ": " + gensio_err_to_str(err);
+      return form.Where() + ": " + gio.err_to_str(err);
   }
 }
 
@@ -57,10 +55,10 @@ std::string Quote(const std::string& heard) {
 // One set of os funcs for the program's life: gensio keeps data of its own tied to the first
 // one it is given, so it is never freed. Only one line's thread uses it at a time, so it needs no
 // wake signal.
-gensio_os_funcs* SharedOsFuncs() {
-  static gensio_os_funcs* shared = [] {
+gensio_os_funcs* SharedOsFuncs(const GensioLibrary& gio) {
+  static gensio_os_funcs* shared = [&] {
     gensio_os_funcs* o = nullptr;
-    return gensio_default_os_hnd(0, &o) == 0 ? o : nullptr;
+    return gio.default_os_hnd(0, &o) == 0 ? o : nullptr;
   }();
   return shared;
 }
@@ -72,7 +70,7 @@ void NetworkPort::Run() {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  os_ = SharedOsFuncs();
+  os_ = SharedOsFuncs(*gio_);
   if (os_ == nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
     openFailed_ = true;
@@ -99,7 +97,7 @@ void NetworkPort::Run() {
         if (stop_) break;
       }
       gensio_time timeout = NextWait();
-      gensio_os_funcs_service(os_, &timeout);
+      gio_->os_funcs_service(os_, &timeout);
       FreeSpent();
       Tick();
     }
@@ -110,9 +108,9 @@ void NetworkPort::Run() {
     const auto limit = Clock::now() + std::chrono::seconds(2);
     while (io_ != nullptr && link_ == Link::kClosing && Clock::now() < limit) {
       gensio_time timeout = {0, 50 * 1000000};
-      gensio_os_funcs_service(os_, &timeout);
+      gio_->os_funcs_service(os_, &timeout);
     }
-    if (io_ != nullptr) gensio_free(io_);
+    if (io_ != nullptr) gio_->free(io_);
     io_ = nullptr;
   }
   FreeSpent();
@@ -123,7 +121,7 @@ void NetworkPort::Run() {
       const auto limit = Clock::now() + std::chrono::seconds(1);
       while (!commandsCleared_ && Clock::now() < limit) {
         gensio_time timeout = {0, 10 * 1000000};
-        gensio_os_funcs_service(os_, &timeout);
+        gio_->os_funcs_service(os_, &timeout);
       }
     }
     os_->release_iod(commandIod_);
@@ -149,7 +147,7 @@ void NetworkPort::Connect() {
     return r;
   };
   gensio* io = nullptr;
-  int err = str_to_gensio(form_.stack.c_str(), os_, onEvent, this, &io);
+  int err = gio_->str_to_gensio(form_.stack.c_str(), os_, onEvent, this, &io);
   if (err != 0) {
     if (form_.kind == NetworkForm::Kind::kStack && err == GE_INVAL) {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -166,9 +164,9 @@ void NetworkPort::Connect() {
   io_ = io;
   link_ = Link::kConnecting;
   auto done = [](gensio*, int e, void* self) { static_cast<NetworkPort*>(self)->Opened(e); };
-  err = gensio_open(io_, done, this);
+  err = gio_->open(io_, done, this);
   if (err != 0) {
-    gensio_free(io_);
+    gio_->free(io_);
     io_ = nullptr;
     ConnectFailed(err);
   }
@@ -180,7 +178,7 @@ void NetworkPort::ConnectFailed(int err) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!opened_ && !openFailed_) {
     openFailed_ = true;
-    openReason_ = ConnectReason(err, form_);
+    openReason_ = ConnectReason(*gio_, err, form_);
     changed_.notify_all();
   }
 }
@@ -192,8 +190,8 @@ void NetworkPort::Opened(int err) {
     ConnectFailed(err);
     return;
   }
-  gensio_set_read_callback_enable(io_, true);
-  sio_ = gensio_to_sergensio(io_);
+  gio_->set_read_callback_enable(io_, true);
+  sio_ = gio_->to_sergensio(io_);
   if (sio_ == nullptr) {
     Up();  // raw TCP or a stack without a serial port: up once connected
     return;
@@ -205,17 +203,17 @@ void NetworkPort::Opened(int err) {
     static_cast<NetworkPort*>(self)->SettingAnswered(sio, e);
   };
   settingsWaiting_ = 0;
-  if (sergensio_baud(sio_, kBaud, answered, this) == 0) ++settingsWaiting_;
-  if (sergensio_datasize(sio_, 8, answered, this) == 0) ++settingsWaiting_;
-  if (sergensio_parity(sio_, SERGENSIO_PARITY_NONE, answered, this) == 0) ++settingsWaiting_;
-  if (sergensio_stopbits(sio_, 1, answered, this) == 0) ++settingsWaiting_;
-  if (sergensio_flowcontrol(sio_, SERGENSIO_FLOWCONTROL_NONE, answered, this) == 0) {
+  if (gio_->sergensio_baud(sio_, kBaud, answered, this) == 0) ++settingsWaiting_;
+  if (gio_->sergensio_datasize(sio_, 8, answered, this) == 0) ++settingsWaiting_;
+  if (gio_->sergensio_parity(sio_, SERGENSIO_PARITY_NONE, answered, this) == 0) ++settingsWaiting_;
+  if (gio_->sergensio_stopbits(sio_, 1, answered, this) == 0) ++settingsWaiting_;
+  if (gio_->sergensio_flowcontrol(sio_, SERGENSIO_FLOWCONTROL_NONE, answered, this) == 0) {
     ++settingsWaiting_;
   }
-  sergensio_dtr(sio_, SERGENSIO_DTR_ON, nullptr, nullptr);
-  sergensio_rts(sio_, SERGENSIO_RTS_ON, nullptr, nullptr);
-  sergensio_linestate(sio_, SERGENSIO_LINESTATE_OVERRUN_ERR | SERGENSIO_LINESTATE_PARITY_ERR |
-                                SERGENSIO_LINESTATE_FRAMING_ERR | SERGENSIO_LINESTATE_BREAK);
+  gio_->sergensio_dtr(sio_, SERGENSIO_DTR_ON, nullptr, nullptr);
+  gio_->sergensio_rts(sio_, SERGENSIO_RTS_ON, nullptr, nullptr);
+  gio_->sergensio_linestate(sio_, SERGENSIO_LINESTATE_OVERRUN_ERR | SERGENSIO_LINESTATE_PARITY_ERR |
+                                      SERGENSIO_LINESTATE_FRAMING_ERR | SERGENSIO_LINESTATE_BREAK);
   if (settingsWaiting_ > 0) return;
   if (form_.kind == NetworkForm::Kind::kRfc2217) {
     Lost(form_.Where() + " does not speak RFC 2217 (a raw TCP port? then tcp://)");
@@ -289,7 +287,7 @@ void NetworkPort::StartClose() {
   link_ = Link::kClosing;
   sio_ = nullptr;
   auto done = [](gensio*, void* self) { static_cast<NetworkPort*>(self)->Closed(); };
-  if (gensio_close(io_, done, this) != 0) Closed();
+  if (gio_->close(io_, done, this) != 0) Closed();
 }
 
 void NetworkPort::Closed() {
@@ -300,7 +298,7 @@ void NetworkPort::Closed() {
 }
 
 void NetworkPort::FreeSpent() {
-  if (spent_ != nullptr) gensio_free(spent_);
+  if (spent_ != nullptr) gio_->free(spent_);
   spent_ = nullptr;
 }
 
@@ -351,7 +349,7 @@ void NetworkPort::Tick() {
     auto answered = [](sergensio* sio, int e, unsigned int, void* self) {
       static_cast<NetworkPort*>(self)->BaudAnswered(sio, e);
     };
-    if (sergensio_baud(sio_, 0, answered, this) == 0) {
+    if (gio_->sergensio_baud(sio_, 0, answered, this) == 0) {
       if (!askWaiting_) askedAt_ = now;
       askWaiting_ = true;
     }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "line/gensio_library.h"
 #include "line/posix_serial_port.h"
 #include "ports/failure_codes.h"
 
@@ -42,6 +43,13 @@ void NetworkPort::OpenDevice(const std::string& device) {
   std::string error;
   if (!ParseNetworkForm(device, form_, error)) {
     Fail(error);
+    return;
+  }
+  // Loaded at the first network open, so that a local session never carries it.
+  gio_ = Gensio(library_.empty() ? std::string(kGensioSoname) : library_, &error);
+  if (gio_ == nullptr) {
+    Fail("libgensio could not be loaded (" + error + "); it comes with the package " +
+         kGensioPackage);
     return;
   }
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

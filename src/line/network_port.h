@@ -26,6 +26,8 @@ struct sergensio;
 
 namespace tav {
 
+struct GensioLibrary;
+
 class NetworkPort : public SerialPort {
  public:
   static constexpr size_t kReceiveBufferSize = ReceiveRing::kSize;
@@ -50,6 +52,8 @@ class NetworkPort : public SerialPort {
 
   void SetFailureSink(FailureSink* sink) { sink_ = sink; }
   void SetTiming(const Timing& timing) { timing_ = timing; }
+  // The gensio library the line loads at its first open (the tests name one that is missing).
+  void SetLibrary(const std::string& soname) { library_ = soname; }
 
   void Open(int portNumber) override;
   // Opens one of the network forms and waits until the line is up or the open failed.
@@ -102,6 +106,8 @@ class NetworkPort : public SerialPort {
 
   FailureSink* sink_ = nullptr;
   Timing timing_;
+  std::string library_;  // empty: the program's own soname
+  const GensioLibrary* gio_ = nullptr;
   NetworkForm form_;
   std::string device_;
   std::string openFailure_;

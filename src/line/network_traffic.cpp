@@ -1,11 +1,10 @@
 // The network line's traffic on its gensio thread: what the session asks for, bytes on their way
 // out, and gensio's events: received bytes into the ring, the server closing, line errors.
-#include <gensio/gensio.h>
-#include <gensio/sergensio.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "line/gensio_library.h"
 #include "line/network_port.h"
 
 namespace tav {
@@ -18,7 +17,7 @@ void NetworkPort::OnCommand() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!ring_.Full()) {
       readHeld_ = false;
-      gensio_set_read_callback_enable(io_, true);
+      gio_->set_read_callback_enable(io_, true);
     }
   }
   SendWaiting();
@@ -31,11 +30,11 @@ void NetworkPort::SendWaiting() {
     chunk = out_.substr(0, 65536);
   }
   if (chunk.empty()) {
-    gensio_set_write_callback_enable(io_, false);
+    gio_->set_write_callback_enable(io_, false);
     return;
   }
   gensiods taken = 0;
-  const int err = gensio_write(io_, &taken, chunk.data(), chunk.size(), nullptr);
+  const int err = gio_->write(io_, &taken, chunk.data(), chunk.size(), nullptr);
   if (err != 0) {
     Lost("the connection failed");  // over raw TCP this is where a dead network shows
     return;
@@ -47,7 +46,7 @@ void NetworkPort::SendWaiting() {
     chunk.clear();
     if (!out_.empty()) chunk = "more";
   }
-  gensio_set_write_callback_enable(io_, !chunk.empty());
+  gio_->set_write_callback_enable(io_, !chunk.empty());
 }
 
 int NetworkPort::OnEvent(gensio* io, int event, int err, unsigned char* buf, size_t* buflen) {
@@ -70,7 +69,7 @@ int NetworkPort::OnEvent(gensio* io, int event, int err, unsigned char* buf, siz
       if (ring_.Full()) {
         // The program takes bytes slower than they come: the server waits, nothing is lost.
         readHeld_ = true;
-        gensio_set_read_callback_enable(io_, false);
+        gio_->set_read_callback_enable(io_, false);
       }
       Signal();
       return 0;
@@ -79,7 +78,7 @@ int NetworkPort::OnEvent(gensio* io, int event, int err, unsigned char* buf, siz
       if (link_ == Link::kUp) {
         SendWaiting();
       } else {
-        gensio_set_write_callback_enable(io_, false);
+        gio_->set_write_callback_enable(io_, false);
       }
       return 0;
     case GENSIO_EVENT_SER_LINESTATE: {
