@@ -75,21 +75,21 @@ void DevicePort::UpdateNote() {
   const std::string givenUp = network ? network_.GivenUp() : std::string();
   if (display_ == nullptr || givenUpShown_) return;
   if (!givenUp.empty()) {
-    display_->SetNote(givenUp);
+    display_->SetLineNote(givenUp);
     givenUpShown_ = true;
   } else if (down && !downShown_) {
-    display_->SetNote(kLostNote);
+    display_->SetLineNote(kLostNote);
     downShown_ = true;
     reconnectedShown_ = false;
   } else if (!down && downShown_) {
-    display_->SetNote(kBackNote);
+    display_->SetLineNote(kBackNote);
     downShown_ = false;
     reconnectedShown_ = true;
     itimerspec once{};
     once.it_value.tv_sec = static_cast<time_t>(kReconnectedNoteSeconds);
     ::timerfd_settime(timerFd_, 0, &once, nullptr);
   } else if (timeUp && reconnectedShown_) {
-    display_->SetNote("");
+    display_->SetLineNote("");
     reconnectedShown_ = false;
   }
 }
@@ -122,7 +122,7 @@ void DevicePort::Close() {
   if (timerFd_ >= 0) ::close(timerFd_);
   pollFd_ = timerFd_ = -1;
   if (display_ != nullptr && (downShown_ || reconnectedShown_ || givenUpShown_)) {
-    display_->SetNote("");
+    display_->SetLineNote("");
   }
   downShown_ = reconnectedShown_ = givenUpShown_ = false;
 }

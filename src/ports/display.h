@@ -20,6 +20,9 @@ class Display {
   // A one-line note on row 25, which the session never uses otherwise (progress of a transfer).
   // An empty text clears it.
   virtual void SetNote(const std::string& text) { (void)text; }
+  // The line's own note on row 25 (lost, reconnecting, back). A transfer's note, while there is
+  // one, goes before it; once the transfer's note is cleared, the line's shows again.
+  virtual void SetLineNote(const std::string& text) { SetNote(text); }
 };
 
 }  // namespace tav

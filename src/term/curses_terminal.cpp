@@ -209,7 +209,7 @@ void CursesTerminal::Present() {
     if (!noticeShown_) DrawNotice();
     return;
   }
-  if (shadowValid_ && model_->Generation() == drawnGeneration_ && note_ == drawnNote_) {
+  if (shadowValid_ && model_->Generation() == drawnGeneration_ && ShownNote() == drawnNote_) {
     // No cell changed, but the cursor may have moved (a new line, Locate): it follows the model.
     PlaceCursor();
     return;
@@ -245,13 +245,14 @@ void CursesTerminal::DrawText() {
   }
   // Row 25 only where the terminal has it; the note takes row 25, or overlays row 24.
   const int visible = rows_ >= TextScreen::kRows ? TextScreen::kRows : 24;
-  const int noteRow = note_.empty() ? 0 : visible;
+  const std::string& note = ShownNote();
+  const int noteRow = note.empty() ? 0 : visible;
   for (int r = 1; r <= visible; ++r) {
     for (int c = 1; c <= TextScreen::kCols; ++c) {
       Cell cell = model_->At(r, c);
       if (r == noteRow) {
         const size_t i = static_cast<size_t>(c - 1);
-        cell = {static_cast<uint8_t>(i < note_.size() ? note_[i] : ' '), kNoteAttr};
+        cell = {static_cast<uint8_t>(i < note.size() ? note[i] : ' '), kNoteAttr};
       }
       Cell& drawn = shadow_[(r - 1) * TextScreen::kCols + (c - 1)];
       if (shadowValid_ && drawn == cell) continue;
@@ -261,7 +262,7 @@ void CursesTerminal::DrawText() {
   }
   shadowValid_ = true;
   drawnGeneration_ = model_->Generation();
-  drawnNote_ = note_;
+  drawnNote_ = note;
   drawnCursorRow_ = 0;  // placed and sent out with the cells
   PlaceCursor();
 }
@@ -305,6 +306,10 @@ void CursesTerminal::Beep() {
 
 void CursesTerminal::SetNote(const std::string& text) {
   note_ = text.substr(0, 80);
+}
+
+void CursesTerminal::SetLineNote(const std::string& text) {
+  lineNote_ = text.substr(0, 80);
 }
 
 int CursesTerminal::EscapeWaitMs() const {

@@ -46,6 +46,7 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   void ShowPixels(const PixelScreen* pixels) override;
   void Beep() override;
   void SetNote(const std::string& text) override;
+  void SetLineNote(const std::string& text) override;
 
   // Keyboard.
   bool KeyWaiting() override;
@@ -95,7 +96,9 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   std::array<Cell, TextScreen::kRows * TextScreen::kCols> shadow_{};
   uint64_t drawnGeneration_ = 0;
   int drawnCursorRow_ = 0, drawnCursorCol_ = 0;
-  std::string note_, drawnNote_;
+  std::string note_, lineNote_, drawnNote_;
+  // The note row 25 shows: the transfer's, else the line's.
+  const std::string& ShownNote() const { return note_.empty() ? lineNote_ : note_; }
 
   const PixelScreen* pixels_ = nullptr;
   bool pixelsDirty_ = false;

@@ -222,8 +222,8 @@ bool XmtLit(const Terminal& t) {
 // tavsim goes away while a transmit of 4 MiB waits for the line: the pseudo-terminal holds only
 // some KiB, and tavsim, stopped before the transmit begins, reads none of them, so the transmit's
 // write waits until tavsim is killed. The loss is reported once while the transmit runs; after the
-// key the rest of the file goes nowhere and the transmit ends, and once tavsim is back the session
-// works.
+// key the rest of the file goes nowhere and the transmit ends, row 25 tells that the line is down,
+// and once tavsim is back the session works.
 TEST(ReliabilityE2E, BoardVanishingMidTransmitIsReportedOnceAndTheSessionGoesOn) {
   SessionRig r({"--no-pacing", "--banner", "board up\\r\\n"});
   Terminal& t = r.t;
@@ -251,12 +251,22 @@ TEST(ReliabilityE2E, BoardVanishingMidTransmitIsReportedOnceAndTheSessionGoesOn)
   EXPECT_TRUE(XmtLit(t)) << t.ForegroundRow(1);
   EXPECT_TRUE(noteShown()) << t.RowText(25);
   t.Send("k");
-  // Neither a bar for each piece left nor a transmit that never ends.
-  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); }, 10000)) << t.ScreenText();
+  // Neither a bar for each piece left nor a transmit that never ends. With the transmit's note
+  // gone, row 25 tells that the line is still down.
+  const std::string lost = PaddedRow("line lost, reconnecting");
+  ASSERT_TRUE(t.WaitUntil(
+      [&] {
+        return t.RowText(1) == IdleStatusLine() && HelpBoxShown(t) && RowHolding(t, bar) == 0 &&
+               t.RowText(25) == lost;
+      },
+      10000))
+      << t.ScreenText();
   EXPECT_FALSE(XmtLit(t));
 
   r.sim.Start();
   ASSERT_TRUE(t.WaitUntil([&] { return RowStartingWith(t, "board up") > 0; })) << t.ScreenText();
+  EXPECT_TRUE(t.WaitUntil([&] { return t.RowText(25) == PaddedRow("reconnected"); }))
+      << t.RowText(25);
   const int banner = RowStartingWith(t, "board up");
   t.Send("a");
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(banner + 1) == PaddedRow("aa"); }))
