@@ -3,6 +3,7 @@
 #include "line/open_failure.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -12,12 +13,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace tav {
 namespace {
@@ -26,15 +25,14 @@ bool Alive(pid_t pid) {
   return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
-std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return text.substr(0, 256);
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A lock file holds the pid as text (HDB UUCP style) or, in the oldest form, as a binary int.
 pid_t PidOfLockFile(const std::string& path) {
-  const std::string text = ReadSmallFile(path);
+  const std::string text = ReadFileStart(path);
   if (text.empty()) return 0;
   char* end = nullptr;
   const long pid = std::strtol(text.c_str(), &end, 10);
@@ -51,12 +49,11 @@ pid_t PidOfLockFile(const std::string& path) {
 // '_' (both for the name as given and for the node the links lead to).
 std::vector<std::string> LockNames(const std::string& device) {
   std::vector<std::string> paths = {device};
-  std::error_code ec;
-  const std::string real = std::filesystem::canonical(device, ec).string();
-  if (!ec && real != device) paths.push_back(real);
+  char real[PATH_MAX];
+  if (::realpath(device.c_str(), real) != nullptr && device != real) paths.emplace_back(real);
   std::vector<std::string> names;
   for (const std::string& p : paths) {
-    names.push_back("LCK.." + std::filesystem::path(p).filename().string());
+    names.push_back("LCK.." + BaseName(p));
     std::string flat = p;
     std::replace(flat.begin(), flat.end(), '/', '_');
     names.push_back("LCK.." + flat);
@@ -67,17 +64,19 @@ std::vector<std::string> LockNames(const std::string& device) {
 // /proc/locks: "1: FLOCK  ADVISORY  WRITE 1234 00:05:87 0 EOF" (pid, then major:minor:inode with
 // the device numbers in hexadecimal); waiters are marked "->" and are skipped.
 pid_t FlockHolder(const struct stat& node, const std::string& procDir) {
-  std::ifstream in(procDir + "/locks");
-  std::string line;
-  while (std::getline(in, line)) {
+  const std::string locks = ReadFileStart(procDir + "/locks", 1 << 20);
+  for (size_t at = 0; at < locks.size();) {
+    size_t end = locks.find('\n', at);
+    if (end == std::string::npos) end = locks.size();
+    const std::string line = locks.substr(at, end - at);
+    at = end + 1;
     if (line.find("->") != std::string::npos) continue;
-    std::istringstream fields(line);
-    std::string number, kind, mode, access, where;
     long pid = 0;
-    if (!(fields >> number >> kind >> mode >> access >> pid >> where)) continue;
     unsigned maj = 0, min = 0;
     unsigned long inode = 0;
-    if (std::sscanf(where.c_str(), "%x:%x:%lu", &maj, &min, &inode) != 3) continue;
+    if (std::sscanf(line.c_str(), "%*s %*s %*s %*s %ld %x:%x:%lu", &pid, &maj, &min, &inode) != 4) {
+      continue;
+    }
     if (maj == major(node.st_dev) && min == minor(node.st_dev) && inode == node.st_ino &&
         pid != ::getpid() && Alive(static_cast<pid_t>(pid))) {
       return static_cast<pid_t>(pid);
@@ -162,12 +161,27 @@ OpenFacts GatherOpenFacts(const std::string& device, int error, const FactSource
   } else if (error == EBUSY || error == EAGAIN || error == EWOULDBLOCK) {
     f.holder = FindHolder(device, from);
     if (f.holder > 0) {
-      std::string name = ReadSmallFile(from.procDir + "/" + std::to_string(f.holder) + "/comm");
+      std::string name = ReadFileStart(from.procDir + "/" + std::to_string(f.holder) + "/comm");
       while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
       f.holderName = name;
     }
   }
   return f;
+}
+
+std::string ReadFileStart(const std::string& path, size_t most) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buf[4096];
+  while (text.size() < most) {
+    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, most - text.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return text;
 }
 
 std::string PermissionReason(const OpenFacts& f) {

@@ -37,4 +37,8 @@ std::string DescribeOpenFailure(const std::string& device, const OpenFacts& fact
 // Only the reason and its remedy for a permission problem (also used by the port listing).
 std::string PermissionReason(const OpenFacts& facts);
 
+// The first `most` bytes of a small file (sysfs, /proc, a lock file), "" when it cannot be read.
+// Plain read(2): the stream and file-system libraries cost the program a megabyte of its own.
+std::string ReadFileStart(const std::string& path, size_t most = 256);
+
 }  // namespace tav

@@ -1,20 +1,18 @@
 // Finding the serial devices under /dev and sysfs for --list-ports, and the lines it prints.
 #include "line/port_list.h"
 
+#include <dirent.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <vector>
 
 #include "line/open_failure.h"
-
-namespace fs = std::filesystem;
 
 namespace tav {
 namespace {
@@ -32,9 +30,45 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 
 // sysfs gives a ttyS port's UART type; 0 is "unknown": no UART answered at that address.
 bool HasNoUart(const std::string& sys, const std::string& name) {
-  std::ifstream in(sys + "/class/tty/" + name + "/type");
-  int type = -1;
-  return in >> type && type == 0;
+  const std::string type = ReadFileStart(sys + "/class/tty/" + name + "/type", 32);
+  char* end = nullptr;
+  const long value = std::strtol(type.c_str(), &end, 10);
+  return end != type.c_str() && value == 0;
+}
+
+// The names in a folder, without "." and "..".
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+// `target` of a link in `dir`, as a path without "." and ".." steps (by-id links are relative:
+// "../../ttyUSB0").
+std::string Resolved(const std::string& dir, const std::string& target) {
+  const std::string joined = target.starts_with("/") ? target : dir + "/" + target;
+  std::vector<std::string> parts;
+  for (size_t at = 0; at <= joined.size();) {
+    size_t end = joined.find('/', at);
+    if (end == std::string::npos) end = joined.size();
+    const std::string part = joined.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string path;
+  for (const std::string& part : parts) path += "/" + part;
+  return joined.starts_with("/") ? (path.empty() ? "/" : path) : path.substr(1);
 }
 
 // Why the user may not open `path`, or "" when nothing stands in the way that can be seen
@@ -56,15 +90,15 @@ std::string Marked(const std::string& line, const std::string& hindrance) {
 std::string ListPorts(const PortListDirs& dirs) {
   std::string out;
   std::set<std::string> shown;
-  std::error_code ec;
 
   std::vector<std::pair<std::string, std::string>> byId;  // link, the device it leads to
-  const fs::path byIdDir = fs::path(dirs.dev) / "serial" / "by-id";
-  for (const auto& e : fs::directory_iterator(byIdDir, ec)) {
-    std::error_code linkError;
-    const fs::path target = fs::read_symlink(e.path(), linkError);
-    if (linkError) continue;
-    byId.emplace_back(e.path().string(), (byIdDir / target).lexically_normal().string());
+  const std::string byIdDir = dirs.dev + "/serial/by-id";
+  for (const std::string& name : Names(byIdDir)) {
+    const std::string link = byIdDir + "/" + name;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    byId.emplace_back(link, Resolved(byIdDir, std::string(target, static_cast<size_t>(n))));
   }
   std::sort(byId.begin(), byId.end());
   for (const auto& [link, device] : byId) {
@@ -73,15 +107,14 @@ std::string ListPorts(const PortListDirs& dirs) {
   }
 
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dirs.dev, ec)) {
-    const std::string name = e.path().filename().string();
+  for (const std::string& name : Names(dirs.dev)) {
     const bool usb = name.starts_with("ttyUSB") || name.starts_with("ttyACM");
     const bool uart = name.starts_with("ttyS") && name.size() > 4 && !HasNoUart(dirs.sys, name);
     if (usb || uart) names.push_back(name);
   }
   std::sort(names.begin(), names.end(), NaturalLess);
   for (const std::string& name : names) {
-    const std::string device = (fs::path(dirs.dev) / name).string();
+    const std::string device = dirs.dev + "/" + name;
     if (shown.insert(device).second) out += Marked(device, Hindrance(device)) + "\n";
   }
 
@@ -96,7 +129,7 @@ std::string ListPorts(const PortListDirs& dirs) {
     const char* named = std::getenv(var.c_str());
     const bool set = named != nullptr && *named != '\0';
     const std::string ttyS = "ttyS" + std::to_string(n - 1);
-    const std::string device = set ? named : (fs::path(dirs.dev) / ttyS).string();
+    const std::string device = set ? named : dirs.dev + "/" + ttyS;
     std::string note = set ? var : "default";
     // A name with a colon is a network line, not a node here to look at.
     std::string hindrance = device.find(':') == std::string::npos ? Hindrance(device) : "";
