@@ -43,7 +43,7 @@ TEST(EndE2E, EndingSignalWhileAWriteWaitsOnTheLine) {
   const int status = t.WaitExit(6000);
   const auto took = std::chrono::duration_cast<milliseconds>(steady_clock::now() - signalled);
   EXPECT_EQ(status, 128 + SIGTERM) << screen;
-  // Well inside the stall limit; about 10 ms when the machine is idle.
+  // Well inside the 5 s stall limit that a write on a stuck line used to wait out.
   EXPECT_LT(took.count(), 1000);
   ExpectModesRestored(t);
   EXPECT_EQ(t.ScreenText().find("Device I/O error"), std::string::npos) << t.ScreenText();
