@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "base/shared_library.h"
 #endif
 
 namespace tav {
@@ -15,53 +17,34 @@ namespace tav {
 #ifdef TAV_HAVE_CHAFA
 namespace {
 
-template <typename F>
-void Find(void* handle, const char* name, F& into, std::string& missing) {
-  into = reinterpret_cast<F>(::dlsym(handle, name));
-  if (into == nullptr && missing.empty()) missing = name;
-}
-
 // Exit statuses of the child that asks chafa about the terminal: bit 0 kitty, bit 1 sixel.
 constexpr int kKittyBit = 1, kSixelBit = 2, kNoChafa = 64;
 
 }  // namespace
 
 std::unique_ptr<const ChafaLibrary> OpenChafaLibrary(const char* soname, std::string& error) {
-  error.clear();
-  // RTLD_NODELETE: closing the handle never unmaps the code (see the header).
-  void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (handle == nullptr) {
-    const char* why = ::dlerror();
-    error = why != nullptr ? why : std::string(soname) + ": cannot be loaded";
-    return nullptr;
-  }
+  SharedLibrary library(soname);
   auto lib = std::make_unique<ChafaLibrary>();
-  std::string missing;
-  Find(handle, "chafa_term_db_get_default", lib->term_db_get_default, missing);
-  Find(handle, "chafa_term_db_detect", lib->term_db_detect, missing);
-  Find(handle, "chafa_term_info_have_seq", lib->term_info_have_seq, missing);
-  Find(handle, "chafa_term_info_unref", lib->term_info_unref, missing);
-  Find(handle, "chafa_canvas_config_new", lib->canvas_config_new, missing);
-  Find(handle, "chafa_canvas_config_unref", lib->canvas_config_unref, missing);
-  Find(handle, "chafa_canvas_config_set_pixel_mode", lib->canvas_config_set_pixel_mode, missing);
-  Find(handle, "chafa_canvas_config_set_canvas_mode", lib->canvas_config_set_canvas_mode, missing);
-  Find(handle, "chafa_canvas_config_set_dither_mode", lib->canvas_config_set_dither_mode, missing);
-  Find(handle, "chafa_canvas_config_set_preprocessing_enabled",
-       lib->canvas_config_set_preprocessing_enabled, missing);
-  Find(handle, "chafa_canvas_config_set_geometry", lib->canvas_config_set_geometry, missing);
-  Find(handle, "chafa_canvas_config_set_cell_geometry", lib->canvas_config_set_cell_geometry,
-       missing);
-  Find(handle, "chafa_canvas_new", lib->canvas_new, missing);
-  Find(handle, "chafa_canvas_unref", lib->canvas_unref, missing);
-  Find(handle, "chafa_canvas_draw_all_pixels", lib->canvas_draw_all_pixels, missing);
-  Find(handle, "chafa_canvas_print", lib->canvas_print, missing);
+  library.Find("chafa_term_db_get_default", lib->term_db_get_default);
+  library.Find("chafa_term_db_detect", lib->term_db_detect);
+  library.Find("chafa_term_info_have_seq", lib->term_info_have_seq);
+  library.Find("chafa_term_info_unref", lib->term_info_unref);
+  library.Find("chafa_canvas_config_new", lib->canvas_config_new);
+  library.Find("chafa_canvas_config_unref", lib->canvas_config_unref);
+  library.Find("chafa_canvas_config_set_pixel_mode", lib->canvas_config_set_pixel_mode);
+  library.Find("chafa_canvas_config_set_canvas_mode", lib->canvas_config_set_canvas_mode);
+  library.Find("chafa_canvas_config_set_dither_mode", lib->canvas_config_set_dither_mode);
+  library.Find("chafa_canvas_config_set_preprocessing_enabled",
+               lib->canvas_config_set_preprocessing_enabled);
+  library.Find("chafa_canvas_config_set_geometry", lib->canvas_config_set_geometry);
+  library.Find("chafa_canvas_config_set_cell_geometry", lib->canvas_config_set_cell_geometry);
+  library.Find("chafa_canvas_new", lib->canvas_new);
+  library.Find("chafa_canvas_unref", lib->canvas_unref);
+  library.Find("chafa_canvas_draw_all_pixels", lib->canvas_draw_all_pixels);
+  library.Find("chafa_canvas_print", lib->canvas_print);
   // A handle's lookup also searches the libraries it brought in: glib comes with chafa.
-  Find(handle, "g_string_free", lib->string_free, missing);
-  if (!missing.empty()) {
-    error = std::string(soname) + ": no " + missing + " in it";
-    ::dlclose(handle);
-    return nullptr;
-  }
+  library.Find("g_string_free", lib->string_free);
+  if (!library.Complete(error)) return nullptr;
   return lib;
 }
 

@@ -25,6 +25,7 @@ fails session/session.h '#include "tavterm/startup.h"' 'src/session/session.h:2:
 fails model/text_screen.h '#include "session/session.h"' 'src/model/text_screen.h:2: includes "session/session.h"'
 fails term/curses.h '#include "session/session.h"' 'term/ may include only'
 fails disk/log.cpp '#include "monitor/exchange.h"' 'src/disk/log.cpp:3'
+fails session/session.h '#include "base/shared_library.h"' 'session/ may include only'
 printf '#include "term/curses.h"\n' >"$dir/src/tavterm/startup.cpp"
 fails tavterm/startup.cpp '' 'only tavterm/main.cpp names the implementations'
 rm "$dir/src/tavterm/startup.cpp"
