@@ -36,6 +36,16 @@ uint8_t PixelScreen::Mapped(int colour) const {
   return static_cast<uint8_t>(colour);
 }
 
+int PixelScreen::TextPixel(int x, int y) const {
+  const int row = y / cellHeight_ + 1, col = x / kCellWidth + 1;
+  if (x < 0 || y < 0 || x >= Width() || row > textRows_) return -1;
+  const PixelTextCell& cell = TextAt(row, col);
+  if (!cell.written) return -1;
+  const uint8_t* rows = font_ ? font_->Glyph(cellHeight_, cell.ch) : nullptr;
+  const bool ink = rows != nullptr && (rows[y % cellHeight_] & (0x80 >> (x % kCellWidth))) != 0;
+  return Mapped(ink ? cell.attr & 0x0F : cell.attr >> 4);
+}
+
 uint8_t PixelScreen::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= Width() || y >= height_ || pixels_.empty()) return 0;
   return pixels_[static_cast<size_t>(y) * Width() + x];

@@ -76,12 +76,15 @@ class PixelScreen {
   const std::string& FontError() const { return fontError_; }
   // The font the text layer was drawn with; null before the first text or when it is missing.
   const BitmapFont* Font() const { return font_.get(); }
+  // The colour a colour number shows as in this mode (mode 2 is black and white).
+  uint8_t Mapped(int colour) const;
+  // The pixel the text layer drew at (x, y), or -1 where no text was written.
+  int TextPixel(int x, int y) const;
 
   // Bumped on every change; presenters skip work when nothing changed.
   uint64_t Generation() const { return generation_; }
 
  private:
-  uint8_t Mapped(int colour) const;
   // The pixels, made (all colour 0) at the first drawing after a change of mode: a session that
   // never shows a graph never holds the 300 KiB.
   std::vector<uint8_t>& Pixels();

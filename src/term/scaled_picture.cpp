@@ -50,12 +50,6 @@ struct CellSpans {
   }
 };
 
-uint8_t Shown(const PixelScreen& p, int colour) {
-  colour &= 0x0F;
-  if (p.Mode() == 2) return colour == 0 ? 0 : 15;
-  return static_cast<uint8_t>(colour);
-}
-
 // Whether a glyph has ink anywhere in rows [y0, y1) and columns [x0, x1) of its cell.
 bool Ink(const uint8_t* rows, int y0, int y1, int x0, int x1) {
   if (rows == nullptr) return false;
@@ -64,19 +58,6 @@ bool Ink(const uint8_t* rows, int y0, int y1, int x0, int x1) {
   for (int y = y0; y < y1; ++y)
     if (rows[y] & mask) return true;
   return false;
-}
-
-// The screen pixel a written text cell drew at (x, y), or -1 where nothing was written.
-int TextPixel(const PixelScreen& p, int x, int y) {
-  const int row = y / p.CellHeight() + 1, col = x / PixelScreen::kCellWidth + 1;
-  if (row > p.TextRows()) return -1;
-  const PixelTextCell& cell = p.TextAt(row, col);
-  if (!cell.written) return -1;
-  const BitmapFont* font = p.Font();
-  const uint8_t* rows = font ? font->Glyph(p.CellHeight(), cell.ch) : nullptr;
-  const int dx = x % PixelScreen::kCellWidth, dy = y % p.CellHeight();
-  const bool ink = rows != nullptr && (rows[dy] & (0x80 >> dx)) != 0;
-  return Shown(p, ink ? cell.attr & 0x0F : cell.attr >> 4);
 }
 
 }  // namespace
@@ -123,7 +104,7 @@ std::vector<uint8_t> ScalePicture(const PixelScreen& p, PictureSize size) {
     for (int x = 0; x < p.Width(); ++x) {
       const int pixel = p.At(x, y);
       drawn[static_cast<size_t>(y) * p.Width() + x] =
-          static_cast<int8_t>(TextPixel(p, x, y) == pixel ? -1 : pixel);
+          static_cast<int8_t>(p.TextPixel(x, y) == pixel ? -1 : pixel);
     }
   }
   const CellSpans cols(xs, PixelScreen::kCellWidth), rows(ys, p.CellHeight());
@@ -160,7 +141,7 @@ std::vector<uint8_t> ScalePicture(const PixelScreen& p, PictureSize size) {
       const int lx = cols.offset[x], lw = cols.length[x];
       const int gx0 = lx * 8 / lw, gx1 = std::max(gx0 + 1, (lx + 1) * 8 / lw);
       const bool ink = Ink(glyph, gy0, lh >= face ? gy0 + 1 : gy1, gx0, gx1);
-      out[static_cast<size_t>(y) * w + x] = Shown(p, ink ? cell.attr & 0x0F : cell.attr >> 4);
+      out[static_cast<size_t>(y) * w + x] = p.Mapped(ink ? cell.attr & 0x0F : cell.attr >> 4);
     }
   }
   return out;
