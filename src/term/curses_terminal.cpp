@@ -28,7 +28,6 @@
 #include "term/glyph_fallback.h"
 #include "term/signal_pipe.h"
 #include "term/small_notice.h"
-#include "term/terminal_check.h"
 
 namespace tav {
 namespace {
@@ -84,7 +83,6 @@ void WriteAll(int fd, const std::string& bytes) {
 }  // namespace
 
 CursesTerminal::CursesTerminal(const TextScreen& model) : model_(&model) {
-  CheckTerminal();
   haveSaved_ = tcgetattr(STDIN_FILENO, &saved_) == 0;
   signal_pipe::Install();  // before ncurses, which then leaves these signals alone
   const char* codeset = nl_langinfo(CODESET);

@@ -20,8 +20,8 @@ namespace tav {
 
 class CursesTerminal : public Display, public Keyboard, public PauseEvents {
  public:
-  // Takes over the terminal on standard input and output; throws ProgramEnd when they are not a
-  // terminal ncurses can drive.
+  // Takes over the terminal on standard input and output; throws ProgramEnd when ncurses cannot
+  // drive it. The caller has asked CheckTerminal first (before anything went to the terminal).
   explicit CursesTerminal(const TextScreen& model);
   ~CursesTerminal() override;
   CursesTerminal(const CursesTerminal&) = delete;
