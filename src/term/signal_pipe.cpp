@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -46,6 +47,7 @@ void OnSignal(int sig) {
 // The program did not end in time after an ending signal: only async-signal-safe calls here.
 void OnEndLimit(int) {
   const int fd = gRestoreFd;
+  std::atomic_signal_fence(std::memory_order_acquire);
   if (fd >= 0) {
     tcsetattr(fd, TCSANOW, &gModes);
     pollfd out{STDOUT_FILENO, POLLOUT, 0};
@@ -109,6 +111,8 @@ void SetTerminalToRestore(int fd, const termios& modes, const std::string& reset
   const size_t n = std::min(resetBytes.size(), sizeof gResetBytes);
   std::memcpy(gResetBytes, resetBytes.data(), n);
   gResetLength = static_cast<sig_atomic_t>(n);
+  // The modes and bytes are in place before a handler can see the descriptor set.
+  std::atomic_signal_fence(std::memory_order_release);
   gRestoreFd = fd;
 }
 
