@@ -3,7 +3,6 @@
 #include "term/chafa_library.h"
 
 #ifdef TAV_HAVE_CHAFA
-#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

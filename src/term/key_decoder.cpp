@@ -131,7 +131,7 @@ void KeyDecoder::Feed(std::string_view bytes) {
 void KeyDecoder::TimeoutPassed() {
   if (!Pending()) return;  // a partial character waits for its bytes however long they take
   // Lone ESC presses are ESC keys; anything else unfinished is dropped whole.
-  if (!pending_.empty() && pending_.find_first_not_of(kEsc) == std::string::npos) {
+  if (pending_.find_first_not_of(kEsc) == std::string::npos) {
     for (size_t i = 0; i < pending_.size(); ++i) keys_.push_back(std::string(1, kEsc));
   }
   pending_.clear();

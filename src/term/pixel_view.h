@@ -10,7 +10,7 @@
 namespace tav {
 
 class PixelScreen;
-struct ChafaLibrary;  // platform/chafa_library.h
+struct ChafaLibrary;  // term/chafa_library.h
 
 enum class PixelCapability { kSymbols, kSixel, kKitty };
 
