@@ -51,6 +51,7 @@ struct ParsedFont {
   Glyphs16 glyphs{};
   int height = 16;
   std::array<bool, 256> named{};
+  bool hasTable = false;  // the glyphs were picked through a Unicode table
 };
 
 // Picks the glyph for each code page 437 byte: through the font's Unicode table when it has one,
@@ -59,6 +60,7 @@ ParsedFont PickGlyphs(const std::vector<std::array<uint8_t, 16>>& glyphs,
                       const std::map<char32_t, size_t>& unicode, int height) {
   ParsedFont out;
   out.height = height;
+  out.hasTable = !unicode.empty();
   for (int b = 0; b < 256; ++b) {
     size_t index = static_cast<size_t>(b);
     out.named[b] = true;
@@ -212,7 +214,8 @@ std::shared_ptr<const BitmapFont> BitmapFont::Load(const std::vector<std::string
   for (const std::string& path : smallPaths) {
     const auto data = ReadMaybeGzip(path);
     const auto psf = data ? ParsePsf(*data) : std::nullopt;
-    if (!psf || psf->height != 8) continue;
+    // Without a Unicode table the glyph order is unknown (an 8-row font is seldom code page 437).
+    if (!psf || psf->height != 8 || !psf->hasTable) continue;
     // Read at 16 rows, every row of the 8-row font stands twice.
     for (int b = 0; b < 256; ++b) {
       if (!psf->named[b]) continue;
