@@ -1,7 +1,5 @@
-// The disk commands of the terminal loop and the session log write.
+// The disk commands of the terminal loop.
 #pragma once
-
-#include <string_view>
 
 namespace tav {
 
@@ -15,7 +13,5 @@ void TransmitFromDiskCommand(Session& s);
 void SessionLogCommand(Session& s);  // Ctrl-L
 void CloseLogCommand(Session& s);    // Ctrl-C
 void DirectoryCommand(Session& s);   // Ctrl-F
-// The terminal loop's log write: the chunk, unchanged, in one write, when a log is open.
-void LogReceivedChunk(Session& s, std::string_view chunk);
 
 }  // namespace tav

@@ -44,28 +44,4 @@ void SessionLogCommand(Session& s) {
   screen.Clear();
 }
 
-void LogReceivedChunk(Session& s, std::string_view chunk) {
-  if (!s.on(kLogOpen) || chunk.empty()) return;
-  const int16_t before = s.lastFileError;
-  s.lastFileError = 0;
-  s.io.files.Write(kLogChannel, chunk);
-  if (s.lastFileError == 0) {
-    s.lastFileError = before;
-    return;
-  }
-  // The first write the log refuses closes it, so that the board's further output does not raise
-  // one bar after another; what the log holds is told where the bar was.
-  const int64_t held = s.io.files.Length(kLogChannel);
-  const std::string name = s.logFileName;
-  s.io.files.Close(kLogChannel);
-  s.flag(kLogOpen) = 0;
-  s.logFileName.clear();
-  DrawStatusLine(s, s.transferFileName);
-  s.screen.SetColour(12, 0);
-  s.screen.Print("Log closed after a failed write: " + name + " holds " + std::to_string(held) +
-                 " bytes");
-  s.screen.SetColour(7, 0);
-  s.screen.NewLine();
-}
-
 }  // namespace tav

@@ -14,6 +14,9 @@ inline constexpr double kEchoSettleSeconds = 0.3;
 
 // Received bytes in 7 on 0: CR starts a new line, LF shows nothing, every other byte its glyph.
 void ShowReceivedText(Session& s, std::string_view chunk);
+// Writes received bytes to the session log when it is open; the first write the log refuses
+// closes it and says so in the terminal area.
+void LogReceivedChunk(Session& s, std::string_view chunk);
 // Board output: shown when `shown`, written to the session log when it is open.
 void HandleBoardOutput(Session& s, std::string_view chunk, bool shown);
 // Before a monitor command goes out: waits out the echo of a key typed just before, then

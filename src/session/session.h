@@ -76,9 +76,6 @@ struct Session {
   double keySentAt = -1e9;
   // When the final note of a finished transfer leaves row 25 (Clock::Now), or 0: none shown.
   double noteClearAt = 0;
-  // The session log's write of received bytes, installed at start-up (the log is a disk
-  // command's); without it the bytes go to the log channel as they are.
-  void (*logWriter)(Session&, std::string_view) = nullptr;
 
   std::array<uint16_t, 30> PubPro{};
   std::array<uint16_t, 43> SysVar{};

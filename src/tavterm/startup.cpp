@@ -4,7 +4,6 @@
 #include <new>
 #include <string>
 
-#include "disk/commands.h"
 #include "monitor/tables.h"
 #include "ports/failure_codes.h"
 #include "session/help_box.h"
@@ -56,7 +55,6 @@ namespace {
 
 int RunSession(Session& s, const StartChoices& choices) {
   TextScreen& t = s.screen;
-  s.logWriter = LogReceivedChunk;
   s.errorModuleVersion = kErrorModuleVersion;
   s.firmwareVersion = kFirmwareVersion;
   s.programVersion = kProgramVersion;

@@ -5,6 +5,7 @@
 #include "disk/commands.h"
 #include "disk/disk_rig.h"
 #include "ports/failure_codes.h"
+#include "session/board_output.h"
 
 namespace tav {
 namespace {

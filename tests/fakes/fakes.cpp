@@ -1,8 +1,6 @@
 // The platform fakes.
 #include "fakes/fakes.h"
 
-#include "disk/commands.h"
-
 namespace tav::test {
 
 std::string FakeKeyboard::ReadKey() {
@@ -51,7 +49,6 @@ Rig::Rig(std::unique_ptr<Files> diskFiles)
     : files(diskFiles ? std::move(diskFiles) : std::make_unique<NoFiles>()),
       s(Platform{display, keyboard, port, *files, clock}) {
   s.failures = &recorded;
-  s.logWriter = LogReceivedChunk;  // as start-up installs it
 }
 
 }  // namespace tav::test
