@@ -72,8 +72,4 @@ void TransferProgress::Finish(int64_t done) {
   s_.noteClearAt = now + kFinalNoteSeconds;
 }
 
-double TransferProgress::Elapsed() const {
-  return s_.io.clock.Now() - start_;
-}
-
 }  // namespace tav

@@ -21,8 +21,6 @@ class TransferProgress {
   // The transfer ran to its end: its final figures stay on row 25 for kFinalNoteSeconds (the
   // terminal loop takes them away, or the next command key does).
   void Finish(int64_t done);
-  // Seconds since the note was first shown.
-  double Elapsed() const;
 
  private:
   void Show(int64_t done);

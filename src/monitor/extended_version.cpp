@@ -1,7 +1,6 @@
 // Ctrl-P: the extended command "AVer." and its text reply, shown on one line.
 #include "monitor/commands.h"
 #include "monitor/defined_words.h"
-#include "session/board_output.h"
 #include "session/exchange.h"
 #include "session/session.h"
 
@@ -16,7 +15,6 @@ void ShowExtendedVersion(Session& s) {
 }
 
 void ExtendedVersionCommand(Session& s) {
-  HandleOutputBeforeCommand(s, s.on(kDistantEcho));  // what came before the key comes first
   ShowExtendedVersion(s);
   s.keyText.clear();
 }

@@ -9,8 +9,7 @@ namespace tav {
 
 std::optional<std::string> QueryMonitor(Session& s, std::string_view command, LineEnd lineEnd,
                                         double waitSeconds, std::string_view failureText) {
-  HandleOutputBeforeCommand(s, s.on(kDistantEcho));
-  s.io.port.Write(command);
+  SendCommand(s, command);
   if (lineEnd == LineEnd::kCR) s.io.port.Write("\r");
   // The wait starts once the whole command is out; the port keeps receiving meanwhile.
   s.io.clock.Pause(waitSeconds);
