@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "session/board_output.h"
 #include "session/exchange.h"
 #include "session/number_text.h"
 #include "session/session.h"
+#include "session/text_input.h"
 
 namespace tav {
 namespace {
@@ -43,6 +45,16 @@ bool FetchShowableBlock(Session& s, std::string& reply, std::string_view command
   reply = got->substr(0, kBlock);
   beyond = got->substr(kBlock);
   return true;
+}
+
+std::optional<float> AskStartAddress(Session& s) {
+  HandleOutputBeforeCommand(s, s.on(kDistantEcho));  // what came before the key stays above
+  s.screen.NewLine();
+  s.keyText = LineInput(s, "Start address: ");
+  const auto address = static_cast<float>(NumberFromText(s.keyText));
+  if (StartAddressAccepted(s, address, s.keyText)) return address;
+  s.keyText.clear();
+  return std::nullopt;
 }
 
 bool StartAddressAccepted(Session& s, float address, std::string_view typed) {

@@ -1,6 +1,7 @@
 // The 512-byte block fetch shared by the table and graph views.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ bool FetchShowableBlock(Session& s, std::string& reply, std::string_view command
 // below 10000000 (negative and fractional addresses go as they are). Otherwise a message names
 // the typed text and nothing is sent.
 bool StartAddressAccepted(Session& s, float address, std::string_view typed);
+// The start of Ctrl-D and Ctrl-G: the board's waiting output, then the address asked on a line
+// of its own (kept in keyText); nothing when it is refused (keyText is then empty).
+std::optional<float> AskStartAddress(Session& s);
 // Smallest and largest byte value at positions 1-256 of a half.
 int BlockMinimum(std::string_view half);
 int BlockMaximum(std::string_view half);

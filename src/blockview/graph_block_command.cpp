@@ -45,14 +45,9 @@ void ShowNotice(Session& s, std::string_view text) {
 }  // namespace
 
 void GraphBlockCommand(Session& s) {
-  HandleOutputBeforeCommand(s, s.on(kDistantEcho));  // what came before the key stays above
-  s.screen.NewLine();
-  s.keyText = LineInput(s, "Start address: ");
-  const float address = static_cast<float>(NumberFromText(s.keyText));
-  if (!StartAddressAccepted(s, address, s.keyText)) {
-    s.keyText.clear();
-    return;
-  }
+  const std::optional<float> asked = AskStartAddress(s);
+  if (!asked) return;
+  const float address = *asked;
   const std::string addressText = AddressText(address);
   std::string beyond;
   if (!FetchShowableBlock(s, s.blockReply, "U" + addressText + ",512.", beyond)) {

@@ -6,21 +6,14 @@
 #include "blockview/commands.h"
 #include "session/board_output.h"
 #include "session/help_box.h"
-#include "session/number_text.h"
 #include "session/session.h"
-#include "session/text_input.h"
 
 namespace tav {
 
 void TableBlockCommand(Session& s) {
-  HandleOutputBeforeCommand(s, s.on(kDistantEcho));  // what came before the key stays above
-  s.screen.NewLine();
-  s.keyText = LineInput(s, "Start address: ");
-  const auto address = static_cast<float>(NumberFromText(s.keyText));
-  if (!StartAddressAccepted(s, address, s.keyText)) {
-    s.keyText.clear();
-    return;
-  }
+  const std::optional<float> asked = AskStartAddress(s);
+  if (!asked) return;
+  const float address = *asked;
   const std::string lowAddress = AddressText(address);
   const std::string highAddress = AddressText(address + 256.0f);
 
