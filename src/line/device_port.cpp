@@ -20,6 +20,7 @@ constexpr const char* kBackNote = "reconnected";
 }  // namespace
 
 DevicePort::~DevicePort() {
+  display_ = nullptr;  // the terminal may be gone by now
   Close();
 }
 

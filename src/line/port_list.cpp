@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "line/network_form.h"
 #include "line/open_failure.h"
 
 namespace tav {
@@ -131,8 +132,8 @@ std::string ListPorts(const PortListDirs& dirs) {
     const std::string ttyS = "ttyS" + std::to_string(n - 1);
     const std::string device = set ? named : dirs.dev + "/" + ttyS;
     std::string note = set ? var : "default";
-    // A name with a colon is a network line, not a node here to look at.
-    std::string hindrance = device.find(':') == std::string::npos ? Hindrance(device) : "";
+    // A network line is no node here to look at.
+    std::string hindrance = IsNetworkDevice(device) ? "" : Hindrance(device);
     if (!set && hindrance.empty() && HasNoUart(dirs.sys, ttyS)) hindrance = "no UART behind it";
     if (!hindrance.empty()) note += "; " + hindrance;
     out += "COM" + std::to_string(n) + " = " + device + " (" + note + ")\n";

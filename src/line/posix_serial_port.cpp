@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -179,6 +180,10 @@ void PosixSerialPort::Close() {
 }
 
 void PosixSerialPort::Run() {
+  // Every signal stays with the program's main thread, where the signal pipe takes it.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
   for (;;) {
     int fd;
     bool hold;

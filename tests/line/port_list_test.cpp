@@ -50,21 +50,23 @@ TEST_F(PortListTest, ByIdFirstThenTheOthersThenComOneToFour) {
   UartType("ttyS10", 4);
   fs::create_directories(dirs.dev + "/serial/by-id");
   fs::create_symlink("../../ttyUSB1", dirs.dev + "/serial/by-id/usb-TAV_Board_42-if00-port0");
-  ::setenv("TAVTERM_COM3", "/somewhere/com3", 1);
+  // A by-path name holds colons and is still a device node to look at.
+  ::setenv("TAVTERM_COM3", "/somewhere/pci-0000:00:14.0-usb-0:1:1.0-port0", 1);
   ::setenv("TAVTERM_COM4", "rfc2217://127.0.0.1:2000", 1);
 
   const std::string d = dirs.dev;
-  EXPECT_EQ(ListPorts(dirs), d + "/serial/by-id/usb-TAV_Board_42-if00-port0 -> " + d +
-                                 "/ttyUSB1\n" +      //
-                                 d + "/ttyACM0\n" +  //
-                                 d + "/ttyS0\n" +    //
-                                 d + "/ttyS2\n" +    //
-                                 d + "/ttyS10\n" +   //
-                                 d + "/ttyUSB0\n" +  //
-                                 "COM1 = " + d + "/ttyS0 (default)\n" + "COM2 = " + d +
-                                 "/ttyS1 (default; no UART behind it)\n" +
-                                 "COM3 = /somewhere/com3 (TAVTERM_COM3; no such device)\n" +
-                                 "COM4 = rfc2217://127.0.0.1:2000 (TAVTERM_COM4)\n");
+  EXPECT_EQ(
+      ListPorts(dirs),
+      d + "/serial/by-id/usb-TAV_Board_42-if00-port0 -> " + d + "/ttyUSB1\n" +  //
+          d + "/ttyACM0\n" +                                                    //
+          d + "/ttyS0\n" +                                                      //
+          d + "/ttyS2\n" +                                                      //
+          d + "/ttyS10\n" +                                                     //
+          d + "/ttyUSB0\n" +                                                    //
+          "COM1 = " + d + "/ttyS0 (default)\n" + "COM2 = " + d +
+          "/ttyS1 (default; no UART behind it)\n" +
+          "COM3 = /somewhere/pci-0000:00:14.0-usb-0:1:1.0-port0 (TAVTERM_COM3; no such device)\n" +
+          "COM4 = rfc2217://127.0.0.1:2000 (TAVTERM_COM4)\n");
 }
 
 TEST_F(PortListTest, NothingFoundSaysHowToLook) {
