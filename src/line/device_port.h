@@ -25,8 +25,11 @@ class DevicePort : public SerialPort {
   DevicePort& operator=(const DevicePort&) = delete;
 
   void SetFailureSink(FailureSink* sink);
-  // What the termios port's writes serve while they wait for the line (see PosixSerialPort).
-  void SetPauseEvents(PauseEvents* events) { local_.SetPauseEvents(events); }
+  // What the lines' writes serve while they wait for the line (see PosixSerialPort, NetworkPort).
+  void SetPauseEvents(PauseEvents* events) {
+    local_.SetPauseEvents(events);
+    network_.SetPauseEvents(events);
+  }
   // Where the note about a lost line goes; without one there is none.
   void SetNoteDisplay(Display* display) { display_ = display; }
 

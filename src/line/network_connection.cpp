@@ -12,7 +12,7 @@
 namespace tav {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // What the user reads for a failed connect.
 std::string ConnectReason(const GensioLibrary& gio, int err, const NetworkForm& form) {
@@ -105,8 +105,8 @@ void NetworkPort::Run() {
   // Closing down: the connection first, then the command descriptor, each waited for.
   if (io_ != nullptr) {
     if (link_ != Link::kClosing) StartClose();
-    const auto limit = Clock::now() + std::chrono::seconds(2);
-    while (io_ != nullptr && link_ == Link::kClosing && Clock::now() < limit) {
+    const auto limit = SteadyClock::now() + std::chrono::seconds(2);
+    while (io_ != nullptr && link_ == Link::kClosing && SteadyClock::now() < limit) {
       gensio_time timeout = {0, 50 * 1000000};
       gio_->os_funcs_service(os_, &timeout);
     }
@@ -118,8 +118,8 @@ void NetworkPort::Run() {
     if (commandsOn) {
       os_->set_read_handler(commandIod_, false);
       os_->clear_fd_handlers(commandIod_);
-      const auto limit = Clock::now() + std::chrono::seconds(1);
-      while (!commandsCleared_ && Clock::now() < limit) {
+      const auto limit = SteadyClock::now() + std::chrono::seconds(1);
+      while (!commandsCleared_ && SteadyClock::now() < limit) {
         gensio_time timeout = {0, 10 * 1000000};
         gio_->os_funcs_service(os_, &timeout);
       }
@@ -138,7 +138,7 @@ void NetworkPort::Connect() {
   wasUp_ = false;
   readHeld_ = false;
   heardBeforeUp_.clear();
-  connectAt_ = Clock::now();
+  connectAt_ = SteadyClock::now();
   auto onEvent = [](gensio* io, void* self, int event, int e, unsigned char* buf, gensiods* buflen,
                     const char* const*) {
     size_t n = buflen != nullptr ? *buflen : 0;
@@ -155,7 +155,7 @@ void NetworkPort::Connect() {
       openReason_ = "gensio does not take the stack '" + form_.stack + "'";
       changed_.notify_all();
       link_ = Link::kIdle;
-      retryAt_ = Clock::now() + std::chrono::hours(24);
+      retryAt_ = SteadyClock::now() + std::chrono::hours(24);
       return;
     }
     ConnectFailed(err);
@@ -174,7 +174,7 @@ void NetworkPort::Connect() {
 
 void NetworkPort::ConnectFailed(int err) {
   link_ = Link::kIdle;
-  retryAt_ = Clock::now() + std::chrono::milliseconds(timing_.reconnectMs);
+  retryAt_ = SteadyClock::now() + std::chrono::milliseconds(timing_.reconnectMs);
   std::lock_guard<std::mutex> lock(mutex_);
   if (!opened_ && !openFailed_) {
     openFailed_ = true;
@@ -234,7 +234,7 @@ void NetworkPort::SettingAnswered(sergensio* sio, int err) {
 void NetworkPort::Up() {
   link_ = Link::kUp;
   wasUp_ = true;
-  upAt_ = lastAsk_ = Clock::now();
+  upAt_ = lastAsk_ = SteadyClock::now();
   askWaiting_ = false;
   std::lock_guard<std::mutex> lock(mutex_);
   opened_ = up_ = true;
@@ -250,7 +250,7 @@ void NetworkPort::BaudAnswered(sergensio* sio, int err) {
 void NetworkPort::Lost(const std::string& why) {
   if (link_ == Link::kClosing || link_ == Link::kIdle) return;
   const bool wasUp = wasUp_;
-  const auto now = Clock::now();
+  const auto now = SteadyClock::now();
   StartClose();
   std::lock_guard<std::mutex> lock(mutex_);
   out_.clear();  // not for the next connection
@@ -294,7 +294,7 @@ void NetworkPort::Closed() {
   spent_ = io_;  // freed once gensio is out of its callback
   io_ = nullptr;
   link_ = Link::kIdle;
-  retryAt_ = Clock::now() + std::chrono::milliseconds(timing_.reconnectMs);
+  retryAt_ = SteadyClock::now() + std::chrono::milliseconds(timing_.reconnectMs);
 }
 
 void NetworkPort::FreeSpent() {
@@ -304,7 +304,7 @@ void NetworkPort::FreeSpent() {
 
 gensio_time NetworkPort::NextWait() {
   // An idle line sleeps until its next question, try or time limit, and at most a second.
-  const auto now = Clock::now();
+  const auto now = SteadyClock::now();
   auto next = now + std::chrono::seconds(1);
   const auto ms = [](int n) { return std::chrono::milliseconds(n); };
   // A time already past was dealt with by the Tick just before, or waits on something else.
@@ -325,7 +325,7 @@ gensio_time NetworkPort::NextWait() {
 }
 
 void NetworkPort::Tick() {
-  const auto now = Clock::now();
+  const auto now = SteadyClock::now();
   if (link_ == Link::kIdle) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!opened_ || !givenUp_.empty() || now < retryAt_) return;

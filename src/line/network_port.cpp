@@ -2,6 +2,7 @@
 // receive buffer, the paced writes, and the failures raised at the next operation.
 #include "line/network_port.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -195,8 +196,19 @@ void NetworkPort::Write(std::string_view bytes) {
     size_t left = out_.size();
     auto lastProgress = steady_clock::now();
     const auto stallLimit = std::chrono::milliseconds(timing_.writeStallMs);
+    const auto slice = std::chrono::milliseconds(100);
+    // Between slices of the wait the user's terminal is served; an ending signal ends the
+    // program from there, with the lock given back.
+    auto serveEvents = [&] {
+      pollfd p{events_ != nullptr ? events_->EventFd() : -1, POLLIN, 0};
+      if (p.fd < 0 || ::poll(&p, 1, 0) <= 0) return;
+      lock.unlock();
+      events_->HandleEvents();
+      lock.lock();
+    };
     while (up_ && !stop_ && !out_.empty()) {
-      changed_.wait_for(lock, std::chrono::milliseconds(100));
+      changed_.wait_for(lock, slice);
+      serveEvents();
       if (out_.size() < left) {
         left = out_.size();
         lastProgress = steady_clock::now();
@@ -205,7 +217,10 @@ void NetworkPort::Write(std::string_view bytes) {
         break;
       }
     }
-    if (!stuck) changed_.wait_until(lock, paceUntil_, [&] { return !up_ || stop_; });
+    while (!stuck && up_ && !stop_ && steady_clock::now() < paceUntil_) {
+      changed_.wait_until(lock, std::min(paceUntil_, steady_clock::now() + slice));
+      serveEvents();
+    }
   }
   if (stuck) Raise(kDeviceIoError);
 }

@@ -15,6 +15,7 @@
 
 #include "line/network_form.h"
 #include "line/receive_ring.h"
+#include "ports/clock.h"
 #include "ports/failure.h"
 #include "ports/serial_port.h"
 
@@ -51,6 +52,9 @@ class NetworkPort : public SerialPort {
   NetworkPort& operator=(const NetworkPort&) = delete;
 
   void SetFailureSink(FailureSink* sink) { sink_ = sink; }
+  // What a write serves while it waits for the line (a size change, an ending signal), as the
+  // termios port's writes do.
+  void SetPauseEvents(PauseEvents* events) { events_ = events; }
   void SetTiming(const Timing& timing) { timing_ = timing; }
   // The gensio library the line loads at its first open (the tests name one that is missing).
   void SetLibrary(const std::string& soname) { library_ = soname; }
@@ -105,6 +109,7 @@ class NetworkPort : public SerialPort {
   void Fail(const std::string& reason);
 
   FailureSink* sink_ = nullptr;
+  PauseEvents* events_ = nullptr;
   Timing timing_;
   std::string library_;  // empty: the program's own soname
   const GensioLibrary* gio_ = nullptr;

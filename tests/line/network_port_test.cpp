@@ -10,8 +10,10 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "fakes/fakes.h"
+#include "line/ending_events.h"
 #include "line/rfc2217_server.h"
 #include "ports/failure_codes.h"
 #include "term/signal_pipe.h"
@@ -202,6 +204,26 @@ TEST(NetworkPort, WritesAreOnTheWireAndPacedAtTheLineRate) {
   EXPECT_GE(took, std::chrono::milliseconds(490));
   ASSERT_TRUE(WaitUntil(line.port, [&] { return line.server.Data().size() >= bytes.size(); }));
   EXPECT_EQ(line.server.Data(), bytes);
+}
+
+// A write waiting out the line rate still serves the user's terminal: an ending signal ends it
+// at once, not after the seconds the board needs for the bytes.
+TEST(NetworkPort, AnEventEndsAWriteWaitingOutTheLineRate) {
+  Line line;
+  test::EndingEvents events;
+  line.port.SetPauseEvents(&events);
+  line.Open();
+  ASSERT_TRUE(line.port.IsOpen());
+  std::thread signal([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    events.Fire();
+  });
+  const auto start = SteadyClock::now();
+  // 9600 bytes take ten seconds on the board's line.
+  EXPECT_THROW(line.port.Write(std::string(9600, 'x')), ProgramEnd);
+  signal.join();
+  EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(8));
+  EXPECT_TRUE(line.failures.codes.empty());
 }
 
 TEST(NetworkPort, ConnectionsDroppedRightAfterComingUpStopTheRetries) {

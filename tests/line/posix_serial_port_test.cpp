@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "fakes/fakes.h"
+#include "line/ending_events.h"
 #include "ports/failure_codes.h"
 
 namespace tav {
@@ -258,29 +259,15 @@ TEST_F(PosixSerialPortTest, StuckLineIsReportedOnceAndLaterWritesDoNotWait) {
   EXPECT_EQ(failures.codes, (std::vector<int>{kDeviceIoError, kDeviceIoError}));
 }
 
-// The user's terminal as a write on a stuck line serves it: an event (a byte in a pipe) whose
-// handling ends the program, as an ending signal's does.
-struct EndingEvents : PauseEvents {
-  EndingEvents() { [[maybe_unused]] const int r = ::pipe(fds); }
-  ~EndingEvents() override {
-    ::close(fds[0]);
-    ::close(fds[1]);
-  }
-  void Present() override {}
-  int EventFd() const override { return fds[0]; }
-  void HandleEvents() override { throw ProgramEnd{128 + 15, ""}; }
-  int fds[2] = {-1, -1};
-};
-
 TEST_F(PosixSerialPortTest, AnEventEndsAWriteWaitingOnAStuckLine) {
   Pty pty;
-  EndingEvents events;
+  test::EndingEvents events;
   port.SetPauseEvents(&events);
   port.SetWriteStallLimit(20000);
   port.OpenDevice(pty.path);
   std::thread signal([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    [[maybe_unused]] const ssize_t w = ::write(events.fds[1], "x", 1);
+    events.Fire();
   });
   const auto start = Clock::now();
   // Nobody reads the board's side: the write waits until the event comes.
