@@ -1,6 +1,8 @@
 // Ctrl-T: loads a disk file into board memory with one "D" command followed at once by the
 // file's bytes in pieces of 1024, with the flag handling the key dispatch puts around it. The
-// board always gets the count the command announced.
+// board always gets the count the command announced, unless the line is lost: the transfer ends
+// there and says how much went out.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -31,39 +33,61 @@ void ShowEmptyFileText(Session& s) {
 // Sends the open source file, whole pieces first, then the remainder. A piece the file cannot
 // give whole (it shrank while it was sent, or a read failed) is made up with zero bytes, so the
 // board, which counts the announced bytes as data, never takes the user's next keys for them.
-// Returns the number of bytes made up.
-int64_t SendPieces(Session& s, int64_t size) {
+// The transfer ends where the line is lost (`losses` changes): the board left the command with
+// the line, so what follows would reach it as commands, on this connection or the next.
+struct Sending {
+  int64_t sent = 0, filled = 0;  // bytes that went out; of them, made up
+  bool lineLost = false;
+};
+
+Sending SendPieces(Session& s, int64_t size, unsigned long losses) {
   TransferProgress progress(s, "Xmt", s.transferFileName, size);
-  const unsigned long losses = s.io.port.LineLosses();
   const int64_t wholePieces = size / kPieceSize;
   const int64_t remainder = size % kPieceSize;
-  int64_t sent = 0;
-  int64_t filled = 0;
+  Sending out;
+  out.lineLost = s.io.port.LineLosses() != losses;
   auto sendPiece = [&](int64_t n) {
+    if (out.lineLost) return;
     std::string piece = s.io.files.Read(kSourceChannel, static_cast<size_t>(n));
-    filled += n - static_cast<int64_t>(piece.size());
+    out.filled += n - static_cast<int64_t>(piece.size());
     piece.resize(static_cast<size_t>(n), '\0');
     s.io.port.Write(piece);
-    sent += n;
-    progress.Update(sent);
+    if (s.io.port.LineLosses() != losses) {
+      out.lineLost = true;
+      out.sent += std::min<int64_t>(
+          n, static_cast<int64_t>(std::min<size_t>(s.io.port.LastWriteSent(), piece.size())));
+      return;
+    }
+    out.sent += n;
+    progress.Update(out.sent);
   };
   for (int64_t i = 0; i < wholePieces; ++i) sendPiece(kPieceSize);
   if (remainder != 0) sendPiece(remainder);
   // A transfer whose line went away did not reach the board: no final figures for it.
-  if (s.io.port.LineLosses() == losses) {
-    progress.Finish(sent);
-  } else {
+  if (out.lineLost) {
     progress.Clear();
+  } else {
+    progress.Finish(out.sent);
   }
-  return filled;
+  return out;
 }
 
 // What the dialog leaves for the cleared terminal area.
 struct Outcome {
   bool empty = false;  // it ended on an empty (or new) file
   std::string name;
-  int64_t size = 0, filled = 0;
+  int64_t size = 0, filled = 0, sent = 0;
+  bool lineLost = false;
 };
+
+void ShowLineLostText(Session& s, const Outcome& o) {
+  if (!o.lineLost) return;
+  s.screen.SetColour(12, 0);
+  s.screen.Print("Line lost: " + std::to_string(o.sent) + " of " + std::to_string(o.size) +
+                 " bytes of " + o.name + " sent");
+  s.screen.NewLine();
+  s.screen.SetColour(7, 0);
+}
 
 void ShowFilledText(Session& s, const Outcome& o) {
   if (o.filled == 0) return;
@@ -104,6 +128,7 @@ Outcome TransmitDialog(Session& s) {
     HandleOutputBeforeCommand(s, s.on(kSavedFlag));
     if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
     screen.SetColour(3, 0);
+    const unsigned long losses = s.io.port.LineLosses();
     s.io.port.Write(command);
     screen.Print(command);
     screen.Print(" wait ...");
@@ -111,7 +136,10 @@ Outcome TransmitDialog(Session& s) {
     s.flag(kTransmitting) = 1;
     DrawStatusLine(s, s.transferFileName);
     screen.Clear();
-    o.filled = SendPieces(s, o.size);
+    const Sending sending = SendPieces(s, o.size, losses);
+    o.filled = sending.filled;
+    o.sent = sending.sent;
+    o.lineLost = sending.lineLost;
   }
   s.io.files.Close(kSourceChannel);
   s.keyText.clear();
@@ -126,7 +154,9 @@ Outcome TransmitDialog(Session& s) {
 }  // namespace
 
 void TransmitFromDiskCommand(Session& s) {
-  ShowFilledText(s, TransmitDialog(s));
+  const Outcome o = TransmitDialog(s);
+  ShowLineLostText(s, o);
+  ShowFilledText(s, o);
 }
 
 void TransmitFromDiskKey(Session& s) {
@@ -141,6 +171,7 @@ void TransmitFromDiskKey(Session& s) {
   // The clearing would take the notice away before anyone could read it; it is shown again on
   // the cleared window.
   if (o.empty) ShowEmptyFileText(s);
+  ShowLineLostText(s, o);
   ShowFilledText(s, o);
 }
 

@@ -56,7 +56,8 @@ void DevicePort::OpenDevice(const std::string& device) {
     ev.data.fd = fd;
     if (fd >= 0) ::epoll_ctl(pollFd_, EPOLL_CTL_ADD, fd, &ev);
   }
-  downShown_ = reconnectedShown_ = givenUpShown_ = false;
+  downShown_ = reconnectedShown_ = false;
+  shownNote_.clear();
 }
 
 std::string DevicePort::OpenFailure() const {
@@ -73,18 +74,20 @@ void DevicePort::UpdateNote() {
   const bool timeUp = ::read(timerFd_, &expired, sizeof expired) > 0;
   const bool network = active_ == &network_;
   const bool down = network ? network_.LineDown() : local_.LineDown();
-  const std::string givenUp = network ? network_.GivenUp() : std::string();
-  if (display_ == nullptr || givenUpShown_) return;
-  if (!givenUp.empty()) {
-    display_->SetLineNote(givenUp);
-    givenUpShown_ = true;
-  } else if (down && !downShown_) {
-    display_->SetLineNote(kLostNote);
+  if (display_ == nullptr) return;
+  if (down) {
+    // The line's own word while it is down (taken over, why the last try failed), else the
+    // plain one.
+    std::string note = network ? network_.DownNote() : std::string();
+    if (note.empty()) note = kLostNote;
+    if (!downShown_ || note != shownNote_) display_->SetLineNote(note);
+    shownNote_ = note;
     downShown_ = true;
     reconnectedShown_ = false;
-  } else if (!down && downShown_) {
+  } else if (downShown_) {
     display_->SetLineNote(kBackNote);
     downShown_ = false;
+    shownNote_.clear();
     reconnectedShown_ = true;
     itimerspec once{};
     once.it_value.tv_sec = static_cast<time_t>(kReconnectedNoteSeconds);
@@ -113,6 +116,10 @@ void DevicePort::Write(std::string_view bytes) {
   active_->Write(bytes);
 }
 
+size_t DevicePort::LastWriteSent() const {
+  return active_ != nullptr ? active_->LastWriteSent() : 0;
+}
+
 unsigned long DevicePort::LineLosses() const {
   return local_.LineLosses() + network_.LineLosses();
 }
@@ -122,10 +129,11 @@ void DevicePort::Close() {
   if (pollFd_ >= 0) ::close(pollFd_);
   if (timerFd_ >= 0) ::close(timerFd_);
   pollFd_ = timerFd_ = -1;
-  if (display_ != nullptr && (downShown_ || reconnectedShown_ || givenUpShown_)) {
+  if (display_ != nullptr && (downShown_ || reconnectedShown_)) {
     display_->SetLineNote("");
   }
-  downShown_ = reconnectedShown_ = givenUpShown_ = false;
+  downShown_ = reconnectedShown_ = false;
+  shownNote_.clear();
 }
 
 }  // namespace tav

@@ -41,6 +41,7 @@ class DevicePort : public SerialPort {
   size_t Waiting() override;
   std::string Take(size_t n) override;
   void Write(std::string_view bytes) override;
+  size_t LastWriteSent() const override;
   void Close() override;
   unsigned long LineLosses() const override;
   // Readable when the line has bytes or news, or when the note is due to change.
@@ -62,7 +63,7 @@ class DevicePort : public SerialPort {
   int timerFd_ = -1;         // the end of the "reconnected" note
   bool downShown_ = false;
   bool reconnectedShown_ = false;
-  bool givenUpShown_ = false;
+  std::string shownNote_;  // the note shown while the line is down
 };
 
 }  // namespace tav

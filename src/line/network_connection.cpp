@@ -24,6 +24,8 @@ std::string ConnectReason(const GensioLibrary& gio, int err, const NetworkForm& 
     case GE_NAME_ERROR:
     case GE_NAME_SERVER_FAILURE:
     case GE_NAME_INVALID:
+      // A stack names its host inside itself: gensio's own words, with the stack as typed.
+      if (form.kind == NetworkForm::Kind::kStack) return form.Where() + ": " + gio.err_to_str(err);
       return "the host name '" + form.host + "' does not resolve";
     case GE_REMCLOSE:
       return "held by another program (" + form.Where() + " closed the connection at once)";
@@ -149,10 +151,12 @@ void NetworkPort::Connect() {
   gensio* io = nullptr;
   int err = gio_->str_to_gensio(form_.stack.c_str(), os_, onEvent, this, &io);
   if (err != 0) {
-    if (form_.kind == NetworkForm::Kind::kStack && err == GE_INVAL) {
+    if (form_.kind == NetworkForm::Kind::kStack) {
+      // A stack gensio cannot make now cannot be made later either.
       std::lock_guard<std::mutex> lock(mutex_);
       openFailed_ = true;
-      openReason_ = "gensio does not take the stack '" + form_.stack + "'";
+      openReason_ =
+          "gensio does not take the stack '" + form_.stack + "' (" + gio_->err_to_str(err) + ")";
       changed_.notify_all();
       link_ = Link::kIdle;
       retryAt_ = SteadyClock::now() + std::chrono::hours(24);
@@ -174,7 +178,7 @@ void NetworkPort::Connect() {
 
 void NetworkPort::ConnectFailed(int err) {
   link_ = Link::kIdle;
-  retryAt_ = SteadyClock::now() + std::chrono::milliseconds(timing_.reconnectMs);
+  RetryLater();
   std::lock_guard<std::mutex> lock(mutex_);
   if (!opened_ && !openFailed_) {
     openFailed_ = true;
@@ -196,61 +200,182 @@ void NetworkPort::Opened(int err) {
     Up();  // raw TCP or a stack without a serial port: up once connected
     return;
   }
-  // The remote port as a local one: 9600 8N1 without flow control, DTR and RTS up. Only the
-  // settings are waited for; a server need not answer for the modem lines.
+  // The remote port as a local one: 9600 8N1 without flow control, then DTR and RTS up. The
+  // settings are asked one after the other: gensio gives each answer to the oldest request still
+  // open, so after one request was given up, answers to several would land on the wrong ones.
   link_ = Link::kSetting;
-  auto answered = [](sergensio* sio, int e, unsigned int, void* self) {
-    static_cast<NetworkPort*>(self)->SettingAnswered(sio, e);
-  };
-  settingsWaiting_ = 0;
-  if (gio_->sergensio_baud(sio_, kBaud, answered, this) == 0) ++settingsWaiting_;
-  if (gio_->sergensio_datasize(sio_, 8, answered, this) == 0) ++settingsWaiting_;
-  if (gio_->sergensio_parity(sio_, SERGENSIO_PARITY_NONE, answered, this) == 0) ++settingsWaiting_;
-  if (gio_->sergensio_stopbits(sio_, 1, answered, this) == 0) ++settingsWaiting_;
-  if (gio_->sergensio_flowcontrol(sio_, SERGENSIO_FLOWCONTROL_NONE, answered, this) == 0) {
-    ++settingsWaiting_;
+  settingsAt_ = SteadyClock::now();
+  settingsAsked_ = 0;
+  onWire_.clear();
+  for (int i = 0; i < kSettings; ++i) asks_[i] = {this, i};
+  setting_ = -1;
+  NextSetting();
+}
+
+void NetworkPort::NextSetting() {
+  while (++setting_ < kSettings) {
+    if (AskSetting(setting_)) {
+      ++settingsAsked_;
+      return;
+    }
   }
+  if (settingsAsked_ == 0 && form_.kind == NetworkForm::Kind::kRfc2217) {
+    Lost(form_.Where() + " does not speak RFC 2217 (a raw TCP port? then tcp://)");
+    return;
+  }
+  // Only the settings are waited for; a server need not answer for the modem lines.
   gio_->sergensio_dtr(sio_, SERGENSIO_DTR_ON, nullptr, nullptr);
   gio_->sergensio_rts(sio_, SERGENSIO_RTS_ON, nullptr, nullptr);
   gio_->sergensio_linestate(sio_, SERGENSIO_LINESTATE_OVERRUN_ERR | SERGENSIO_LINESTATE_PARITY_ERR |
                                       SERGENSIO_LINESTATE_FRAMING_ERR | SERGENSIO_LINESTATE_BREAK);
-  if (settingsWaiting_ > 0) return;
-  if (form_.kind == NetworkForm::Kind::kRfc2217) {
-    Lost(form_.Where() + " does not speak RFC 2217 (a raw TCP port? then tcp://)");
-  } else {
-    Up();  // a telnet stack without the serial-port option
-  }
+  Up();  // over a telnet stack without the serial-port option too
 }
 
-void NetworkPort::SettingAnswered(sergensio* sio, int err) {
-  if (sio != sio_ || link_ != Link::kSetting) return;
-  if (err != 0) {
-    Lost("the server did not take the line settings");
+namespace {
+
+// The settings, what is asked for each, and how a value reads.
+struct Setting {
+  const char* name;
+  unsigned int want;
+};
+constexpr Setting kWanted[] = {
+    {"the baud rate", static_cast<unsigned int>(NetworkPort::kBaud)},
+    {"the data bits", 8},
+    {"the parity", SERGENSIO_PARITY_NONE},
+    {"the stop bits", 1},
+    {"the flow control", SERGENSIO_FLOWCONTROL_NONE},
+};
+
+std::string SettingValue(int which, unsigned int value) {
+  if (which == 2) {
+    static const char* const parity[] = {"?", "none", "odd", "even", "mark", "space"};
+    if (value < 6) return parity[value];
+  }
+  if (which == 4) {
+    static const char* const flow[] = {"?", "none", "XON/XOFF", "RTS/CTS"};
+    if (value < 4) return flow[value];
+  }
+  return std::to_string(value);
+}
+
+}  // namespace
+
+bool NetworkPort::AskSetting(int which) {
+  auto answered = [](sergensio* sio, int e, unsigned int value, void* data) {
+    auto* ask = static_cast<SettingAsk*>(data);
+    ask->port->SettingAnswered(ask->which, sio, e, value);
+  };
+  void* data = &asks_[which];
+  const unsigned int want = kWanted[which].want;
+  int err = GE_NOTSUP;
+  switch (which) {
+    case 0:
+      err = gio_->sergensio_baud(sio_, static_cast<int>(want), answered, data);
+      break;
+    case 1:
+      err = gio_->sergensio_datasize(sio_, want, answered, data);
+      break;
+    case 2:
+      err = gio_->sergensio_parity(sio_, want, answered, data);
+      break;
+    case 3:
+      err = gio_->sergensio_stopbits(sio_, want, answered, data);
+      break;
+    case 4:
+      err = gio_->sergensio_flowcontrol(sio_, want, answered, data);
+      break;
+  }
+  if (err == 0) onWire_.push_back(which);
+  return err == 0;
+}
+
+void NetworkPort::SettingAnswered(int which, sergensio* sio, int err, unsigned int value) {
+  if (sio != sio_ || link_ != Link::kSetting || which != setting_) return;
+  if (err == GE_TIMEDOUT) {
+    // gensio gave the request up after a few seconds, but the question is still on the wire;
+    // asked again, a late server is still heard. The time limit is kept by Tick.
+    AskSetting(setting_);
     return;
   }
-  if (--settingsWaiting_ == 0) Up();
+  if (err != 0) {
+    Lost(form_.Where() + " did not take " + kWanted[which].name + " (" + gio_->err_to_str(err) +
+         ")");
+    return;
+  }
+  // The server answers in the order it was asked, and gensio hands each answer to the oldest
+  // request it still holds: an answer to a question asked before is no answer to this one.
+  const int answers = onWire_.empty() ? setting_ : onWire_.front();
+  if (!onWire_.empty()) onWire_.pop_front();
+  if (answers != setting_) {
+    AskSetting(setting_);
+    return;
+  }
+  if (value != kWanted[which].want) {
+    Lost(form_.Where() + " set " + kWanted[which].name + " to " + SettingValue(which, value) +
+         ", not " + SettingValue(which, kWanted[which].want));
+    return;
+  }
+  NextSetting();
 }
 
 void NetworkPort::Up() {
   link_ = Link::kUp;
   wasUp_ = true;
+  tries_ = 0;
   upAt_ = lastAsk_ = SteadyClock::now();
   askWaiting_ = false;
   std::lock_guard<std::mutex> lock(mutex_);
+  // What the board sent while the settings were answered is its output like any other.
+  const size_t put = ring_.Put(heardBeforeUp_.data(), heardBeforeUp_.size());
+  (void)put;
+  heardBeforeUp_.clear();
   opened_ = up_ = true;
+  downNote_.clear();
   Signal();
   changed_.notify_all();
 }
 
-void NetworkPort::BaudAnswered(sergensio* sio, int err) {
-  (void)err;
-  if (sio == sio_ && link_ == Link::kUp) askWaiting_ = false;
+void NetworkPort::AskBaud() {
+  auto answered = [](sergensio* sio, int e, unsigned int, void* self) {
+    static_cast<NetworkPort*>(self)->BaudAnswered(sio, e);
+  };
+  const auto now = SteadyClock::now();
+  if (gio_->sergensio_baud(sio_, 0, answered, this) == 0) {
+    if (!askWaiting_) askedAt_ = now;
+    askWaiting_ = true;
+  }
+  lastAsk_ = now;
 }
 
-void NetworkPort::Lost(const std::string& why) {
+void NetworkPort::BaudAnswered(sergensio* sio, int err) {
+  if (sio != sio_ || link_ != Link::kUp) return;
+  if (err == 0) {
+    askWaiting_ = false;
+  } else if (err == GE_TIMEDOUT) {
+    // gensio gave the question up; it is no answer, and it is asked again so that a server that
+    // is only slow is still heard before the limit.
+    AskBaud();
+  }
+}
+
+// The row-25 note for a line taken over, in at most 80 columns: the place is cut if need be.
+static std::string TakenOverNote(const std::string& where) {
+  const std::string says = ": line taken over (another user?): press a key to try again";
+  std::string place = where;
+  if (place.size() + says.size() > 80) {
+    const size_t room = 80 - says.size();
+    place = room > 3 ? place.substr(0, room - 3) + "..." : std::string();
+  }
+  return place.empty() ? says.substr(2) : place + says;
+}
+
+void NetworkPort::Lost(const std::string& why, bool byServer) {
   if (link_ == Link::kClosing || link_ == Link::kIdle) return;
   const bool wasUp = wasUp_;
+  const bool setting = link_ == Link::kSetting;
   const auto now = SteadyClock::now();
+  const std::string said = byServer && !wasUp ? Quote(heardBeforeUp_) : std::string();
+  heardBeforeUp_.clear();
   StartClose();
   std::lock_guard<std::mutex> lock(mutex_);
   out_.clear();  // not for the next connection
@@ -258,29 +383,49 @@ void NetworkPort::Lost(const std::string& why) {
   if (!opened_) {
     if (!openFailed_) {
       openFailed_ = true;
-      const std::string said = Quote(heardBeforeUp_);
-      openReason_ = said.empty()
-                        ? why
-                        : "held by another program (" + form_.Where() + " said \"" + said + "\")";
+      if (!said.empty()) {
+        openReason_ = "held by another program (" + form_.Where() + " said \"" + said + "\")";
+      } else if (byServer && setting && why == kServerClosed) {
+        // Closed before a setting was answered and without a word: a server turning a second
+        // user away, whose words did not come before its close.
+        openReason_ =
+            "held by another program (" + form_.Where() + " closed the connection at once)";
+      } else {
+        openReason_ = why;
+      }
       changed_.notify_all();
     }
     return;
   }
-  if (!wasUp) return;  // a reconnect that did not come up: the loss was reported already
+  if (!wasUp) {
+    // A reconnect that did not come up: the loss was reported already; row 25 says why this try
+    // failed when it is more than a refused or dropped connection.
+    if (!byServer) {
+      downNote_ = "line lost: " + why;
+      if (downNote_.size() > 80) downNote_ = downNote_.substr(0, 77) + "...";
+      Signal();
+    }
+    return;
+  }
   ++losses_;
   up_ = false;
   goneReported_ = false;
   Signal();
   changed_.notify_all();
   if (now - upAt_ < std::chrono::milliseconds(timing_.quickDropMs)) {
-    if (++quickDrops_ >= timing_.quickDropsToStop) {
-      // Most likely another user on a server that hands the port to the newest connection:
-      // coming back every second would throw that user out every second.
-      givenUp_ = form_.Where() + " keeps dropping the line (another user?); not reconnecting";
-    }
-  } else {
-    quickDrops_ = 0;
+    // Most likely another user on a server that hands the port to the newest connection:
+    // coming back by itself would throw that user out again.
+    takenOver_ = true;
+    tryAgain_ = false;
+    downNote_ = TakenOverNote(form_.HostPort());
   }
+}
+
+void NetworkPort::RetryLater() {
+  // 1 s, 2 s, 4 s, then every 4 s.
+  const int wait = std::min(timing_.reconnectMs << std::min(tries_, 8), timing_.reconnectMaxMs);
+  ++tries_;
+  retryAt_ = SteadyClock::now() + std::chrono::milliseconds(wait);
 }
 
 void NetworkPort::StartClose() {
@@ -294,7 +439,7 @@ void NetworkPort::Closed() {
   spent_ = io_;  // freed once gensio is out of its callback
   io_ = nullptr;
   link_ = Link::kIdle;
-  retryAt_ = SteadyClock::now() + std::chrono::milliseconds(timing_.reconnectMs);
+  RetryLater();
 }
 
 void NetworkPort::FreeSpent() {
@@ -313,8 +458,10 @@ gensio_time NetworkPort::NextWait() {
   };
   if (link_ == Link::kIdle) {
     upTo(retryAt_);
-  } else if (link_ == Link::kConnecting || link_ == Link::kSetting) {
+  } else if (link_ == Link::kConnecting) {
     upTo(connectAt_ + ms(timing_.openLimitMs));
+  } else if (link_ == Link::kSetting) {
+    upTo(settingsAt_ + ms(timing_.settingsLimitMs));
   } else if (link_ == Link::kUp && sio_ != nullptr) {
     upTo(lastAsk_ + ms(timing_.askEveryMs));
     if (askWaiting_) upTo(askedAt_ + ms(timing_.lostAfterMs));
@@ -326,35 +473,42 @@ gensio_time NetworkPort::NextWait() {
 
 void NetworkPort::Tick() {
   const auto now = SteadyClock::now();
+  const auto ms = [](int n) { return std::chrono::milliseconds(n); };
   if (link_ == Link::kIdle) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!opened_ || !givenUp_.empty() || now < retryAt_) return;
-  }
-  if (link_ == Link::kIdle) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!opened_) return;
+      if (takenOver_) {
+        if (!tryAgain_) return;
+        // A key: one try now, and from there on as after any loss.
+        takenOver_ = tryAgain_ = false;
+        downNote_.clear();
+        tries_ = 0;
+        Signal();
+      } else if (now < retryAt_) {
+        return;
+      }
+    }
     Connect();
     return;
   }
-  if ((link_ == Link::kConnecting || link_ == Link::kSetting) &&
-      now - connectAt_ >= std::chrono::milliseconds(timing_.openLimitMs)) {
-    Lost("no answer from " + form_.Where());
+  if (link_ == Link::kConnecting && now - connectAt_ >= ms(timing_.openLimitMs)) {
+    Lost("no answer from " + form_.Where() + " within " +
+         std::to_string(timing_.openLimitMs / 1000) + " s");
+    return;
+  }
+  if (link_ == Link::kSetting && now - settingsAt_ >= ms(timing_.settingsLimitMs)) {
+    Lost("no answer from " + form_.HostPort() + " to the line settings within " +
+         std::to_string(timing_.settingsLimitMs / 1000) + " s");
     return;
   }
   if (link_ != Link::kUp || sio_ == nullptr) return;
   // A network that went dead closes nothing: the server not answering a question shows it.
-  if (askWaiting_ && now - askedAt_ >= std::chrono::milliseconds(timing_.lostAfterMs)) {
+  if (askWaiting_ && now - askedAt_ >= ms(timing_.lostAfterMs)) {
     Lost("no answer from " + form_.Where());
     return;
   }
-  if (now - lastAsk_ >= std::chrono::milliseconds(timing_.askEveryMs)) {
-    auto answered = [](sergensio* sio, int e, unsigned int, void* self) {
-      static_cast<NetworkPort*>(self)->BaudAnswered(sio, e);
-    };
-    if (gio_->sergensio_baud(sio_, 0, answered, this) == 0) {
-      if (!askWaiting_) askedAt_ = now;
-      askWaiting_ = true;
-    }
-    lastAsk_ = now;
-  }
+  if (now - lastAsk_ >= ms(timing_.askEveryMs)) AskBaud();
 }
 
 }  // namespace tav

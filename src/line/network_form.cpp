@@ -73,8 +73,27 @@ std::string NetworkForm::Where() const {
   return "host " + host + " port " + port;
 }
 
+std::string NetworkForm::HostPort() const {
+  if (kind == Kind::kStack) return stack;
+  return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
+}
+
+namespace {
+
+// Schemes are matched without case, as in URLs.
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool StartsWithStack(const std::string& device) {
+  return Lower(device.substr(0, 7)) == "gensio:";
+}
+
+}  // namespace
+
 bool IsNetworkDevice(const std::string& device) {
-  if (device.starts_with("gensio:")) return true;
+  if (StartsWithStack(device)) return true;
   const size_t sep = device.find("://");
   return sep != std::string::npos && sep > 0 &&
          std::all_of(device.begin(), device.begin() + static_cast<long>(sep), IsSchemeChar);
@@ -82,7 +101,7 @@ bool IsNetworkDevice(const std::string& device) {
 
 bool ParseNetworkForm(const std::string& device, NetworkForm& form, std::string& error) {
   form = NetworkForm{};
-  if (device.starts_with("gensio:")) {
+  if (StartsWithStack(device)) {
     form.kind = NetworkForm::Kind::kStack;
     form.stack = device.substr(7);
     if (form.stack.empty()) {
@@ -94,9 +113,9 @@ bool ParseNetworkForm(const std::string& device, NetworkForm& form, std::string&
   const size_t sep = device.find("://");
   const std::string scheme = sep == std::string::npos ? "" : device.substr(0, sep + 3);
   const std::string rest = sep == std::string::npos ? device : device.substr(sep + 3);
-  if (scheme == "rfc2217://") {
+  if (Lower(scheme) == "rfc2217://") {
     form.kind = NetworkForm::Kind::kRfc2217;
-  } else if (scheme == "tcp://") {
+  } else if (Lower(scheme) == "tcp://") {
     form.kind = NetworkForm::Kind::kTcp;
   } else {
     error = "unknown form '" + scheme + "'" + kForms;

@@ -14,6 +14,8 @@ struct NetworkForm {
   std::string stack;  // what gensio is given
   // Where the line goes, for the user: "host H port P", or the stack.
   std::string Where() const;
+  // The same, short: "host:port" ("[v6]:port"), or the stack.
+  std::string HostPort() const;
 };
 
 // Whether `device` is meant as a network line: one of the forms, or anything else that starts

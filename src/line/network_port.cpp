@@ -71,24 +71,27 @@ void NetworkPort::OpenDevice(const std::string& device) {
     ring_.Allocate();
     out_.clear();
     signalled_ = stop_ = opened_ = openFailed_ = up_ = lineError_ = stalled_ = threadDone_ = false;
+    takenOver_ = tryAgain_ = false;
     goneReported_ = true;
     openReason_.clear();
-    givenUp_.clear();
+    downNote_.clear();
   }
   paceUntil_ = {};
   open_ = true;
   thread_ = std::thread([this] { Run(); });
   std::string reason;
   {
-    // Name lookups and connects run on the gensio thread; the session only waits for the result.
+    // Name lookups and connects run on the gensio thread, which keeps their time limits and
+    // says why; the session only waits for the result, with room.
     std::unique_lock<std::mutex> lock(mutex_);
-    const bool settled = changed_.wait_for(lock, std::chrono::milliseconds(timing_.openLimitMs),
-                                           [&] { return opened_ || openFailed_ || threadDone_; });
+    const auto limit =
+        std::chrono::milliseconds(timing_.openLimitMs + timing_.settingsLimitMs + 2000);
+    const bool settled =
+        changed_.wait_for(lock, limit, [&] { return opened_ || openFailed_ || threadDone_; });
     if (opened_) return;
     reason = openFailed_ ? openReason_
              : settled   ? "the network line could not be set up"
-                         : "no answer from " + form_.Where() + " within " +
-                             std::to_string(timing_.openLimitMs / 1000) + " s";
+                         : "no answer from " + form_.Where();
   }
   Close();
   Fail(reason);
@@ -145,9 +148,9 @@ bool NetworkPort::LineDown() {
   return open_ && !up_;
 }
 
-std::string NetworkPort::GivenUp() {
+std::string NetworkPort::DownNote() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return givenUp_;
+  return up_ ? std::string() : downNote_;
 }
 
 size_t NetworkPort::Waiting() {
@@ -179,24 +182,48 @@ std::string NetworkPort::Take(size_t n) {
 }
 
 void NetworkPort::Write(std::string_view bytes) {
+  lastWriteSent_ = 0;
   if (!open_ || RaisePending() || bytes.empty()) return;
   using std::chrono::steady_clock;
   bool stuck = false;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!up_) return;  // the line is down: what is typed meanwhile is not sent
+    if (!up_) {
+      // The line is down: what is typed meanwhile is not sent, now or later. On a line taken
+      // over by another user, a key is the user's word to try again.
+      if (takenOver_ && !tryAgain_) {
+        tryAgain_ = true;
+        Poke();
+      }
+      return;
+    }
     // A line that stopped taking bytes was reported; until it takes them again, writes go nowhere.
     if (stalled_ && !out_.empty()) return;
     stalled_ = false;
-    // The board takes the bytes at the line rate, ten bits each, after those sent before.
-    const auto lineTime = std::chrono::microseconds(bytes.size() * 10 * 1000000 / kBaud);
-    paceUntil_ = std::max(paceUntil_, steady_clock::now()) + lineTime;
-    out_.append(bytes);
-    Poke();
+    // The board takes the bytes at the line rate, ten bits each, after those sent before. They
+    // are handed to gensio as their time comes, a little ahead, so that a line lost meanwhile
+    // takes only what was on its way with it, and the count of what went out is true.
+    const auto now = steady_clock::now();
+    const auto lineStart = std::max(paceUntil_, now);
+    const auto byteTime = std::chrono::microseconds(10 * 1000000 / kBaud);
+    paceUntil_ = lineStart + byteTime * static_cast<long>(bytes.size());
+    constexpr size_t kAhead = 64;
+    const unsigned long long takenBefore = taken_ + out_.size();
+    size_t handed = 0;
+    auto handOn = [&] {
+      const auto t = steady_clock::now();
+      const size_t due = t <= lineStart ? 0 : static_cast<size_t>((t - lineStart) / byteTime);
+      const size_t upTo = std::min(bytes.size(), due + kAhead);
+      if (upTo <= handed) return;
+      out_.append(bytes.substr(handed, upTo - handed));
+      handed = upTo;
+      Poke();
+    };
+    handOn();
     size_t left = out_.size();
     auto lastProgress = steady_clock::now();
     const auto stallLimit = std::chrono::milliseconds(timing_.writeStallMs);
-    const auto slice = std::chrono::milliseconds(100);
+    const auto slice = std::chrono::milliseconds(20);
     // Between slices of the wait the user's terminal is served; an ending signal ends the
     // program from there, with the lock given back.
     auto serveEvents = [&] {
@@ -206,21 +233,26 @@ void NetworkPort::Write(std::string_view bytes) {
       events_->HandleEvents();
       lock.lock();
     };
-    while (up_ && !stop_ && !out_.empty()) {
+    while (up_ && !stop_ && (handed < bytes.size() || !out_.empty())) {
       changed_.wait_for(lock, slice);
       serveEvents();
-      if (out_.size() < left) {
-        left = out_.size();
+      if (!up_ || stop_) break;
+      if (out_.size() < left || out_.empty()) {
         lastProgress = steady_clock::now();
       } else if (steady_clock::now() - lastProgress >= stallLimit) {
         stuck = stalled_ = true;
         break;
       }
+      handOn();
+      left = out_.size();
     }
     while (!stuck && up_ && !stop_ && steady_clock::now() < paceUntil_) {
       changed_.wait_until(lock, std::min(paceUntil_, steady_clock::now() + slice));
       serveEvents();
     }
+    // What gensio took of these bytes; the rest went with the line, or waits on a stalled one.
+    const unsigned long long took = taken_ > takenBefore ? taken_ - takenBefore : 0;
+    lastWriteSent_ = static_cast<size_t>(std::min<unsigned long long>(took, bytes.size()));
   }
   if (stuck) Raise(kDeviceIoError);
 }

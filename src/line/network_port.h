@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -31,19 +32,24 @@ struct GensioLibrary;
 
 class NetworkPort : public SerialPort {
  public:
+  // Why a line went: the server closed the connection.
+  static constexpr const char* kServerClosed = "the server closed the connection";
+
   static constexpr size_t kReceiveBufferSize = ReceiveRing::kSize;
   // The line rate the remote port is set to and the sending is paced at.
   static constexpr int kBaud = 9600;
 
   // The times the line keeps; the tests shorten them.
   struct Timing {
-    int openLimitMs = 10000;   // a first connection not up by then fails the open
-    int reconnectMs = 1000;    // between tries after the line is lost
-    int askEveryMs = 5000;     // over RFC 2217 the baud rate is asked this often...
-    int lostAfterMs = 15000;   // ...and a question unanswered this long loses the line
-    int quickDropMs = 5000;    // a connection dropped sooner than this after it came up...
-    int quickDropsToStop = 3;  // ...this many times in a row stops the reconnecting
-    int writeStallMs = 5000;   // a write that moves no byte for this long is given up (57)
+    int openLimitMs = 10000;      // a connect not through by then fails (the open, or the try)
+    int settingsLimitMs = 10000;  // over RFC 2217, the line settings unanswered this long
+    int reconnectMs = 1000;       // the first try after the line is lost; each next one waits
+    int reconnectMaxMs = 4000;    // twice as long as the one before, up to this
+    int askEveryMs = 5000;        // over RFC 2217 the baud rate is asked this often...
+    int lostAfterMs = 15000;      // ...and a question unanswered this long loses the line
+    int quickDropMs = 5000;       // a connection dropped sooner than this after it came up was
+                                  // taken over: no try until a key is typed
+    int writeStallMs = 5000;      // a write that moves no byte for this long is given up (57)
   };
 
   NetworkPort() = default;
@@ -68,15 +74,19 @@ class NetworkPort : public SerialPort {
   std::string Take(size_t n) override;
   // Returns once the bytes are on their way at the line rate: the sending is paced at 9600 baud,
   // 10 bits a byte, so that a transfer's progress is the board's.
+  // While the line is down the bytes are dropped; when it was taken over by another user, a
+  // write (a key typed) starts one new try.
   void Write(std::string_view bytes) override;
+  size_t LastWriteSent() const override { return lastWriteSent_; }
   void Close() override;
   int WakeFd() const override { return wakeFd_; }
   unsigned long LineLosses() const override { return losses_.load(); }
 
-  // Lost and not back yet; and, when reconnecting was given up, why (the wake descriptor fires
-  // at each change).
+  // Lost and not back yet; and what row 25 says meanwhile when it is more than the line being
+  // reconnected: the line taken over, or why the last try failed (the wake descriptor fires at
+  // each change).
   bool LineDown();
-  std::string GivenUp();
+  std::string DownNote();
 
   // gensio's events on the connection (its thread only).
   int OnEvent(gensio* io, int event, int err, unsigned char* buf, size_t* buflen);
@@ -90,10 +100,15 @@ class NetworkPort : public SerialPort {
   void Connect();
   void ConnectFailed(int err);
   void Opened(int err);
-  void SettingAnswered(sergensio* sio, int err);
+  bool AskSetting(int which);  // false: the stack cannot ask it
+  void NextSetting();
+  void SettingAnswered(int which, sergensio* sio, int err, unsigned int value);
+  void AskBaud();
   void BaudAnswered(sergensio* sio, int err);
   void Up();
-  void Lost(const std::string& why);
+  // `byServer`: the server closed the connection, so what it said before is its reason.
+  void Lost(const std::string& why, bool byServer = false);
+  void RetryLater();
   void Closed();
   void FreeSpent();
   gensio_time NextWait();
@@ -131,19 +146,31 @@ class NetworkPort : public SerialPort {
   gensio* spent_ = nullptr;  // closed, to be freed outside gensio's callbacks
   sergensio* sio_ = nullptr;
   Link link_ = Link::kIdle;
-  int settingsWaiting_ = 0;
+  // The settings asked for on this connection; each answer's callback names its entry.
+  static constexpr int kSettings = 5;
+  struct SettingAsk {
+    NetworkPort* port;
+    int which;
+  };
+  SettingAsk asks_[kSettings];
+  int setting_ = 0;  // the one asked now
+  int settingsAsked_ = 0;
+  std::deque<int> onWire_;  // the settings asked for on the wire and not answered yet, in order
   bool askWaiting_ = false;
-  Time askedAt_{}, lastAsk_{}, upAt_{}, retryAt_{}, connectAt_{};
+  Time askedAt_{}, lastAsk_{}, upAt_{}, retryAt_{}, connectAt_{}, settingsAt_{};
   bool wasUp_ = false;     // this connection came up
   bool readHeld_ = false;  // reading stopped on a full ring
-  int quickDrops_ = 0;
-  std::string heardBeforeUp_;  // a server turning us away says why before it closes
+  int tries_ = 0;          // tries since the line was last up, for the wait before the next
+  // What came before the line was up: board output once it is, or the server's reason for
+  // turning the connection away when it closes first.
+  std::string heardBeforeUp_;
 
   // Shared with the session; guarded by mutex_.
   std::mutex mutex_;
   std::condition_variable changed_;
   ReceiveRing ring_;
-  std::string out_;  // bytes the session handed over that gensio has not taken yet
+  std::string out_;               // bytes the session handed over that gensio has not taken yet
+  unsigned long long taken_ = 0;  // bytes gensio took, since the open
   bool signalled_ = false;
   bool stop_ = false;
   bool opened_ = false;      // the first connection came up
@@ -154,7 +181,10 @@ class NetworkPort : public SerialPort {
   bool lineError_ = false;
   bool stalled_ = false;
   bool threadDone_ = false;
-  std::string givenUp_;
+  bool takenOver_ = false;  // no try until the session writes (a key)
+  bool tryAgain_ = false;   // the session wrote: one try
+  std::string downNote_;
+  size_t lastWriteSent_ = 0;  // the session's
 };
 
 }  // namespace tav

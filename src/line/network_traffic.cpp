@@ -9,6 +9,13 @@
 
 namespace tav {
 
+// What the user reads for a connection that failed after it was made.
+static std::string ResetReason(const GensioLibrary& gio, int err) {
+  // gensio gives a reset connection as an OS error; its text names it.
+  const std::string text = gio.err_to_str(err);
+  return "the connection failed (" + text + ")";
+}
+
 void NetworkPort::OnCommand() {
   uint64_t value;
   [[maybe_unused]] ssize_t r = ::read(commandFd_, &value, sizeof value);
@@ -42,6 +49,7 @@ void NetworkPort::SendWaiting() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     out_.erase(0, taken);
+    taken_ += taken;
     changed_.notify_all();
     chunk.clear();
     if (!out_.empty()) chunk = "more";
@@ -54,14 +62,20 @@ int NetworkPort::OnEvent(gensio* io, int event, int err, unsigned char* buf, siz
   switch (event) {
     case GENSIO_EVENT_READ: {
       if (err != 0) {
-        Lost("the server closed the connection");
+        if (err == GE_REMCLOSE) {
+          Lost(kServerClosed, true);
+        } else {
+          Lost(ResetReason(*gio_, err), true);
+        }
         return 0;
       }
       if (link_ != Link::kUp) {
-        // Not board output: a server that turns the connection away says why here.
-        if (heardBeforeUp_.size() < 512) {
-          heardBeforeUp_.append(reinterpret_cast<char*>(buf), std::min<size_t>(*buflen, 512));
-        }
+        // Board output once the line is up; a server that turns the connection away says why
+        // here before it closes. Kept up to what the receive buffer holds.
+        const size_t room = kReceiveBufferSize > heardBeforeUp_.size()
+                                ? kReceiveBufferSize - heardBeforeUp_.size()
+                                : 0;
+        heardBeforeUp_.append(reinterpret_cast<char*>(buf), std::min<size_t>(*buflen, room));
         return 0;
       }
       std::lock_guard<std::mutex> lock(mutex_);

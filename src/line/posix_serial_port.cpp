@@ -335,6 +335,7 @@ std::string PosixSerialPort::Take(size_t n) {
 }
 
 void PosixSerialPort::Write(std::string_view bytes) {
+  lastWriteSent_ = 0;
   if (!open_ || RaisePending()) return;
   int failure = 0;
   {
@@ -383,6 +384,7 @@ void PosixSerialPort::Write(std::string_view bytes) {
       }
       WaitOnLine(fd, true, 100);
     }
+    lastWriteSent_ = done;
     if (failure == 0 && done == bytes.size() && !DrainOutput(fd)) {
       if (!stalled_) failure = kDeviceIoError;
       stalled_ = true;

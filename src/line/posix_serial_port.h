@@ -58,6 +58,7 @@ class PosixSerialPort : public SerialPort {
   size_t Waiting() override;
   std::string Take(size_t n) override;
   void Write(std::string_view bytes) override;
+  size_t LastWriteSent() const override { return lastWriteSent_; }
   void Close() override;
   int WakeFd() const override { return wakeFd_; }
   unsigned long LineLosses() const override { return losses_.load(); }
@@ -120,6 +121,7 @@ class PosixSerialPort : public SerialPort {
   bool goneReported_ = true;
   bool hangUpReported_ = false;  // a write met the hang-up and reported it before the thread saw it
   bool overflow_ = false;
+  size_t lastWriteSent_ = 0;              // the program's thread's
   std::atomic<unsigned long> losses_{0};  // every vanish and every hang-up a write met
   bool dropping_ = false;  // the buffer is full and bytes were dropped since the last Take
   bool lineError_ = false;

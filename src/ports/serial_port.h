@@ -27,6 +27,9 @@ class SerialPort {
   virtual std::string Take(size_t n) = 0;
   // Sends the bytes; returns when the last one has been handed to the transmitter.
   virtual void Write(std::string_view bytes) = 0;
+  // How many bytes of the last Write went onto the line: all of them, unless the line was lost
+  // (or failed) during it. A port that cannot tell says all.
+  virtual size_t LastWriteSent() const { return static_cast<size_t>(-1); }
   virtual void Close() = 0;
   // How often the line was lost (the device vanished or hung up) since the program started; a
   // transfer that sees it change knows that what follows is not its board's answer.

@@ -94,25 +94,47 @@ TEST(NetworkPort, AsksForTheLocalPortsSettingsAndModemLines) {
   EXPECT_FALSE(line.port.LineDown());
 }
 
-TEST(NetworkPort, WhatComesBeforeTheSettingsAreAnsweredIsNoBoardOutput) {
-  Line line;
-  line.server.SetScript(With(&Script::greeting, std::string("login: ")));
-  line.Open();
-  ASSERT_TRUE(line.port.IsOpen()) << line.port.OpenFailure();
-  line.server.SendData(std::string("TAV\xff\x00!", 6));
-  EXPECT_EQ(line.Received(6), std::string("TAV\xff\x00!", 6));
-}
-
-TEST(NetworkPort, UnansweredSettingsFailTheOpen) {
-  NetworkPort::Timing timing = Quick();
-  timing.openLimitMs = 500;
-  Line line(timing);
-  line.server.SetScript(With(&Script::answerSettings, false));
-  line.Open();
-  EXPECT_FALSE(line.port.IsOpen());
-  EXPECT_EQ(line.failures.codes, std::vector<int>{kDeviceUnavailable});
-  EXPECT_NE(line.port.OpenFailure().find("no answer from host 127.0.0.1 port "), std::string::npos)
-      << line.port.OpenFailure();
+// Servers that answer the settings late, never, with other values, or after data of the board's.
+TEST(NetworkPort, ServersThatAnswerTheSettingsAsTheyPlease) {
+  struct Case {
+    const char* what;
+    Script script;
+    bool opens;
+    std::string says;   // in the open failure, after "host 127.0.0.1 port P" or "127.0.0.1:P"
+    std::string board;  // what the line then shows first
+  };
+  Script late;
+  late.answerAfterMs = 6000;  // after gensio gave the first request up (5 s)
+  Script never;
+  never.answerSettings = false;
+  Script otherBaud;
+  otherBaud.baudAnswer = 115200;
+  Script dataFirst;
+  dataFirst.beforeAnswers = "TAV-BIOS 2.0 ready\r\n";
+  const Case cases[] = {
+      {"late answers", late, true, "", ""},
+      {"no answers", never, false, " to the line settings within 8 s", ""},
+      {"another baud rate", otherBaud, false, " set the baud rate to 115200, not 9600", ""},
+      {"board data first", dataFirst, true, "", "TAV-BIOS 2.0 ready\r\n"},
+  };
+  for (const Case& c : cases) {
+    NetworkPort::Timing timing;
+    timing.settingsLimitMs = 8000;
+    Line line(timing);
+    line.server.SetScript(c.script);
+    line.Open();
+    EXPECT_EQ(line.port.IsOpen(), c.opens) << c.what << ": " << line.port.OpenFailure();
+    if (!c.opens) {
+      EXPECT_EQ(line.failures.codes, std::vector<int>{kDeviceUnavailable}) << c.what;
+      EXPECT_NE(line.port.OpenFailure().find(c.says), std::string::npos)
+          << c.what << ": " << line.port.OpenFailure();
+    }
+    if (!c.board.empty()) EXPECT_EQ(line.Received(c.board.size()), c.board) << c.what;
+    if (c.opens) {
+      line.server.SendData("ok");
+      EXPECT_EQ(line.Received(2), "ok") << c.what;
+    }
+  }
 }
 
 TEST(NetworkPort, ServerTurningTheConnectionAwayMeansHeldByAnotherProgram) {
@@ -226,25 +248,69 @@ TEST(NetworkPort, AnEventEndsAWriteWaitingOutTheLineRate) {
   EXPECT_TRUE(line.failures.codes.empty());
 }
 
-TEST(NetworkPort, ConnectionsDroppedRightAfterComingUpStopTheRetries) {
-  Line line(Quick());
+TEST(NetworkPort, AConnectionDroppedRightAfterComingUpWaitsForAKey) {
+  NetworkPort::Timing timing = Quick();
+  timing.quickDropMs = 1500;
+  Line line(timing);
   line.Open();
   ASSERT_TRUE(line.port.IsOpen());
-  // The server hands the port to every newcomer from now on, and the user who has it comes
-  // straight back: each reconnect is dropped as soon as it is up.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  // This line is lost after it was up a while (an ordinary loss: tried again); then another
+  // user has the port, and the server drops the reconnect as soon as it is up.
   Script dropping;
   dropping.answerQuestions = false;
   dropping.dropAfterSettings = true;
   line.server.SetScript(dropping);
   ASSERT_TRUE(WaitUntil(
-      line.port, [&] { return !line.port.GivenUp().empty(); }, 10000))
+      line.port, [&] { return !line.port.DownNote().empty(); }, 10000))
       << line.server.Connections() << " connections";
-  EXPECT_NE(line.port.GivenUp().find("not reconnecting"), std::string::npos);
-  const int connections = line.server.Connections();
-  const auto until = SteadyClock::now() + std::chrono::milliseconds(500);
+  EXPECT_EQ(line.server.Connections(), 2);
+  const std::string port = std::to_string(line.server.Port());
+  EXPECT_EQ(line.port.DownNote(),
+            "127.0.0.1:" + port + ": line taken over (another user?): press a key to try again");
+  EXPECT_LE(line.port.DownNote().size(), 80u);
+  // No more tries by itself.
+  const auto until = SteadyClock::now() + std::chrono::milliseconds(1000);
   WaitUntil(line.port, [&] { return SteadyClock::now() > until; });
-  EXPECT_EQ(line.server.Connections(), connections);
+  EXPECT_EQ(line.server.Connections(), 2);
   EXPECT_TRUE(line.port.LineDown());
+  // A key: one try, and the line is back. The key itself goes nowhere.
+  line.server.SetScript({});
+  line.port.Waiting();  // the loss is raised (57) before any key is taken
+  line.port.Write("k");
+  ASSERT_TRUE(WaitUntil(line.port, [&] { return !line.port.LineDown(); })) << "no try";
+  EXPECT_EQ(line.server.Connections(), 3);
+  EXPECT_TRUE(line.port.DownNote().empty());
+  EXPECT_EQ(line.server.Data().find('k'), std::string::npos);
+}
+
+TEST(NetworkPort, OtherLossesAreRetriedEverLongerUpToTheLongestWait) {
+  NetworkPort::Timing timing = Quick();
+  timing.reconnectMs = 200;
+  timing.reconnectMaxMs = 800;
+  timing.quickDropMs = 0;  // not taken over
+  Line line(timing);
+  line.Open();
+  ASSERT_TRUE(line.port.IsOpen());
+  // The line goes dead, and every try from then on is reset at once: tries 200, 400, 800,
+  // 800, 800 ms apart.
+  Script gone;
+  gone.answerQuestions = false;
+  gone.resetAtAccept = true;
+  line.server.SetScript(gone);
+  ASSERT_TRUE(WaitUntil(line.port, [&] {
+    line.port.Waiting();
+    return line.port.LineDown();
+  }));
+  const auto lost = SteadyClock::now();
+  ASSERT_TRUE(WaitUntil(
+      line.port, [&] { return line.server.Connections() >= 6; }, 15000))
+      << line.server.Connections();
+  EXPECT_GE(SteadyClock::now() - lost, std::chrono::milliseconds(2800));
+  EXPECT_EQ(line.port.DownNote().find("taken over"), std::string::npos) << line.port.DownNote();
+  // And it goes on: the server back, the line back.
+  line.server.SetScript({});
+  ASSERT_TRUE(WaitUntil(line.port, [&] { return !line.port.LineDown(); })) << "not back";
 }
 
 TEST(NetworkPort, LeavesTheProgramsSignalsToItsSignalPipe) {

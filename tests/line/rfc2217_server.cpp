@@ -123,6 +123,12 @@ void Rfc2217Server::Serve(int fd) {
     script = script_;
     out_.clear();
   }
+  if (script.resetAtAccept) {
+    const linger now = {1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::close(fd);
+    return;
+  }
   if (!script.turnAway.empty()) {
     // As ser2net turns a second user away: the option talk answered, the reason, the end.
     pollfd p = {fd, POLLIN, 0};
@@ -139,6 +145,8 @@ void Rfc2217Server::Serve(int fd) {
     return;
   }
   greeting_ = script.greeting;
+  beforeAnswers_ = script.beforeAnswers;
+  acceptedAt_ = std::chrono::steady_clock::now();
   std::string in;
   for (;;) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
@@ -173,6 +181,7 @@ void Rfc2217Server::Serve(int fd) {
 // Takes whole telnet sequences from the front of `in`: data, option talk, sub-negotiations.
 bool Rfc2217Server::Handle(int fd, std::string& in) {
   bool flowSet = false;  // the last of the settings a client asks for
+  bool settingAnswered = false;
   std::string reply;
   size_t i = 0;
   while (i < in.size()) {
@@ -222,14 +231,31 @@ bool Rfc2217Server::Handle(int fd, std::string& in) {
       flowSet = flowSet || (code == 5 && v == 1);
       const bool question = code == 1 && v == 0;
       if (!turningAway_ && (question ? script_.answerQuestions : script_.answerSettings)) {
-        reply += Sub(static_cast<unsigned char>(code + 100),
-                     question ? std::string{0, 0, char(0x25), char(0x80)} : value);
+        std::string answer = question ? std::string{0, 0, char(0x25), char(0x80)} : value;
+        if (!question && code == 1 && script_.baudAnswer != 0) {
+          const uint32_t b = script_.baudAnswer;
+          answer = {char(b >> 24), char(b >> 16), char(b >> 8), char(b)};
+        }
+        if (!question) {
+          reply += beforeAnswers_;
+          beforeAnswers_.clear();
+          settingAnswered = true;
+        }
+        reply += Sub(static_cast<unsigned char>(code + 100), answer);
       }
     } else {
       i += 2;
     }
   }
   in.erase(0, i);
+  int delayMs;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    delayMs = script_.answerAfterMs;
+  }
+  if (settingAnswered && delayMs > 0) {
+    std::this_thread::sleep_until(acceptedAt_ + std::chrono::milliseconds(delayMs));
+  }
   if (!reply.empty()) [[maybe_unused]]
     ssize_t w = ::write(fd, reply.data(), reply.size());
   return flowSet;

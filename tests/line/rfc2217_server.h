@@ -3,6 +3,7 @@
 // wire, and can turn a client away, go quiet, report line errors or drop each connection.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -24,6 +25,10 @@ class Rfc2217Server {
     std::string greeting;            // sent as data at once on every connection
     std::string turnAway;            // non-empty: sent as data, then the connection is closed
     bool dropAfterSettings = false;  // close each connection once its settings are answered
+    int answerAfterMs = 0;           // the settings answered this long after the accept
+    uint32_t baudAnswer = 0;         // the baud rate a setting is answered with (0: as asked)
+    std::string beforeAnswers;       // sent as data just before the first settings answer
+    bool resetAtAccept = false;      // each connection reset as soon as it is accepted
   };
 
   Rfc2217Server();
@@ -56,6 +61,8 @@ class Rfc2217Server {
   std::string data_, out_;
   bool turningAway_ = false;
   std::string greeting_;  // still to be sent on this connection (the server thread's)
+  std::string beforeAnswers_;
+  std::chrono::steady_clock::time_point acceptedAt_;
   int connections_ = 0;
   bool stop_ = false;
 };
