@@ -54,6 +54,9 @@ Sending SendPieces(Session& s, int64_t size, unsigned long losses) {
     s.io.port.Write(piece);
     if (s.io.port.LineLosses() != losses) {
       out.lineLost = true;
+      // The loss's own report comes first, at the port's next look, and its acknowledgement
+      // clears the window: the transfer's message goes on the cleared one.
+      s.io.port.Waiting();
       out.sent += std::min<int64_t>(
           n, static_cast<int64_t>(std::min<size_t>(s.io.port.LastWriteSent(), piece.size())));
       return;

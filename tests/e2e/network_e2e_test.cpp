@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/board_image.h"
@@ -24,9 +26,10 @@ const std::string kIoBar = "Device I/O error - data probably lost";
 // directory of the test's own.
 struct NetworkRig : SessionDialogs<NetworkRig> {
   explicit NetworkRig(std::vector<std::string> options,
-                      Ser2net::Accepter accepter = Ser2net::Accepter::kRfc2217)
+                      Ser2net::Accepter accepter = Ser2net::Accepter::kRfc2217,
+                      Ser2net::Options serverOptions = {})
       : sim(std::move(options)),
-        server(sim.Dir(), sim.Link(), accepter),
+        server(sim.Dir(), sim.Link(), accepter, serverOptions),
         dir(SessionRig::MakeDir(sim.Dir() + "/work")),
         t(SessionRig::In(dir, server.Device())) {}
 
@@ -79,6 +82,8 @@ TEST(NetworkE2E, TransmitThenReceiveGivesTheFileBackByteForByte) {
   const std::string data = TavsimRandomBytes(4096, 7);
   WriteFileBytes(r.Path("up.bin"), data);
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  // Up a while: a line dropped right after it came up would be taken for another user's.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5000));
   t.Send("\x14");
   r.Answer("Name of file to read from: ", "up.bin");
   r.Answer("Enter TAV load start address in decimal: ", "20000");
@@ -119,6 +124,8 @@ TEST(NetworkE2E, ServerStoppedAndStartedAgainIsOneBarAndTheSessionGoesOn) {
   NetworkRig r({"--no-pacing"});
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  // Up a while: a line dropped right after it came up would be taken for another user's.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5500));
   r.server.Stop();
   ASSERT_TRUE(t.WaitForText(kIoBar)) << t.ScreenText();
   EXPECT_EQ(t.RowText(25), PaddedRow("line lost, reconnecting"));
@@ -142,6 +149,142 @@ TEST(NetworkE2E, ServerStoppedAndStartedAgainIsOneBarAndTheSessionGoesOn) {
   ASSERT_TRUE(t.WaitUntil([&] { return RowHolding(t, "HTAV-BIOS 2.0 ready") > 0; }))
       << t.ScreenText();
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == Blank(80); }, 10000)) << t.ScreenText();
+}
+
+// Acknowledges the bar, then waits until the line is back.
+void AcknowledgeAndWaitForTheLine(Terminal& t, int ms = 20000) {
+  ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, kIoBar); }, 5000)) << t.ScreenText();
+  t.Send("k");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == PaddedRow("reconnected"); }, ms))
+      << t.ScreenText();
+}
+
+// A network gone dead closes nothing; the server not answering the line's questions shows it.
+TEST(NetworkE2E, StoppedServerIsADeadNetworkNoticedAndTheSessionComesBack) {
+  NetworkRig r({"--no-pacing"});
+  Terminal& t = r.t;
+  ASSERT_TRUE(r.server.Started());
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  r.server.Pause();
+  // A question every 5 s, and 15 s for an answer.
+  ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, kIoBar); }, 25000)) << t.ScreenText();
+  EXPECT_EQ(t.RowText(25), PaddedRow("line lost, reconnecting"));
+  r.server.Resume();
+  AcknowledgeAndWaitForTheLine(t);
+  t.Send("H");
+  ASSERT_TRUE(t.WaitUntil([&] { return RowHolding(t, "HTAV-BIOS 2.0 ready") > 0; }))
+      << t.ScreenText();
+}
+
+// Ctrl-T with the server killed mid-way and started again: the transfer ends at the loss, and
+// nothing more of the file reaches the board, on the old connection or the new one.
+TEST(NetworkE2E, TransmitEndsWhereTheLineIsLostAndSendsNothingIntoTheNextConnection) {
+  NetworkRig r({"--no-pacing"});
+  Terminal& t = r.t;
+  ASSERT_TRUE(r.server.Started());
+  const std::string data = TavsimRandomBytes(8192, 11);
+  WriteFileBytes(r.Path("up.bin"), data);
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  // Up a while: a line dropped right after it came up would be taken for another user's.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+  t.Send("\x14");
+  r.Answer("Name of file to read from: ", "up.bin");
+  r.Answer("Enter TAV load start address in decimal: ", "20000");
+  ASSERT_TRUE(t.WaitForText("Xmt UP.BIN")) << t.ScreenText();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  r.server.Kill();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(r.server.Start());
+  AcknowledgeAndWaitForTheLine(t);
+  const int row = RowStartingWith(t, "Line lost: ");
+  ASSERT_GT(row, 0) << t.ScreenText();
+  const std::string said = t.RowText(row);
+  const std::string tail = " of 8192 bytes of UP.BIN sent";
+  ASSERT_NE(said.find(tail), std::string::npos) << said;
+  const size_t sent = std::stoul(said.substr(11));
+  EXPECT_GT(sent, 0u);
+  EXPECT_LT(sent, 8192u);
+  // The board's memory read back: the file up to where the line went (the last few bytes
+  // handed on may have died in the server), and from the count on its old bytes.
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == Blank(80); }, 10000)) << t.ScreenText();
+  r.Receive("down.bin", "20000", "8192");
+  ASSERT_TRUE(t.WaitUntil(
+      [&] { return RowStartingWith(t, "Rcv down.bin") == 0 && r.File("down.bin").size() == 8192; },
+      30000))
+      << t.ScreenText();
+  const std::string back = r.File("down.bin");
+  const std::string old = kMemory.substr(20000, 8192);
+  size_t same = 0;
+  while (same < sent && back[same] == data[same]) ++same;
+  EXPECT_GE(same + 256, sent) << "the board holds " << same << " of the " << sent << " bytes";
+  EXPECT_EQ(back.substr(same), old.substr(same))
+      << same << " bytes of the file, " << sent << " sent";
+}
+
+// A restart of the server after the line had been back a while is an ordinary loss: the line
+// comes back each time without a key. One right after the line came back looks like another
+// user taking the port: no try until a key.
+TEST(NetworkE2E, RestartsAreReconnectedByThemselvesAndAQuickOneWaitsForAKey) {
+  NetworkRig r({"--no-pacing"});
+  Terminal& t = r.t;
+  ASSERT_TRUE(r.server.Started());
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+    r.server.Stop();
+    ASSERT_TRUE(r.server.Start());
+    AcknowledgeAndWaitForTheLine(t);
+  }
+  r.server.Stop();
+  ASSERT_TRUE(r.server.Start());
+  ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, kIoBar); }, 5000)) << t.ScreenText();
+  t.Send("k");
+  const std::string note = "127.0.0.1:" + std::to_string(r.server.Port()) +
+                           ": line taken over (another user?): press a key to try again";
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == PaddedRow(note); })) << t.ScreenText();
+  t.Settle(3000, 4000);  // no try by itself
+  EXPECT_EQ(t.RowText(25), PaddedRow(note));
+  t.Send("x");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == PaddedRow("reconnected"); }, 10000))
+      << t.ScreenText();
+  t.Send("H");
+  ASSERT_TRUE(t.WaitUntil([&] { return RowHolding(t, "HTAV-BIOS 2.0 ready") > 0; }))
+      << t.ScreenText();
+}
+
+// Two tavterms on a port that the newest connection takes over: each is thrown out once at
+// most, and the one left without the line says so.
+TEST(NetworkE2E, TwoUsersOfATakeOverPortAreEachThrownOutAtMostOnce) {
+  NetworkRig r({"--no-pacing"}, Ser2net::Accepter::kRfc2217, {.kickOldUser = true});
+  ASSERT_TRUE(r.server.Started());
+  ASSERT_TRUE(OpenSession(r.t)) << r.t.ScreenText();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5500));  // the first user's for a while
+  const std::string secondDir = SessionRig::MakeDir(r.sim.Dir() + "/second");
+  Terminal second(SessionRig::In(secondDir, r.server.Device()));
+  ASSERT_TRUE(AnswerPortQuestion(second)) << second.ScreenText();
+  // The first user's line goes, and comes back by itself; that throws the second one out.
+  ASSERT_TRUE(r.t.WaitUntil([&] { return BarShown(r.t, kIoBar); }, 10000)) << r.t.ScreenText();
+  ASSERT_TRUE(second.WaitUntil([&] { return BarShown(second, kIoBar); }, 15000))
+      << second.ScreenText();
+  r.t.Send("k");
+  second.Send("k");
+  const std::string note = "127.0.0.1:" + std::to_string(r.server.Port()) +
+                           ": line taken over (another user?): press a key to try again";
+  ASSERT_TRUE(second.WaitUntil([&] { return second.RowText(25) == PaddedRow(note); }))
+      << second.ScreenText();
+  // Quiet from here on: no more bars for either.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  bool barAgain = false;
+  while (std::chrono::steady_clock::now() < until) {
+    r.t.Pump(50);
+    second.Pump(50);
+    barAgain = barAgain || BarShown(r.t, kIoBar) || BarShown(second, kIoBar);
+  }
+  EXPECT_FALSE(barAgain) << r.t.ScreenText() << second.ScreenText();
+  EXPECT_EQ(second.RowText(25), PaddedRow(note));
+  r.t.Send("H");
+  ASSERT_TRUE(r.t.WaitUntil([&] { return RowHolding(r.t, "HTAV-BIOS 2.0 ready") > 0; }))
+      << r.t.ScreenText();
 }
 
 // The fatal screen for 68, then, once the terminal is restored, the line that says why.
