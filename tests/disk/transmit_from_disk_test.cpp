@@ -182,5 +182,23 @@ TEST(TransmitFromDisk, AFileThatShrinksWhileItIsSentIsMadeUpWithZeros) {
   EXPECT_EQ(rig.display.notes.back(), "Xmt LOAD.BIN  3000 / 3000 bytes  0.0 s");
 }
 
+// The line is lost 300 bytes into the second piece: nothing more of the file is sent, and the
+// message gives what went out.
+TEST(TransmitFromDisk, ALostLineEndsTheTransferWithTheCountThatWentOut) {
+  DiskRig d;
+  test::WriteFile("load.bin", Pattern(4096));
+  d.rig.port.beforeWrite = [&](std::string_view) {
+    if (d.rig.port.writes.size() == 2) d.rig.port.losses++, d.rig.port.lastWriteSent = 300;
+  };
+  d.rig.keyboard.Type("load.bin\r512\r");
+  TransmitFromDiskKey(d.s());
+  EXPECT_EQ(d.rig.port.writes.size(), 3u);
+  EXPECT_EQ(d.rig.port.sent, "D512,4096." + Pattern(4096).substr(0, 1324));
+  EXPECT_EQ(d.s().screen.RowText(2), test::Pad("Line lost: 1324 of 4096 bytes of LOAD.BIN sent"));
+  EXPECT_FALSE(d.files().IsOpen(kSourceChannel));
+  // No final figures for a transfer that did not reach the board.
+  EXPECT_EQ(d.rig.display.notes.back(), "");
+}
+
 }  // namespace
 }  // namespace tav

@@ -262,6 +262,11 @@ TEST(ReliabilityE2E, BoardVanishingMidTransmitIsReportedOnceAndTheSessionGoesOn)
       10000))
       << t.ScreenText();
   EXPECT_FALSE(XmtLit(t));
+  // The transfer ended at the loss, with what had gone onto the line by then.
+  const int said = RowStartingWith(t, "Line lost: ");
+  ASSERT_GT(said, 0) << t.ScreenText();
+  EXPECT_NE(t.RowText(said).find(" of " + total + " bytes of BIG.BIN sent"), std::string::npos)
+      << t.RowText(said);
 
   r.sim.Start();
   ASSERT_TRUE(t.WaitUntil([&] { return RowStartingWith(t, "board up") > 0; })) << t.ScreenText();

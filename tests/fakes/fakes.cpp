@@ -1,6 +1,8 @@
 // The platform fakes.
 #include "fakes/fakes.h"
 
+#include <algorithm>
+
 namespace tav::test {
 
 std::string FakeKeyboard::ReadKey() {
@@ -32,6 +34,10 @@ std::string FakePort::Take(size_t n) {
 }
 
 void FakePort::Write(std::string_view bytes) {
+  const unsigned long before = losses;
+  lastWriteSent = bytes.size();
+  if (beforeWrite) beforeWrite(bytes);
+  if (losses != before) bytes = bytes.substr(0, std::min(lastWriteSent, bytes.size()));
   sent += bytes;
   writes.emplace_back(bytes);
   std::string_view recent = std::string_view(sent).substr(matchedUpTo);

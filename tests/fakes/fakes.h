@@ -90,6 +90,7 @@ class FakePort : public SerialPort {
   void Write(std::string_view bytes) override;
   void Close() override { open = false; }
   unsigned long LineLosses() const override { return losses; }
+  size_t LastWriteSent() const override { return lastWriteSent; }
 
   // When the bytes sent since the last answer end with `trigger`, `reply` becomes waiting.
   void Answer(std::string trigger, std::string reply) {
@@ -105,6 +106,10 @@ class FakePort : public SerialPort {
   std::vector<std::pair<std::string, std::string>> answers;
   size_t matchedUpTo = 0;
   unsigned long losses = 0;
+  // Called before each Write keeps its bytes; it may lose the line (`losses`) and say how many
+  // of them went (`lastWriteSent`), the rest then not kept.
+  std::function<void(std::string_view)> beforeWrite;
+  size_t lastWriteSent = 0;
 };
 
 // Records failure codes and returns, as a handled failure does.
