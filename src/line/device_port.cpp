@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "line/network_form.h"
+#include "model/escaped_text.h"
 #include "ports/failure_codes.h"
 
 namespace tav {
@@ -46,7 +47,7 @@ void DevicePort::OpenDevice(const std::string& device) {
     // Without them the program would never wake for the line: the port is not used.
     const int err = errno;
     Close();
-    failureNote_ = "tavterm: " + device + ": " + std::strerror(err);
+    failureNote_ = "tavterm: " + EscapeControls(device) + ": " + std::strerror(err);
     if (sink_ != nullptr) sink_->HandleFailure(FailureCodeForErrno(err, HostOp::kDevice));
     return;
   }

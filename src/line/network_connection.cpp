@@ -8,6 +8,7 @@
 
 #include "line/gensio_library.h"
 #include "line/network_port.h"
+#include "model/escaped_text.h"
 
 namespace tav {
 namespace {
@@ -361,7 +362,7 @@ void NetworkPort::BaudAnswered(sergensio* sio, int err) {
 // The row-25 note for a line taken over, in at most 80 columns: the place is cut if need be.
 static std::string TakenOverNote(const std::string& where) {
   const std::string says = ": line taken over (another user?): press a key to try again";
-  std::string place = where;
+  std::string place = EscapeControls(where);
   if (place.size() + says.size() > 80) {
     const size_t room = 80 - says.size();
     place = room > 3 ? place.substr(0, room - 3) + "..." : std::string();
@@ -401,7 +402,7 @@ void NetworkPort::Lost(const std::string& why, bool byServer) {
     // A reconnect that did not come up: the loss was reported already; row 25 says why this try
     // failed when it is more than a refused or dropped connection.
     if (!byServer) {
-      downNote_ = "line lost: " + why;
+      downNote_ = EscapeControls("line lost: " + why);
       if (downNote_.size() > 80) downNote_ = downNote_.substr(0, 77) + "...";
       Signal();
     }

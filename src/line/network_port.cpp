@@ -12,6 +12,7 @@
 
 #include "line/gensio_library.h"
 #include "line/posix_serial_port.h"
+#include "model/escaped_text.h"
 #include "ports/failure_codes.h"
 
 namespace tav {
@@ -33,7 +34,8 @@ void NetworkPort::Open(int portNumber) {
 }
 
 void NetworkPort::Fail(const std::string& reason) {
-  openFailure_ = "tavterm: " + device_ + ": " + reason;  // as the termios port words it
+  // As the termios port words it; the name and what the server said may hold control characters.
+  openFailure_ = EscapeControls("tavterm: " + device_ + ": " + reason);
   Raise(kDeviceUnavailable);
 }
 
@@ -62,7 +64,7 @@ void NetworkPort::OpenDevice(const std::string& device) {
       if (*fd >= 0) ::close(*fd);
       *fd = -1;
     }
-    openFailure_ = "tavterm: " + device_ + ": " + std::strerror(err);
+    openFailure_ = "tavterm: " + EscapeControls(device_) + ": " + std::strerror(err);
     Raise(FailureCodeForErrno(err, HostOp::kDevice));
     return;
   }

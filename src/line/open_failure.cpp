@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/escaped_text.h"
+
 namespace tav {
 namespace {
 
@@ -236,7 +238,7 @@ std::string DescribeOpenFailure(const std::string& device, const OpenFacts& f) {
     default:
       reason = std::strerror(f.error);
   }
-  return "tavterm: " + device + ": " + reason;
+  return EscapeControls("tavterm: " + device + ": " + reason);
 }
 
 }  // namespace tav

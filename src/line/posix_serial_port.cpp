@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "line/open_failure.h"
+#include "model/escaped_text.h"
 #include "ports/failure_codes.h"
 
 namespace tav {
@@ -143,7 +144,7 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
     const int err = errno;
     for (int j = 0; j < i; ++j) ::close(events[j]);
     CloseDevice(dev);
-    openFailure_ = "tavterm: " + path + ": " + std::strerror(err);
+    openFailure_ = "tavterm: " + EscapeControls(path) + ": " + std::strerror(err);
     Raise(FailureCodeForErrno(err, HostOp::kDevice));
     return;
   }

@@ -15,6 +15,7 @@
 #include "fakes/fakes.h"
 #include "line/ending_events.h"
 #include "line/rfc2217_server.h"
+#include "model/escaped_text.h"
 #include "ports/failure_codes.h"
 #include "term/signal_pipe.h"
 
@@ -163,6 +164,15 @@ TEST(NetworkPort, RefusedConnectionAndUnknownNameFailTheOpen) {
       {"rfc2217://no-such-host.invalid:4001",
        "the host name 'no-such-host.invalid' does not resolve"},
       {"tcp://127.0.0.1", "no ':PORT' after the host"},
+      // Schemes without case, as in URLs.
+      {"TCP://127.0.0.1:" + std::to_string(closedPort), "refused the connection"},
+      // Stacks gensio does not take: its own words, with the stack as typed.
+      {"gensio:garbage", "'garbage'"},
+      {"gensio:tcp", "'tcp'"},
+      {"gensio:tcp,127.0.0.1", "'tcp,127.0.0.1'"},
+      {"gensio:(((", "'((('"},
+      // Control characters in the name are shown, not obeyed.
+      {"rfc2217://\x1b[2Jbell\a.invalid:4001", "the host name '\\e[2Jbell\\a.invalid'"},
   };
   for (const Case& c : cases) {
     test::RecordingFailures failures;
@@ -171,8 +181,14 @@ TEST(NetworkPort, RefusedConnectionAndUnknownNameFailTheOpen) {
     port.OpenDevice(c.device);
     EXPECT_FALSE(port.IsOpen()) << c.device;
     EXPECT_EQ(failures.codes, std::vector<int>{kDeviceUnavailable}) << c.device;
-    EXPECT_EQ(port.OpenFailure().rfind("tavterm: " + c.device + ": ", 0), 0u) << port.OpenFailure();
+    EXPECT_EQ(port.OpenFailure().rfind("tavterm: " + EscapeControls(c.device) + ": ", 0), 0u)
+        << port.OpenFailure();
     EXPECT_NE(port.OpenFailure().find(c.says), std::string::npos) << port.OpenFailure();
+    if (c.device.starts_with("gensio:")) {
+      EXPECT_EQ(port.OpenFailure().find("does not resolve"), std::string::npos)
+          << port.OpenFailure();
+    }
+    EXPECT_EQ(port.OpenFailure().find_first_of("\x07\x1b"), std::string::npos);
   }
 }
 
