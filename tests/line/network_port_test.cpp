@@ -329,6 +329,28 @@ TEST(NetworkPort, OtherLossesAreRetriedEverLongerUpToTheLongestWait) {
   ASSERT_TRUE(WaitUntil(line.port, [&] { return !line.port.LineDown(); })) << "not back";
 }
 
+// During a reconnect, a server that sets the line otherwise keeps the line lost, and row 25 says
+// why.
+TEST(NetworkPort, AReconnectWithOtherSettingsIsNoLineAndSaysWhy) {
+  NetworkPort::Timing timing = Quick();
+  timing.quickDropMs = 0;
+  Line line(timing);
+  line.Open();
+  ASSERT_TRUE(line.port.IsOpen());
+  Script otherBaud;
+  otherBaud.answerQuestions = false;
+  otherBaud.baudAnswer = 115200;
+  line.server.SetScript(otherBaud);
+  const std::string why = "line lost: host 127.0.0.1 port " + std::to_string(line.server.Port()) +
+                          " set the baud rate to 115200, not 9600";
+  ASSERT_TRUE(WaitUntil(line.port, [&] { return line.port.DownNote() == why; }))
+      << line.port.DownNote();
+  EXPECT_TRUE(line.port.LineDown());
+  line.server.SetScript({});
+  ASSERT_TRUE(WaitUntil(line.port, [&] { return !line.port.LineDown(); })) << "not back";
+  EXPECT_EQ(line.port.DownNote(), "");
+}
+
 TEST(NetworkPort, LeavesTheProgramsSignalsToItsSignalPipe) {
   signal_pipe::Install();
   struct sigaction before[4];
