@@ -509,7 +509,9 @@ void NetworkPort::Tick() {
     Lost("no answer from " + form_.Where());
     return;
   }
-  if (now - lastAsk_ >= ms(timing_.askEveryMs)) AskBaud();
+  // One question at a time: gensio gives an unanswered one up (and asks again from there), and
+  // what it holds for a request pending at a loss is never freed.
+  if (!askWaiting_ && now - lastAsk_ >= ms(timing_.askEveryMs)) AskBaud();
 }
 
 }  // namespace tav
