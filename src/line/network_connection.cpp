@@ -185,6 +185,9 @@ void NetworkPort::ConnectFailed(int err) {
     openFailed_ = true;
     openReason_ = ConnectReason(*gio_, err, form_);
     changed_.notify_all();
+  } else if (opened_ && !downNote_.empty() && !takenOver_) {
+    downNote_.clear();  // why an earlier try failed is not why this one did
+    Signal();
   }
 }
 

@@ -101,8 +101,9 @@ TEST(NetworkPort, ServersThatAnswerTheSettingsAsTheyPlease) {
     const char* what;
     Script script;
     bool opens;
-    std::string says;   // in the open failure, after "host 127.0.0.1 port P" or "127.0.0.1:P"
-    std::string board;  // what the line then shows first
+    std::string says;    // in the open failure, after "host 127.0.0.1 port P" or "127.0.0.1:P"
+    std::string board;   // what the line then shows first
+    int limitMs = 8000;  // for the settings' answers
   };
   Script late;
   late.answerAfterMs = 6000;  // after gensio gave the first request up (5 s)
@@ -114,13 +115,13 @@ TEST(NetworkPort, ServersThatAnswerTheSettingsAsTheyPlease) {
   dataFirst.beforeAnswers = "TAV-BIOS 2.0 ready\r\n";
   const Case cases[] = {
       {"late answers", late, true, "", ""},
-      {"no answers", never, false, " to the line settings within 8 s", ""},
+      {"no answers", never, false, " to the line settings within 2 s", "", 2000},
       {"another baud rate", otherBaud, false, " set the baud rate to 115200, not 9600", ""},
       {"board data first", dataFirst, true, "", "TAV-BIOS 2.0 ready\r\n"},
   };
   for (const Case& c : cases) {
     NetworkPort::Timing timing;
-    timing.settingsLimitMs = 8000;
+    timing.settingsLimitMs = c.limitMs;
     Line line(timing);
     line.server.SetScript(c.script);
     line.Open();
