@@ -1,7 +1,8 @@
 // tavterm against a board on the network: a real ser2net in front of tavsim, reached over
 // rfc2217:// (and tcp:// for its raw accepter): the probe, the table view, transfers byte for
-// byte, a MiB into the log, the server going away and coming back, a refused connection and a
-// second user turned away at start-up.
+// byte, a MiB into the log, the server going away and coming back, paused (a dead network),
+// killed mid-Ctrl-T, restarted right after the line came back, two users on a port the newest
+// connection takes over, a refused connection and a second user turned away at start-up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
