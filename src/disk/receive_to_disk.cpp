@@ -185,7 +185,7 @@ Outcome ReceiveDialog(Session& s) {
   s.keyText.clear();
   // What came before the key stays above the dialog; distant echo as it was before the key
   // decides whether it is shown.
-  HandleOutputBeforeCommand(s, s.on(kSavedFlag));
+  HandleWaitingOutput(s, s.on(kSavedFlag));
   screen.NewLine();
   screen.SetColour(3, 0);
   // The file is opened (and so checked) as soon as its name is typed, but an existing one keeps
@@ -197,8 +197,15 @@ Outcome ReceiveDialog(Session& s) {
   const std::string startText = LineInput(s, "Start address for upload (decimal): ");
   const std::string countText = LineInput(s, "Number of bytes to upload: ");
   const std::string command = "U" + startText + "," + countText + ".";
-  // Board output that came during the dialog is no part of the upload.
-  HandleOutputBeforeCommand(s, s.on(kSavedFlag));
+  // Board output that came during the dialog is no part of the upload; a board that keeps
+  // sending gets no command, and the file stays as it was.
+  if (!HandleOutputBeforeCommand(s, s.on(kSavedFlag))) {
+    s.io.files.Close(kTargetChannel);
+    s.transferFileName.clear();
+    Outcome o = GiveUp(s);
+    o.message.push_back("The board is still sending: " + s.commandKey + " not sent");
+    return o;
+  }
   s.lastFileError = 0;
   s.io.files.EmptyForWriting(kTargetChannel);
   if (s.lastFileError != 0) {  // its bar has been shown

@@ -86,6 +86,7 @@ struct Shape {
   int address;
   bool goodFetchFirst;  // a whole block first, then the shape
   bool table;
+  size_t cutTo = 0;  // a reply cut short: its bytes are board output after the receive error
 };
 const Shape kShapes[] = {
     {"whole", {}, 4096, false, true},
@@ -94,7 +95,8 @@ const Shape kShapes[] = {
      4096,
      true,
      false},
-    {"511 bytes", {"--reply", "U4096,512.=511"}, 4096, false, false},
+    {"511 bytes", {"--reply", "U4096,512.=511"}, 4096, false, false, 511},
+    {"40 bytes", {"--reply", "U2048,512.=40"}, 2048, false, false, 40},
     {"513 bytes", {"--reply", "U1536,512.=513"}, 1536, false, true},
 };
 
@@ -123,8 +125,12 @@ TEST_P(BlockReplies, OnlyAWholeBlockIsShown) {
     ASSERT_TRUE(t.WaitUntil([&] { return RowHolding(t, kReceiveError) > 0; })) << t.ScreenText();
     t.Pump(300);
     EXPECT_TRUE(HelpBoxShown(t)) << "no table was drawn\n" << t.ScreenText();
-    EXPECT_EQ(t.RowText(RowHolding(t, kReceiveError) - 1), PaddedRow("Start address: 4096"));
-    EXPECT_EQ(r.File("b.log"), "");
+    const int error = RowHolding(t, kReceiveError);
+    EXPECT_EQ(t.RowText(error - 1), PaddedRow("Start address: " + std::to_string(c.address)));
+    // What a short reply held (maybe the board's own error text) is shown and logged after it.
+    const std::string cut = kMemory.substr(static_cast<size_t>(c.address), c.cutTo);
+    EXPECT_EQ(LogOf(r, "b.log", cut.size()), cut);
+    EXPECT_EQ(t.RowText(error + 1) != Blank(80), c.cutTo > 0) << t.ScreenText();
     return;
   }
   ASSERT_TRUE(t.WaitUntil([&] { return TableOf(t, c.address); })) << t.ScreenText();
@@ -153,19 +159,55 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlockReplies, testing::ValuesIn(kShapes),
                            return name;
                          });
 
-// A typed address that is no plain number is refused before anything is sent; the session goes
-// on.
-TEST(RepliesE2E, AnInfiniteAddressIsRefused) {
+// A typed address beyond single precision is refused before anything is sent; any other goes
+// out as its number text forms it: 1e7 as "U1E+07,512.", which tavsim takes for no command and
+// echoes, a short reply that is shown and logged after the receive error. The session goes on.
+struct AddressCase {
+  const char* label;
+  std::string typed;
+  std::string echoed;  // empty: refused
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class TypedAddress : public testing::TestWithParam<AddressCase> {};
+
+TEST_P(TypedAddress, IsRefusedOnlyBeyondSinglePrecision) {
+  const AddressCase& c = GetParam();
   SessionRig r({"--no-pacing"});
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  r.OpenLog("a.log");
   t.Send("\x07");
-  r.Answer("Start address: ", "1e308");
-  ASSERT_TRUE(t.WaitForText("Start address out of range: 1e308")) << t.ScreenText();
-  const int row = RowHolding(t, "Start address out of range: 1e308");
+  r.Answer("Start address: ", c.typed);
+  int row = 0;
+  if (c.echoed.empty()) {
+    const std::string refused = "Start address out of range: " + c.typed;
+    ASSERT_TRUE(t.WaitForText(refused)) << t.ScreenText();
+    row = RowHolding(t, refused);
+  } else {
+    ASSERT_TRUE(t.WaitUntil([&] { return RowHolding(t, kReceiveError) > 0; })) << t.ScreenText();
+    row = RowHolding(t, kReceiveError) + 1;
+    ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(row) == PaddedRow(c.echoed); }))
+        << t.ScreenText();
+  }
+  EXPECT_EQ(LogOf(r, "a.log", c.echoed.size()), c.echoed);
+  // The session goes on: a typed key and its echo follow, after the echoed bytes if any.
   t.Send("a");
-  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(row + 1) == PaddedRow("aa"); })) << t.ScreenText();
+  const int next = c.echoed.empty() ? row + 1 : row;
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(next) == PaddedRow(c.echoed + "aa"); }))
+      << t.ScreenText();
 }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(RepliesE2E, TypedAddress, testing::Values(
+    AddressCase{"Huge",          "1e308",   ""},
+    AddressCase{"PastFloat",     "1e39",    ""},
+    AddressCase{"TenMillion",    "1e7",     "U1E+07,512."}),
+    [](const testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.label); });
+// clang-format on
 
 // Ctrl-R of 1000 bytes from a board that sends 6000: the file holds the 1000 as board memory
 // has them, and the other 5000 are board output, in the log.
