@@ -277,5 +277,95 @@ TEST(RepliesE2E, TheFinalNoteOfAWholeReceiveStaysAWhileOrUntilTheNextCommandKey)
   }
 }
 
+// A query key pressed while the board streams an upload at 9600 baud: the command waits until
+// the stream is over, and the whole stream reaches the log exactly (no byte of it taken for the
+// reply). A stream that outlasts the wait gets no command; it still reaches the log whole.
+struct StreamCase {
+  const char* label;
+  std::string stream;  // typed: the "U" command that makes the board stream
+  size_t start, count;
+  std::string key;
+  std::string shown;  // what the key shows in the end
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class StreamAtAQueryKey : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(StreamAtAQueryKey, WaitsForTheEndOfTheStream) {
+  const StreamCase& c = GetParam();
+  SessionRig r({});
+  Terminal& t = r.t;
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  r.OpenLog("s.log");
+  t.Send(c.stream);
+  t.Pump(500);
+  t.Send(c.key);
+  if (c.key == "\x12") {
+    r.Answer("Name of file to write to: ", "mem.bin");
+    r.Answer("Start address for upload (decimal): ", "0");
+    r.Answer("Number of bytes to upload: ", "16");
+  }
+  ASSERT_TRUE(t.WaitForText(c.shown, 10000)) << t.ScreenText();
+  EXPECT_EQ(LogOf(r, "s.log", c.count), kMemory.substr(c.start, c.count));
+  t.Pump(300);
+  EXPECT_EQ(r.File("s.log"), kMemory.substr(c.start, c.count));
+  if (c.key == "\x12") {
+    EXPECT_FALSE(std::filesystem::exists(r.Path("mem.bin")));  // nothing was sent
+  }
+}
+
+const std::string kStillSending = "The board is still sending: ";
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(RepliesE2E, StreamAtAQueryKey, testing::Values(
+    StreamCase{"ExtendedVersionAfterIt", "U2048,1500.", 2048, 1500, "\x10",
+               "TAV-BIOS Ext-A V2.03 (tavsim)"},
+    StreamCase{"SysVariablesAfterIt",    "U2048,1500.", 2048, 1500, "\x13", "SysVar 65280"},
+    StreamCase{"ExtendedVersionNotSent", "U0,4000.",    0,    4000, "\x10",
+               kStillSending + "^P not sent"},
+    StreamCase{"ReceiveNotSent",         "U0,6000.",    0,    6000, "\x12",
+               kStillSending + "^R not sent"}),
+    [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.label); });
+// clang-format on
+
+// The prompt of a dialog comes at once after a typed key, without the wait for its echo: the
+// board's answer to the key, 150 ms late, is not above the prompt, but goes the terminal's way
+// before the dialog's command, into the log whole.
+class PromptAfterAKey : public testing::TestWithParam<const char*> {};
+
+TEST_P(PromptAfterAKey, ComesWithoutWaitingForTheEcho) {
+  const std::string key = GetParam();
+  SessionRig r({"--no-pacing", "--delay-ms", "150"});
+  Terminal& t = r.t;
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  r.OpenLog("p.log");
+  const std::string prompt = key == "\x04" ? "Start address: " : "Name of file to write to: ";
+  t.Send("H" + key);
+  ASSERT_TRUE(t.WaitForText(prompt)) << t.ScreenText();
+  t.Pump(400);  // the answer has come meanwhile, but the dialog holds it
+  EXPECT_EQ(RowHolding(t, "TAV-BIOS 2.0 ready"), 0) << t.ScreenText();
+  if (key == "\x04") {
+    t.Send("4096\r");
+  } else {
+    t.Send("mem.bin\r");
+    r.Answer("Start address for upload (decimal): ", "2048");
+    r.Answer("Number of bytes to upload: ", "16");
+  }
+  EXPECT_EQ(LogOf(r, "p.log", 20), "TAV-BIOS 2.0 ready\r\n");
+  if (key == "\x12") {
+    ASSERT_TRUE(t.WaitUntil([&] { return r.File("mem.bin").size() == 16; })) << t.ScreenText();
+    EXPECT_EQ(r.File("mem.bin"), kMemory.substr(2048, 16));
+  } else {
+    ASSERT_TRUE(t.WaitUntil([&] { return TableOf(t, 4096); })) << t.ScreenText();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RepliesE2E, PromptAfterAKey, testing::Values("\x04", "\x12"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param[0] == 4 ? "Table" : "Receive");
+                         });
+
 }  // namespace
 }  // namespace tav::e2e
