@@ -32,11 +32,18 @@ bool IsAbortKey(const std::string& key) {
   return key == kEscape || key == kCtrlQ;
 }
 
-// The count text as the program keeps it: rounded, within a 32-bit integer.
+// The board's whole memory: a longer upload can never arrive.
+constexpr double kBoardMemory = 65536;
+
+// The count text as the program reads it: rounded half to even.
+double CountValue(const std::string& countText) {
+  return RoundHalfEven(NumberFromText(countText));
+}
+
+// The count the receive waits for: the count read, within a 32-bit integer.
 int32_t RequestedCount(const std::string& countText) {
-  const double v = RoundHalfEven(NumberFromText(countText));
-  return static_cast<int32_t>(
-      std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+  return static_cast<int32_t>(std::clamp(CountValue(countText), static_cast<double>(INT32_MIN),
+                                         static_cast<double>(INT32_MAX)));
 }
 
 // How a receive went.
@@ -197,6 +204,13 @@ Outcome ReceiveDialog(Session& s) {
   const std::string startText = LineInput(s, "Start address for upload (decimal): ");
   const std::string countText = LineInput(s, "Number of bytes to upload: ");
   const std::string command = "U" + startText + "," + countText + ".";
+  if (CountValue(countText) > kBoardMemory) {  // nothing is sent; the file stays as it was
+    s.io.files.Close(kTargetChannel);
+    s.transferFileName.clear();
+    Outcome o = GiveUp(s);
+    o.message.push_back("Number of bytes out of range: " + countText);
+    return o;
+  }
   // Board output that came during the dialog is no part of the upload; a board that keeps
   // sending gets no command, and the file stays as it was.
   if (!HandleOutputBeforeCommand(s, s.on(kSavedFlag))) {
@@ -228,7 +242,8 @@ Outcome ReceiveDialog(Session& s) {
   DrawStatusLine(s, s.transferFileName);
   Receipt r;
   {
-    TransferProgress progress(s, "Rcv", s.transferFileName, requested);
+    // A count of 0 or below waits for nothing: its note says 0, never a negative count.
+    TransferProgress progress(s, "Rcv", s.transferFileName, std::max<int32_t>(requested, 0));
     ReceiveBytes(s, progress, requested, losses, r);
     if (r.aborted) DiscardRest(s, requested, losses, r);
     if (r.aborted || r.lineLost) {
