@@ -239,7 +239,13 @@ Outcome ReceiveDialog(Session& s) {
   const int32_t requested = RequestedCount(countText);
   s.flag(kDiskBusy) = 1;
   s.flag(kReceiving) = 1;
-  DrawStatusLine(s, s.transferFileName);
+  {
+    // Drawing the status line sets the window again; a bar raised during the receive (a full
+    // disk) goes below the last line written, so the cursor stays where the dialog left it.
+    const int row = screen.Row(), col = screen.Col();
+    DrawStatusLine(s, s.transferFileName);
+    screen.Locate(row, col);
+  }
   Receipt r;
   {
     // A count of 0 or below waits for nothing: its note says 0, never a negative count.
