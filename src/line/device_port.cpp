@@ -113,6 +113,12 @@ void DevicePort::Write(std::string_view bytes) {
   active_->Write(bytes);
 }
 
+void DevicePort::ServeLineNote() {
+  if (!IsOpen()) return;
+  active_->ServeLineNote();  // first, so that news after the look wakes the wait again
+  UpdateNote();
+}
+
 unsigned long DevicePort::LineLosses() const {
   return local_.LineLosses() + network_.LineLosses();
 }

@@ -150,6 +150,13 @@ std::string NetworkPort::GivenUp() {
   return givenUp_;
 }
 
+void NetworkPort::ServeLineNote() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!signalled_) return;
+  Drain(wakeFd_);
+  signalled_ = false;
+}
+
 size_t NetworkPort::Waiting() {
   if (!open_ || RaisePending()) return 0;
   std::lock_guard<std::mutex> lock(mutex_);

@@ -71,6 +71,7 @@ class NetworkPort : public SerialPort {
   void Write(std::string_view bytes) override;
   void Close() override;
   int WakeFd() const override { return wakeFd_; }
+  void ServeLineNote() override;
   unsigned long LineLosses() const override { return losses_.load(); }
 
   // Lost and not back yet; and, when reconnecting was given up, why (the wake descriptor fires

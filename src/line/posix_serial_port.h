@@ -60,6 +60,7 @@ class PosixSerialPort : public SerialPort {
   void Write(std::string_view bytes) override;
   void Close() override;
   int WakeFd() const override { return wakeFd_; }
+  void ServeLineNote() override;
   unsigned long LineLosses() const override { return losses_.load(); }
   // The device vanished and is not back yet (the wake descriptor fires at both changes).
   bool LineDown();

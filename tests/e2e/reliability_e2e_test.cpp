@@ -240,6 +240,43 @@ TEST(ReliabilityE2E, BoardVanishingMidReceiveIsReportedAndTheSessionGoesOn) {
   EXPECT_EQ(r.File("again.bin"), kMemory.substr(4352, 256));
 }
 
+// tavsim goes away and comes back while the session waits for a key outside the terminal loop:
+// the loss's own bar, or a dialog's prompt. Row 25 follows the line all the while: lost, then
+// reconnected, without a key.
+class LineNoteWhileAKeyIsAwaited : public testing::TestWithParam<bool> {};
+
+TEST_P(LineNoteWhileAKeyIsAwaited, FollowsTheLine) {
+  const bool atPrompt = GetParam();
+  SessionRig r({"--no-pacing", "--banner", "board up\r\n"});
+  Terminal& t = r.t;
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  const std::string bar = "Device I/O error - data probably lost";
+  if (atPrompt) {
+    t.Send("\x0c");
+    ASSERT_TRUE(t.WaitForText("Name of Log-File: ")) << t.ScreenText();
+  }
+  ASSERT_EQ(r.sim.Stop(), 0);
+  auto waiting = [&] {
+    return atPrompt ? RowStartingWith(t, "Name of Log-File: ") > 0 && RowHolding(t, bar) == 0
+                    : BarShown(t, bar);
+  };
+  ASSERT_TRUE(t.WaitUntil([&] {
+    return waiting() && t.RowText(25) == PaddedRow("line lost, reconnecting");
+  })) << t.ScreenText();
+  r.sim.Start();
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == PaddedRow("reconnected"); }, 10000))
+      << t.ScreenText();
+  EXPECT_TRUE(waiting()) << t.ScreenText();
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == Blank(80); }, 10000)) << t.ScreenText();
+  EXPECT_TRUE(waiting()) << t.ScreenText();
+  EXPECT_TRUE(t.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(ReliabilityE2E, LineNoteWhileAKeyIsAwaited, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Prompt" : "Bar");
+                         });
+
 // The "Xmt" indicator of the status line lit.
 bool XmtLit(const Terminal& t) {
   return t.ForegroundRow(1).substr(45, 3) == "000";
