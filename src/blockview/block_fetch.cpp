@@ -17,8 +17,6 @@ namespace {
 constexpr const char* kFailureText = "Receive Error: Display Table/Graph";
 constexpr size_t kHalf = 256;
 constexpr size_t kBlock = 2 * kHalf;
-// From this size on the number text of an address is no longer plain digits ("1E+07").
-constexpr float kAddressLimit = 1e7f;
 
 // The positions 1-256 of a half that it actually holds.
 std::string_view Positions(std::string_view half) {
@@ -37,9 +35,11 @@ bool FetchShowableBlock(Session& s, std::string& reply, std::string_view command
   auto got = QueryMonitor(s, command, LineEnd::kNone, 1.0, kFailureText);
   if (!got) return false;  // the receive error is printed; an earlier block is never shown
   if (got->size() < kBlock) {
-    // Cut short: the block counts as not received.
+    // Cut short: the block counts as not received, and what the board sent (maybe its own
+    // error text) goes the terminal's way after the receive error.
     reply = *got;
     ShowReceiveError(s, kFailureText);
+    HandleBoardOutput(s, *got, s.on(kDistantEcho));
     return false;
   }
   reply = got->substr(0, kBlock);
@@ -48,7 +48,7 @@ bool FetchShowableBlock(Session& s, std::string& reply, std::string_view command
 }
 
 std::optional<float> AskStartAddress(Session& s) {
-  HandleOutputBeforeCommand(s, s.on(kDistantEcho));  // what came before the key stays above
+  HandleWaitingOutput(s, s.on(kDistantEcho));  // what came before the key stays above
   s.screen.NewLine();
   s.keyText = LineInput(s, "Start address: ");
   const auto address = static_cast<float>(NumberFromText(s.keyText));
@@ -58,7 +58,9 @@ std::optional<float> AskStartAddress(Session& s) {
 }
 
 bool StartAddressAccepted(Session& s, float address, std::string_view typed) {
-  if (std::isfinite(address) && std::fabs(address) < kAddressLimit) return true;
+  // Any finite address goes out as its number text forms it ("1E+07" included): what the
+  // monitor makes of it is its own business. Beyond single precision there is no number.
+  if (std::isfinite(address)) return true;
   s.screen.SetColour(12, 0);
   s.screen.Print("Start address out of range: ");
   s.screen.Print(typed);

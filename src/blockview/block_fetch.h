@@ -18,9 +18,9 @@ void FetchBlock(Session& s, std::string& reply, std::string_view command);
 // holds what came, if anything came.
 bool FetchShowableBlock(Session& s, std::string& reply, std::string_view command,
                         std::string& beyond);
-// Whether the typed start address can go into a command as plain digits: finite and of a size
-// below 10000000 (negative and fractional addresses go as they are). Otherwise a message names
-// the typed text and nothing is sent.
+// Whether the typed start address can go into a command: any finite one does, in the form its
+// number text takes (negative, fractional and "1E+07" ones as they are). One beyond single
+// precision is not: a message names the typed text and nothing is sent.
 bool StartAddressAccepted(Session& s, float address, std::string_view typed);
 // The start of Ctrl-D and Ctrl-G: the board's waiting output, then the address asked on a line
 // of its own (kept in keyText); nothing when it is refused (keyText is then empty).

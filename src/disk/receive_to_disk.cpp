@@ -32,11 +32,18 @@ bool IsAbortKey(const std::string& key) {
   return key == kEscape || key == kCtrlQ;
 }
 
-// The count text as the program keeps it: rounded, within a 32-bit integer.
+// The board's whole memory: a longer upload can never arrive.
+constexpr double kBoardMemory = 65536;
+
+// The count text as the program reads it: rounded half to even.
+double CountValue(const std::string& countText) {
+  return RoundHalfEven(NumberFromText(countText));
+}
+
+// The count the receive waits for: the count read, within a 32-bit integer.
 int32_t RequestedCount(const std::string& countText) {
-  const double v = RoundHalfEven(NumberFromText(countText));
-  return static_cast<int32_t>(
-      std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+  return static_cast<int32_t>(std::clamp(CountValue(countText), static_cast<double>(INT32_MIN),
+                                         static_cast<double>(INT32_MAX)));
 }
 
 // How a receive went.
@@ -169,29 +176,58 @@ struct Outcome {
   std::string beyond;
 };
 
+// The end of a dialog that sent nothing.
+Outcome GiveUp(Session& s) {
+  s.keyText.clear();
+  s.flag(kReceiving) = 0;
+  s.screen.SetColour(7, 0);
+  s.io.display.Beep();
+  s.screen.Clear();
+  return {};
+}
+
 // The dialog.
 Outcome ReceiveDialog(Session& s) {
   TextScreen& screen = s.screen;
   s.keyText.clear();
   // What came before the key stays above the dialog; distant echo as it was before the key
   // decides whether it is shown.
-  HandleOutputBeforeCommand(s, s.on(kSavedFlag));
+  HandleWaitingOutput(s, s.on(kSavedFlag));
   screen.NewLine();
   screen.SetColour(3, 0);
+  // The file is opened (and so checked) as soon as its name is typed, but an existing one keeps
+  // what it holds until the command goes out: a dialog that ends before that leaves it as it was.
   if (!OpenTypedFile(s, "Name of file to write to: ", s.transferFileName, &Files::OpenForWriting,
                      kTargetChannel)) {
-    s.keyText.clear();
-    s.flag(kReceiving) = 0;
-    screen.SetColour(7, 0);
-    s.io.display.Beep();
-    screen.Clear();
-    return {};
+    return GiveUp(s);
   }
   const std::string startText = LineInput(s, "Start address for upload (decimal): ");
   const std::string countText = LineInput(s, "Number of bytes to upload: ");
   const std::string command = "U" + startText + "," + countText + ".";
-  // Board output that came during the dialog is no part of the upload.
-  HandleOutputBeforeCommand(s, s.on(kSavedFlag));
+  if (CountValue(countText) > kBoardMemory) {  // nothing is sent; the file stays as it was
+    s.io.files.Close(kTargetChannel);
+    s.transferFileName.clear();
+    Outcome o = GiveUp(s);
+    o.message.push_back("Number of bytes out of range: " + countText);
+    return o;
+  }
+  // Board output that came during the dialog is no part of the upload; a board that keeps
+  // sending gets no command, and the file stays as it was.
+  if (!HandleOutputBeforeCommand(s, s.on(kSavedFlag))) {
+    s.io.files.Close(kTargetChannel);
+    s.transferFileName.clear();
+    Outcome o = GiveUp(s);
+    o.message.push_back("The board is still sending: " + s.commandKey + " not sent");
+    return o;
+  }
+  s.lastFileError = 0;
+  s.io.files.EmptyForWriting(kTargetChannel);
+  if (s.lastFileError != 0) {  // its bar has been shown
+    s.lastFileError = 0;
+    s.io.files.Close(kTargetChannel);
+    s.transferFileName.clear();
+    return GiveUp(s);
+  }
   if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
   screen.SetColour(3, 0);
   const unsigned long losses = s.io.port.LineLosses();
@@ -203,10 +239,17 @@ Outcome ReceiveDialog(Session& s) {
   const int32_t requested = RequestedCount(countText);
   s.flag(kDiskBusy) = 1;
   s.flag(kReceiving) = 1;
-  DrawStatusLine(s, s.transferFileName);
+  {
+    // Drawing the status line sets the window again; a bar raised during the receive (a full
+    // disk) goes below the last line written, so the cursor stays where the dialog left it.
+    const int row = screen.Row(), col = screen.Col();
+    DrawStatusLine(s, s.transferFileName);
+    screen.Locate(row, col);
+  }
   Receipt r;
   {
-    TransferProgress progress(s, "Rcv", s.transferFileName, requested);
+    // A count of 0 or below waits for nothing: its note says 0, never a negative count.
+    TransferProgress progress(s, "Rcv", s.transferFileName, std::max<int32_t>(requested, 0));
     ReceiveBytes(s, progress, requested, losses, r);
     if (r.aborted) DiscardRest(s, requested, losses, r);
     if (r.aborted || r.lineLost) {

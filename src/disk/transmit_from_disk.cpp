@@ -77,7 +77,8 @@ Sending SendPieces(Session& s, int64_t size, unsigned long losses) {
 
 // What the dialog leaves for the cleared terminal area.
 struct Outcome {
-  bool empty = false;  // it ended on an empty (or new) file
+  bool empty = false;     // it ended on an empty (or new) file
+  bool withheld = false;  // the board kept sending: nothing was sent
   std::string name;
   int64_t size = 0, filled = 0, sent = 0;
   bool lineLost = false;
@@ -101,12 +102,20 @@ void ShowFilledText(Session& s, const Outcome& o) {
   s.screen.SetColour(7, 0);
 }
 
+// Shown again on the cleared window, as the empty file's notice is.
+void ShowStillSendingText(Session& s) {
+  s.screen.SetColour(12, 0);
+  s.screen.Print("The board is still sending: " + s.commandKey + " not sent");
+  s.screen.NewLine();
+  s.screen.SetColour(7, 0);
+}
+
 // The dialog.
 Outcome TransmitDialog(Session& s) {
   TextScreen& screen = s.screen;
   // What came before the key stays above the dialog; distant echo as it was before the key
   // decides whether it is shown.
-  HandleOutputBeforeCommand(s, s.on(kSavedFlag));
+  HandleWaitingOutput(s, s.on(kSavedFlag));
   screen.NewLine();
   screen.SetColour(3, 0);
   // A name that does not exist is "File not found"; nothing is created for a typing mistake.
@@ -122,13 +131,17 @@ Outcome TransmitDialog(Session& s) {
   o.name = s.transferFileName;
   o.size = s.io.files.Length(kSourceChannel);
   o.empty = o.size <= 0;
+  std::string command;
   if (o.empty) {
     ShowEmptyFileText(s);
   } else {
     const std::string startText = LineInput(s, "Enter TAV load start address in decimal: ");
-    const std::string command = "D" + startText + "," + std::to_string(o.size) + ".";
-    // Board output that came during the dialog goes the terminal's way first.
-    HandleOutputBeforeCommand(s, s.on(kSavedFlag));
+    command = "D" + startText + "," + std::to_string(o.size) + ".";
+    // Board output that came during the dialog goes the terminal's way first; a board that
+    // keeps sending gets no command.
+    o.withheld = !HandleOutputBeforeCommand(s, s.on(kSavedFlag));
+  }
+  if (!o.empty && !o.withheld) {
     if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
     screen.SetColour(3, 0);
     const unsigned long losses = s.io.port.LineLosses();
@@ -175,6 +188,7 @@ void TransmitFromDiskKey(Session& s) {
   // the cleared window.
   if (o.empty) ShowEmptyFileText(s);
   ShowLineLostText(s, o);
+  if (o.withheld) ShowStillSendingText(s);
   ShowFilledText(s, o);
 }
 

@@ -121,6 +121,12 @@ size_t DevicePort::LastWriteSent() const {
   return active_ != nullptr ? active_->LastWriteSent() : 0;
 }
 
+void DevicePort::ServeLineNote() {
+  if (!IsOpen()) return;
+  active_->ServeLineNote();  // first, so that news after the look wakes the wait again
+  UpdateNote();
+}
+
 unsigned long DevicePort::LineLosses() const {
   return local_.LineLosses() + network_.LineLosses();
 }

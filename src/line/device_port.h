@@ -46,6 +46,7 @@ class DevicePort : public SerialPort {
   unsigned long LineLosses() const override;
   // Readable when the line has bytes or news, or when the note is due to change.
   int WakeFd() const override { return pollFd_; }
+  void ServeLineNote() override;
 
   PosixSerialPort& Local() { return local_; }
   NetworkPort& Network() { return network_; }

@@ -155,6 +155,13 @@ std::string NetworkPort::DownNote() {
   return up_ ? std::string() : downNote_;
 }
 
+void NetworkPort::ServeLineNote() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!signalled_) return;
+  Drain(wakeFd_);
+  signalled_ = false;
+}
+
 size_t NetworkPort::Waiting() {
   if (!open_ || RaisePending()) return 0;
   std::lock_guard<std::mutex> lock(mutex_);

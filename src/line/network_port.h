@@ -80,6 +80,7 @@ class NetworkPort : public SerialPort {
   size_t LastWriteSent() const override { return lastWriteSent_; }
   void Close() override;
   int WakeFd() const override { return wakeFd_; }
+  void ServeLineNote() override;
   unsigned long LineLosses() const override { return losses_.load(); }
 
   // Lost and not back yet; and what row 25 says meanwhile when it is more than the line being

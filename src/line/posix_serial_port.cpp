@@ -305,6 +305,14 @@ bool PosixSerialPort::RaisePending() {
   return !codes.empty();
 }
 
+void PosixSerialPort::ServeLineNote() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!signalled_) return;
+  uint64_t value;
+  [[maybe_unused]] ssize_t r = ::read(wakeFd_, &value, sizeof value);
+  signalled_ = false;
+}
+
 size_t PosixSerialPort::Waiting() {
   if (!open_ || RaisePending()) return 0;
   std::lock_guard<std::mutex> lock(mutex_);

@@ -61,6 +61,7 @@ class PosixSerialPort : public SerialPort {
   size_t LastWriteSent() const override { return lastWriteSent_; }
   void Close() override;
   int WakeFd() const override { return wakeFd_; }
+  void ServeLineNote() override;
   unsigned long LineLosses() const override { return losses_.load(); }
   // The device vanished and is not back yet (the wake descriptor fires at both changes).
   bool LineDown();

@@ -52,7 +52,11 @@ void ListDefinedWords(Session& s) {
 }
 
 void DefinedWordsCommand(Session& s) {
-  HandleOutputBeforeCommand(s, s.on(kDistantEcho));  // what came before the key stays above
+  // What came before the key stays above; a board that keeps sending gets no command.
+  if (!HandleOutputBeforeCommand(s, s.on(kDistantEcho))) {
+    s.keyText.clear();
+    return;
+  }
   s.screen.SetColour(3, 0);
   s.screen.NewLine();
   s.screen.Print("Defined Names for extended-A command:");

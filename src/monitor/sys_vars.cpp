@@ -47,9 +47,17 @@ void FetchSysVars(Session& s) {
 
 void SysVariablesCommand(Session& s) {
   TextScreen& t = s.screen;
-  HandleOutputBeforeCommand(s, s.on(kDistantEcho));  // what came before the key stays above
+  // What came before the key stays above; a board that keeps sending gets no command.
+  if (!HandleOutputBeforeCommand(s, s.on(kDistantEcho))) {
+    s.keyText.clear();
+    return;
+  }
   t.NewLine();
-  FetchSysVars(s);  // the screen follows in every case, with whatever the tables hold
+  FetchSysVars(s);          // the screen follows in every case, with whatever the tables hold
+  if (s.commandWithheld) {  // unless the command never went out
+    s.keyText.clear();
+    return;
+  }
   t.SetColour(15, 0);
   t.Print("SysVar" + RightAlign(DecimalDigits(s.SysVar[0]), 6));
   t.SetColour(7, 0);

@@ -9,13 +9,16 @@
 namespace tav {
 
 void ViewMemoryCommand(Session& s) {
-  HandleOutputBeforeCommand(s, s.on(kDistantEcho));  // what came before the key stays above
+  HandleWaitingOutput(s, s.on(kDistantEcho));  // what came before the key stays above
   s.screen.NewLine();
   s.screen.SetColour(3, 0);
   // The first answer replaces the command key in keyText, as the other dialogs do.
   s.keyText = LineInput(s, "Dump start address: ");
   const std::string count = LineInput(s, "   Number of bytes: ");
-  SendCommand(s, "M4," + s.keyText + "," + count + ",0,0.");
+  if (!SendCommand(s, "M4," + s.keyText + "," + count + ",0,0.")) {
+    s.keyText.clear();
+    return;
+  }
   s.screen.NewLine();
   s.screen.SetColour(7, 0);
   // Entry 4 is "DumpIt"; the dump arrives as board output through the terminal loop.

@@ -36,6 +36,10 @@ class SerialPort {
   virtual unsigned long LineLosses() const { return 0; }
   // A descriptor that becomes readable when received bytes arrive (for poll), or -1.
   virtual int WakeFd() const { return -1; }
+  // For a wait on a key outside the terminal loop (a bar, a prompt, a view), after WakeFd woke
+  // it: brings the line's own row-25 note up to date and quiets WakeFd until the line has news
+  // again. Takes no byte and raises no failure; Waiting still counts every byte.
+  virtual void ServeLineNote() {}
 };
 
 }  // namespace tav

@@ -2,6 +2,7 @@
 // the session log.
 #include "session/board_output.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -53,13 +54,60 @@ void LogReceivedChunk(Session& s, std::string_view chunk) {
   s.screen.NewLine();
 }
 
-void HandleOutputBeforeCommand(Session& s, bool shown) {
-  const double sinceKey = s.io.clock.Now() - s.keySentAt;
-  if (sinceKey >= 0 && sinceKey < kEchoSettleSeconds)
-    s.io.clock.Pause(kEchoSettleSeconds - sinceKey);
+void HandleWaitingOutput(Session& s, bool shown) {
   if (const size_t waiting = s.io.port.Waiting(); waiting > 0) {
     HandleBoardOutput(s, s.io.port.Take(waiting), shown);
   }
+}
+
+namespace {
+
+// When the echo of the last typed key has had its time (Clock::Now).
+double EchoSettledAt(const Session& s, double now) {
+  const double sinceKey = now - s.keySentAt;
+  return sinceKey >= 0 && sinceKey < kEchoSettleSeconds ? s.keySentAt + kEchoSettleSeconds : now;
+}
+
+void SayStillSending(Session& s) {
+  TextScreen& t = s.screen;
+  if (t.Col() != 1) t.NewLine();
+  t.SetColour(12, 0);
+  t.Print("The board is still sending: " + s.commandKey + " not sent");
+  t.NewLine();
+  t.SetColour(7, 0);
+}
+
+}  // namespace
+
+bool HandleOutputBeforeCommand(Session& s, bool shown) {
+  if (s.commandWithheld) return false;
+  Clock& clock = s.io.clock;
+  const double start = clock.Now();
+  if (s.commandKey.empty()) {
+    if (const double settled = EchoSettledAt(s, start); settled > start)
+      clock.Pause(settled - start);
+    HandleWaitingOutput(s, shown);
+    return true;
+  }
+  // A byte can be on its way at any time, so the line is watched for a whole gap even when
+  // nothing is waiting now. A byte found after a pause counts as arrived at its end: the gap
+  // is never shorter than measured.
+  const double echoSettled = EchoSettledAt(s, start);
+  double lastByte = start;
+  for (;;) {
+    if (const size_t waiting = s.io.port.Waiting(); waiting > 0) {
+      HandleBoardOutput(s, s.io.port.Take(waiting), shown);
+      lastByte = clock.Now();
+    }
+    const double now = clock.Now();
+    const double quietAt = std::max(lastByte + kQuietGapSeconds, echoSettled);
+    if (now >= quietAt) return true;
+    if (now - start >= kQuietLimitSeconds) break;
+    clock.Pause(std::min(quietAt, start + kQuietLimitSeconds) - now);
+  }
+  s.commandWithheld = true;
+  SayStillSending(s);
+  return false;
 }
 
 }  // namespace tav

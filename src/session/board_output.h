@@ -11,6 +11,11 @@ struct Session;
 // How long after a typed key went to the board a command waits for the key's echo, so that the
 // echo is board output and not the first bytes of the command's reply.
 inline constexpr double kEchoSettleSeconds = 0.3;
+// Before a command key's monitor command: the line counts as quiet after this long without a
+// byte (USB adapters deliver every 16 ms, network servers hold bytes up to 20 ms), and the wait
+// for that lasts at most kQuietLimitSeconds.
+inline constexpr double kQuietGapSeconds = 0.03;
+inline constexpr double kQuietLimitSeconds = 2.0;
 
 // Received bytes in 7 on 0: CR starts a new line, LF shows nothing, every other byte its glyph.
 void ShowReceivedText(Session& s, std::string_view chunk);
@@ -19,9 +24,16 @@ void ShowReceivedText(Session& s, std::string_view chunk);
 void LogReceivedChunk(Session& s, std::string_view chunk);
 // Board output: shown when `shown`, written to the session log when it is open.
 void HandleBoardOutput(Session& s, std::string_view chunk, bool shown);
-// Before a monitor command goes out: waits out the echo of a key typed just before, then
-// handles every byte waiting as board output, so that only what arrives after the command is
-// its reply. `shown` is distant echo as the loop would use it.
-void HandleOutputBeforeCommand(Session& s, bool shown);
+// Every byte waiting now, handled as board output without waiting for more (before a prompt).
+void HandleWaitingOutput(Session& s, bool shown);
+// Before a monitor command goes out, so that only what arrives after the command is its reply.
+// Outside a command key (start-up): waits out the echo of a key typed just before, then handles
+// what is waiting as board output. For a command key (Session::commandKey): also waits until
+// the line has been quiet for kQuietGapSeconds, at most kQuietLimitSeconds, handling everything
+// that arrives meanwhile as board output; when the board never goes quiet, says "The board is
+// still sending: ^X not sent", sets Session::commandWithheld and gives false: the command must
+// not be sent. Gives false at once once a command of the key has been withheld. `shown` is
+// distant echo as the loop would use it.
+[[nodiscard]] bool HandleOutputBeforeCommand(Session& s, bool shown);
 
 }  // namespace tav

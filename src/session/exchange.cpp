@@ -9,7 +9,7 @@ namespace tav {
 
 std::optional<std::string> QueryMonitor(Session& s, std::string_view command, LineEnd lineEnd,
                                         double waitSeconds, std::string_view failureText) {
-  SendCommand(s, command);
+  if (!SendCommand(s, command)) return std::nullopt;
   if (lineEnd == LineEnd::kCR) s.io.port.Write("\r");
   // The wait starts once the whole command is out; the port keeps receiving meanwhile.
   s.io.clock.Pause(waitSeconds);
@@ -23,9 +23,10 @@ std::optional<std::string> QueryMonitor(Session& s, std::string_view command, Li
   return s.io.port.Take(waiting);
 }
 
-void SendCommand(Session& s, std::string_view command) {
-  HandleOutputBeforeCommand(s, s.on(kDistantEcho));
+bool SendCommand(Session& s, std::string_view command) {
+  if (!HandleOutputBeforeCommand(s, s.on(kDistantEcho))) return false;
   s.io.port.Write(command);
+  return true;
 }
 
 uint16_t DecodeWord(std::string_view field) {

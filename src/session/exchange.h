@@ -15,11 +15,14 @@ enum class LineEnd { kNone, kCR };
 
 // Handles the board output already waiting (HandleOutputBeforeCommand), sends the command (and
 // CR when asked), pauses `waitSeconds`, and returns every byte that arrived since; with nothing
-// there prints the failure text as a receive error and returns no reply.
+// there prints the failure text as a receive error and returns no reply. A command withheld
+// because the board kept sending gives no reply and no receive error (Session::commandWithheld
+// tells it apart).
 std::optional<std::string> QueryMonitor(Session& s, std::string_view command, LineEnd lineEnd,
                                         double waitSeconds, std::string_view failureText);
 // A command without a reply to wait for: the board output already waiting is handled first.
-void SendCommand(Session& s, std::string_view command);
+// False when it was withheld because the board kept sending.
+bool SendCommand(Session& s, std::string_view command);
 // First byte + 256 x last byte of a field of one or two bytes.
 uint16_t DecodeWord(std::string_view field);
 // Decimal digits of the value, no sign, blanks or leading zeros.

@@ -4,6 +4,12 @@
 namespace tav {
 
 std::string KeyQueue::ReadKey() {
+  if (ready_.empty() && line_ != nullptr && line_->WakeFd() >= 0) {
+    while (!keyboard_.KeyWaiting()) {
+      keyboard_.WaitForKeyOr(line_->WakeFd(), -1);
+      line_->ServeLineNote();
+    }
+  }
   if (ready_.empty()) return keyboard_.ReadKey();
   std::string key = std::move(ready_.front());
   ready_.pop_front();

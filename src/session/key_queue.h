@@ -7,12 +7,17 @@
 #include <vector>
 
 #include "ports/keyboard.h"
+#include "ports/serial_port.h"
 
 namespace tav {
 
 class KeyQueue : public Keyboard {
  public:
   explicit KeyQueue(Keyboard& keyboard) : keyboard_(keyboard) {}
+
+  // While a read has to wait for a key (a bar, a prompt, a view), the line's row-25 note keeps
+  // following the line's state (SerialPort::ServeLineNote), as it does in the terminal loop.
+  void WatchLine(SerialPort* port) { line_ = port; }
 
   bool KeyWaiting() override { return !ready_.empty() || keyboard_.KeyWaiting(); }
   std::string ReadKey() override;
@@ -27,6 +32,7 @@ class KeyQueue : public Keyboard {
 
  private:
   Keyboard& keyboard_;
+  SerialPort* line_ = nullptr;
   std::deque<std::string> ready_;  // released keys, read before the keyboard's own
   std::vector<std::string> kept_;
 };

@@ -74,6 +74,12 @@ struct Session {
   std::string monitorReply;
   // When the last typed key went to the board (Clock::Now), for the wait for its echo.
   double keySentAt = -1e9;
+  // The command key being handled, as the help box names it ("^P"); empty outside a command
+  // key (at start-up). Its monitor commands go out only once the line has been quiet.
+  std::string commandKey;
+  // Set when a command of that key was not sent because the board kept sending: the key sends
+  // nothing more.
+  bool commandWithheld = false;
   // When the final note of a finished transfer leaves row 25 (Clock::Now), or 0: none shown.
   double noteClearAt = 0;
 

@@ -50,6 +50,10 @@ std::span<const CommandKey> CommandKeys() {
   return kCommandKeys;
 }
 
+std::string CommandKeyName(const CommandKey& key) {
+  return std::string("^") + static_cast<char>('@' + key.code);
+}
+
 const CommandKey* FindCommandKey(const std::string& keyText) {
   if (keyText.size() != 1) return nullptr;  // an extended key is never a command key
   const auto code = static_cast<uint8_t>(keyText[0]);

@@ -17,6 +17,8 @@ struct CommandKey {
 };
 
 std::span<const CommandKey> CommandKeys();
+// The key as the help box names it: "^" and the letter ("^P").
+std::string CommandKeyName(const CommandKey& key);
 // The row for an ordinary key's code, or nullptr. An extended key never matches.
 const CommandKey* FindCommandKey(const std::string& keyText);
 

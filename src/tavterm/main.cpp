@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     };
     tav::RealClock clock(terminal);
     tav::Session s(tav::Platform{terminal, terminal, port, files, clock});
+    s.keys.WatchLine(&port);
     terminal.Show(s.screen);
     tav::FailureHandler failures(s);  // installed first: every failure from here on goes there
     s.failures = &failures;

@@ -48,7 +48,11 @@ void KeyStep(Session& s) {
   s.keyText = s.io.keyboard.ReadKey();
   if (const CommandKey* k = FindCommandKey(s.keyText)) {
     if (s.noteClearAt != 0) ClearTransferNote(s);
+    // The key's monitor commands wait for a quiet line and tell which key they belong to.
+    s.commandKey = CommandKeyName(*k);
+    s.commandWithheld = false;
     k->handler(s);
+    s.commandKey.clear();
   }
   if (!s.keyText.empty()) {
     s.io.port.Write(s.keyText);  // on its way before it is echoed

@@ -64,7 +64,10 @@ TEST(FetchShowableBlock, OnlyAWholeBlockIsShownAndWhatFollowsItIsKeptApart) {
     EXPECT_EQ(beyond, c.beyond);
     EXPECT_EQ(rig.s.screen.RowText(2).substr(0, 34),
               c.showable ? std::string(34, ' ') : "Receive Error: Display Table/Graph");
-    EXPECT_EQ(rig.s.screen.RowText(3).substr(0, 7), "       ");  // never twice
+    // The error is never printed twice; a short reply's bytes follow it as board output.
+    const bool cutShort = !c.showable && !c.answer.empty();
+    EXPECT_EQ(rig.s.screen.RowText(3).substr(0, 7) == "       ", !cutShort)
+        << rig.s.screen.RowText(3);
   }
 }
 
@@ -81,15 +84,17 @@ TEST(FetchShowableBlock, OutputWaitingBeforeTheCommandIsBoardOutput) {
   EXPECT_EQ(rig.s.screen.RowText(2).substr(0, 4), "abc ");
 }
 
-TEST(StartAddressAccepted, PlainDigitsOnly) {
+// Every finite address goes out, in whatever form its number text takes; only one beyond single
+// precision (or no number at all) is refused.
+TEST(StartAddressAccepted, EveryFiniteAddress) {
   struct Case {
     float address;
     bool accepted;
   };
   const float inf = std::numeric_limits<float>::infinity();
   for (const Case c : {Case{0, true}, Case{-5, true}, Case{100.5f, true}, Case{9999999, true},
-                       Case{-9999999, true}, Case{1e7f, false}, Case{-1e7f, false},
-                       Case{1e30f, false}, Case{inf, false}, Case{-inf, false},
+                       Case{-9999999, true}, Case{1e7f, true}, Case{-1e7f, true}, Case{1e30f, true},
+                       Case{inf, false}, Case{-inf, false},
                        Case{std::numeric_limits<float>::quiet_NaN(), false}}) {
     test::Rig rig;
     rig.s.screen.SetWindow(2, 24);

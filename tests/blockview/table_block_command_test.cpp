@@ -137,8 +137,8 @@ TEST(TableBlockCommand, WhatFollowsTheBlockIsBoardOutputAfterTheTables) {
   EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], 0);
 }
 
-TEST(TableBlockCommand, AnAddressThatIsNoPlainNumberIsRefusedBeforeAnythingIsSent) {
-  for (const char* typed : {"1e30", "1e308", "10000000", "-1.5e7"}) {
+TEST(TableBlockCommand, AnAddressBeyondSinglePrecisionIsRefusedBeforeAnythingIsSent) {
+  for (const char* typed : {"1e39", "1e308", "-1e39"}) {
     test::Rig rig;
     StartSession(rig, true);
     rig.keyboard.Type(std::string(typed) + "\r");
@@ -153,6 +153,24 @@ TEST(TableBlockCommand, AnAddressThatIsNoPlainNumberIsRefusedBeforeAnythingIsSen
         "1-" + std::to_string(28 + std::string(typed).size()) + ":12/0 "))
         << rig.s.screen.RowAttributes(11);
     EXPECT_TRUE(rig.s.keyText.empty());
+  }
+}
+
+// A large finite address goes out as its number text forms it.
+TEST(TableBlockCommand, ALargeAddressIsSentInItsNumberForm) {
+  struct Case {
+    const char* typed;
+    const char* sent;
+  };
+  for (const Case c : {Case{"1e7", "U1E+07,512."}, Case{"10000000", "U1E+07,512."},
+                       Case{"9999999", "U9999999,512."}, Case{"-1.5e7", "U-1.5E+07,512."}}) {
+    test::Rig rig;
+    StartSession(rig, true);
+    rig.keyboard.Type(std::string(c.typed) + "\r");
+    rig.s.keyText = "\x04";
+    Tables tables(rig);
+    TableBlockCommand(rig.s);
+    EXPECT_EQ(rig.port.sent, c.sent) << c.typed;
   }
 }
 
@@ -178,7 +196,8 @@ TEST(TableBlockCommand, ShortBlockIsNotDisplayed) {
       EXPECT_EQ(t.RowText(top + 1).substr(0, 16), "Start address: 0");
       EXPECT_EQ(t.RowText(top + 2).substr(0, 35), "Receive Error: Display Table/Graph ");
       EXPECT_EQ(t.RowAttributes(top + 2), "1-34:12/0 35-80:7/0");
-      EXPECT_EQ(t.RowText(top + 3), std::string(80, ' '));
+      // A short reply's bytes follow as board output.
+      EXPECT_EQ(t.RowText(top + 3) == std::string(80, ' '), c.answer.empty());
       EXPECT_EQ(t.RowText(2), helpShown ? kHelpTop : std::string(80, ' '));
       EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], helpShown ? 0 : 1);
       EXPECT_EQ(t.WindowTop(), top);

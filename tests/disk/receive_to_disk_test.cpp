@@ -114,6 +114,74 @@ TEST(ReceiveToDisk, BoardOutputBeforeTheCommandIsShownAboveTheDialogAndTheComman
   EXPECT_EQ(ReadFile("x.bin"), "EFGH");
 }
 
+// The named file is checked when its name is typed but keeps what it holds through the
+// address and count prompts; it is emptied when the command goes out.
+TEST(ReceiveToDisk, AnExistingFileIsKeptUntilTheCommandGoesOut) {
+  DiskRig d;
+  test::WriteFile("x.bin", "precious");
+  std::string atPrompts;
+  d.rig.port.Answer("U0,4.", "CD");
+  d.rig.keyboard.onIdle = [&, calls = 0]() mutable {
+    if (++calls == 1) return d.rig.keyboard.Type("x.bin\r");
+    if (calls == 2) {
+      atPrompts = ReadFile("x.bin");
+      return d.rig.keyboard.Type("0\r4\r");
+    }
+    EXPECT_EQ(ReadFile("x.bin"), "CD");  // the command has gone: emptied, then written
+    d.rig.port.incoming += "EF";
+    d.rig.keyboard.Press(" ");
+  };
+  ReceiveToDiskKey(d.s());
+  EXPECT_EQ(atPrompts, "precious");
+  EXPECT_EQ(ReadFile("x.bin"), "CDEF");
+}
+
+// A count beyond the board's whole memory (65536) is refused before anything is sent, and the
+// file stays as it was; up to it, and anything that reads as 0 or less, goes out as typed.
+TEST(ReceiveToDisk, ACountBeyondTheBoardsMemoryIsRefusedBeforeAnythingIsSent) {
+  struct Case {
+    const char* typed;
+    bool refused;
+  };
+  for (const Case c :
+       {Case{"65537", true}, Case{"99999999999", true}, Case{"1e9", true}, Case{"65536.6", true},
+        Case{"65536", false}, Case{"65536.5", false}, Case{"-5", false}, Case{"abc", false}}) {
+    SCOPED_TRACE(c.typed);
+    DiskRig d;
+    test::WriteFile("x.bin", "precious");
+    d.rig.keyboard.Type(std::string("x.bin\r0\r") + c.typed + "\r");
+    if (!c.refused) d.FeedOverTime({Pattern(65536)});
+    ReceiveToDiskKey(d.s());
+    EXPECT_EQ(d.rig.port.sent, c.refused ? "" : std::string("U0,") + c.typed + ".");
+    EXPECT_EQ(ReadFile("x.bin").size(), c.refused ? 8u : (c.typed[0] == '6' ? 65536u : 0u));
+    EXPECT_TRUE(d.sink.codes.empty());
+    EXPECT_FALSE(d.files().IsOpen(kTargetChannel));
+    EXPECT_EQ(d.s().transferFileName, "");
+    if (c.refused) {
+      EXPECT_EQ(ReadFile("x.bin"), "precious");
+      EXPECT_EQ(d.s().screen.RowText(2),
+                test::Pad(std::string("Number of bytes out of range: ") + c.typed));
+      EXPECT_TRUE(d.s().screen.RowAttributes(2).starts_with("1-"));
+      EXPECT_NE(d.s().screen.RowAttributes(2).find(":12/0"), std::string::npos);
+      EXPECT_TRUE(d.rig.display.notes.empty());
+    }
+  }
+}
+
+// A count that reads as 0 or less waits for nothing, and its note says so without a sign.
+TEST(ReceiveToDisk, TheNoteOfANegativeCountShowsNoNegativeCount) {
+  DiskRig d;
+  d.rig.keyboard.Type("x.bin\r0\r-5\r");
+  ReceiveToDiskKey(d.s());
+  EXPECT_EQ(d.rig.port.sent, "U0,-5.");
+  ASSERT_FALSE(d.rig.display.notes.empty());
+  for (const std::string& note : d.rig.display.notes) {
+    EXPECT_EQ(note.find('-'), std::string::npos) << note;
+  }
+  EXPECT_TRUE(d.rig.display.notes.back().starts_with("Rcv X.BIN  0 / 0 bytes"))
+      << d.rig.display.notes.back();
+}
+
 TEST(ReceiveToDisk, CountTextIsSentAsTypedAndReadRounded) {
   DiskRig d;
   d.rig.keyboard.Type("x.bin\r512\r256.7\r");

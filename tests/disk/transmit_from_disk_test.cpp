@@ -48,6 +48,24 @@ TEST(TransmitFromDisk, SendsTheCommandAndThenTheFileInPiecesOf1024) {
   }
 }
 
+// A board that never stops sending gets no "D" command: the file is not sent, the message
+// names the key on the cleared window, and what the board sent went the terminal's way.
+TEST(TransmitFromDisk, ABoardThatKeepsSendingGetsNoCommand) {
+  DiskRig d;
+  test::WriteFile("load.bin", Pattern(100));
+  d.s().commandKey = "^T";
+  d.rig.keyboard.Type("load.bin\r512\r");
+  d.rig.clock.onPause = [&](double) { d.rig.port.incoming += "s"; };
+  TransmitFromDiskKey(d.s());
+  EXPECT_TRUE(d.rig.port.sent.empty());
+  EXPECT_TRUE(d.s().commandWithheld);
+  EXPECT_TRUE(d.rig.port.incoming.empty());
+  EXPECT_EQ(d.s().screen.RowText(2), test::Pad("The board is still sending: ^T not sent"));
+  EXPECT_FALSE(d.files().IsOpen(kSourceChannel));
+  EXPECT_EQ(d.s().sessionFlags, (std::array<int16_t, 8>{1, 0, 1, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(d.s().transferFileName, "");
+}
+
 TEST(TransmitFromDisk, AnEmptyLoadAddressIsSentAsTyped) {
   DiskRig d;
   test::WriteFile("load.bin", Pattern(2500));

@@ -142,16 +142,42 @@ class DiskFull : public testing::Test {
 };
 
 // One byte asked for, one write refused: one bar, one key, and the receive is over, with a
-// message that tells how much of it reached the file.
+// message that tells how much of it reached the file. The bar stands below the dialog's last
+// line, with the help box shown or hidden.
 TEST_F(DiskFull, ReceiveReportsTheFullDiskAndEnds) {
-  r.Receive("full.bin", "4096", "1");
-  ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, "Disk full"); })) << t.ScreenText();
-  t.Send("k");
-  const std::string message = "Write failed: 0 of the 1 bytes received reached FULL.BIN";
-  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9) == PaddedRow(message); })) << t.ScreenText();
-  EXPECT_EQ(t.RowText(1), IdleStatusLine());
-  t.Send("a");
-  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(10) == PaddedRow("aa"); })) << t.ScreenText();
+  for (const bool helpShown : {true, false}) {
+    SCOPED_TRACE(helpShown);
+    const int top = helpShown ? 9 : 2;
+    r.Receive("full.bin", "4096", "1");
+    // The dialog's lines stay as they were, the bar under them.
+    auto command = [&] {
+      for (int row = top; row <= 22; ++row) {
+        if (t.RowText(row) == PaddedRow("U4096,1.  wait ...")) return row;
+      }
+      return 0;
+    };
+    ASSERT_TRUE(t.WaitUntil([&] {
+      const int row = command();
+      return row > 0 && t.RowText(row + 2) == CentredRow("Disk full") &&
+             t.BackgroundRow(row + 3) == std::string(80, '4');
+    })) << t.ScreenText();
+    const int row = command();
+    EXPECT_EQ(t.RowText(row - 3), PaddedRow("Name of file to write to: full.bin"));
+    EXPECT_EQ(t.RowText(row - 1), PaddedRow("Number of bytes to upload: 1"));
+    t.Send("k");
+    const std::string message = "Write failed: 0 of the 1 bytes received reached FULL.BIN";
+    ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(top) == PaddedRow(message); }))
+        << t.ScreenText();
+    EXPECT_EQ(t.RowText(1), IdleStatusLine());
+    t.Send("a");
+    ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(top + 1) == PaddedRow("aa"); }))
+        << t.ScreenText();
+    if (helpShown) {
+      t.Send("\x08");  // the help box goes, and the area is cleared
+      ASSERT_TRUE(t.WaitUntil([&] { return !HelpBoxShown(t) && t.RowText(2) == Blank(80); }))
+          << t.ScreenText();
+    }
+  }
 }
 
 // Many pieces refused by a full disk: one bar for the whole receive, which runs to its end.
@@ -213,6 +239,43 @@ TEST(ReliabilityE2E, BoardVanishingMidReceiveIsReportedAndTheSessionGoesOn) {
   ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); }, 10000)) << t.ScreenText();
   EXPECT_EQ(r.File("again.bin"), kMemory.substr(4352, 256));
 }
+
+// tavsim goes away and comes back while the session waits for a key outside the terminal loop:
+// the loss's own bar, or a dialog's prompt. Row 25 follows the line all the while: lost, then
+// reconnected, without a key.
+class LineNoteWhileAKeyIsAwaited : public testing::TestWithParam<bool> {};
+
+TEST_P(LineNoteWhileAKeyIsAwaited, FollowsTheLine) {
+  const bool atPrompt = GetParam();
+  SessionRig r({"--no-pacing", "--banner", "board up\r\n"});
+  Terminal& t = r.t;
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  const std::string bar = "Device I/O error - data probably lost";
+  if (atPrompt) {
+    t.Send("\x0c");
+    ASSERT_TRUE(t.WaitForText("Name of Log-File: ")) << t.ScreenText();
+  }
+  ASSERT_EQ(r.sim.Stop(), 0);
+  auto waiting = [&] {
+    return atPrompt ? RowStartingWith(t, "Name of Log-File: ") > 0 && RowHolding(t, bar) == 0
+                    : BarShown(t, bar);
+  };
+  ASSERT_TRUE(t.WaitUntil([&] {
+    return waiting() && t.RowText(25) == PaddedRow("line lost, reconnecting");
+  })) << t.ScreenText();
+  r.sim.Start();
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == PaddedRow("reconnected"); }, 10000))
+      << t.ScreenText();
+  EXPECT_TRUE(waiting()) << t.ScreenText();
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == Blank(80); }, 10000)) << t.ScreenText();
+  EXPECT_TRUE(waiting()) << t.ScreenText();
+  EXPECT_TRUE(t.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(ReliabilityE2E, LineNoteWhileAKeyIsAwaited, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Prompt" : "Bar");
+                         });
 
 // The "Xmt" indicator of the status line lit.
 bool XmtLit(const Terminal& t) {

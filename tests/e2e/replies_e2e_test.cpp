@@ -86,6 +86,7 @@ struct Shape {
   int address;
   bool goodFetchFirst;  // a whole block first, then the shape
   bool table;
+  size_t cutTo = 0;  // a reply cut short: its bytes are board output after the receive error
 };
 const Shape kShapes[] = {
     {"whole", {}, 4096, false, true},
@@ -94,7 +95,8 @@ const Shape kShapes[] = {
      4096,
      true,
      false},
-    {"511 bytes", {"--reply", "U4096,512.=511"}, 4096, false, false},
+    {"511 bytes", {"--reply", "U4096,512.=511"}, 4096, false, false, 511},
+    {"40 bytes", {"--reply", "U2048,512.=40"}, 2048, false, false, 40},
     {"513 bytes", {"--reply", "U1536,512.=513"}, 1536, false, true},
 };
 
@@ -123,8 +125,12 @@ TEST_P(BlockReplies, OnlyAWholeBlockIsShown) {
     ASSERT_TRUE(t.WaitUntil([&] { return RowHolding(t, kReceiveError) > 0; })) << t.ScreenText();
     t.Pump(300);
     EXPECT_TRUE(HelpBoxShown(t)) << "no table was drawn\n" << t.ScreenText();
-    EXPECT_EQ(t.RowText(RowHolding(t, kReceiveError) - 1), PaddedRow("Start address: 4096"));
-    EXPECT_EQ(r.File("b.log"), "");
+    const int error = RowHolding(t, kReceiveError);
+    EXPECT_EQ(t.RowText(error - 1), PaddedRow("Start address: " + std::to_string(c.address)));
+    // What a short reply held (maybe the board's own error text) is shown and logged after it.
+    const std::string cut = kMemory.substr(static_cast<size_t>(c.address), c.cutTo);
+    EXPECT_EQ(LogOf(r, "b.log", cut.size()), cut);
+    EXPECT_EQ(t.RowText(error + 1) != Blank(80), c.cutTo > 0) << t.ScreenText();
     return;
   }
   ASSERT_TRUE(t.WaitUntil([&] { return TableOf(t, c.address); })) << t.ScreenText();
@@ -153,19 +159,55 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlockReplies, testing::ValuesIn(kShapes),
                            return name;
                          });
 
-// A typed address that is no plain number is refused before anything is sent; the session goes
-// on.
-TEST(RepliesE2E, AnInfiniteAddressIsRefused) {
+// A typed address beyond single precision is refused before anything is sent; any other goes
+// out as its number text forms it: 1e7 as "U1E+07,512.", which tavsim takes for no command and
+// echoes, a short reply that is shown and logged after the receive error. The session goes on.
+struct AddressCase {
+  const char* label;
+  std::string typed;
+  std::string echoed;  // empty: refused
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class TypedAddress : public testing::TestWithParam<AddressCase> {};
+
+TEST_P(TypedAddress, IsRefusedOnlyBeyondSinglePrecision) {
+  const AddressCase& c = GetParam();
   SessionRig r({"--no-pacing"});
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  r.OpenLog("a.log");
   t.Send("\x07");
-  r.Answer("Start address: ", "1e308");
-  ASSERT_TRUE(t.WaitForText("Start address out of range: 1e308")) << t.ScreenText();
-  const int row = RowHolding(t, "Start address out of range: 1e308");
+  r.Answer("Start address: ", c.typed);
+  int row = 0;
+  if (c.echoed.empty()) {
+    const std::string refused = "Start address out of range: " + c.typed;
+    ASSERT_TRUE(t.WaitForText(refused)) << t.ScreenText();
+    row = RowHolding(t, refused);
+  } else {
+    ASSERT_TRUE(t.WaitUntil([&] { return RowHolding(t, kReceiveError) > 0; })) << t.ScreenText();
+    row = RowHolding(t, kReceiveError) + 1;
+    ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(row) == PaddedRow(c.echoed); }))
+        << t.ScreenText();
+  }
+  EXPECT_EQ(LogOf(r, "a.log", c.echoed.size()), c.echoed);
+  // The session goes on: a typed key and its echo follow, after the echoed bytes if any.
   t.Send("a");
-  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(row + 1) == PaddedRow("aa"); })) << t.ScreenText();
+  const int next = c.echoed.empty() ? row + 1 : row;
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(next) == PaddedRow(c.echoed + "aa"); }))
+      << t.ScreenText();
 }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(RepliesE2E, TypedAddress, testing::Values(
+    AddressCase{"Huge",          "1e308",   ""},
+    AddressCase{"PastFloat",     "1e39",    ""},
+    AddressCase{"TenMillion",    "1e7",     "U1E+07,512."}),
+    [](const testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.label); });
+// clang-format on
 
 // Ctrl-R of 1000 bytes from a board that sends 6000: the file holds the 1000 as board memory
 // has them, and the other 5000 are board output, in the log.
@@ -234,6 +276,96 @@ TEST(RepliesE2E, TheFinalNoteOfAWholeReceiveStaysAWhileOrUntilTheNextCommandKey)
     GTEST_SKIP() << "too slow to tell the key from the note's own time";
   }
 }
+
+// A query key pressed while the board streams an upload at 9600 baud: the command waits until
+// the stream is over, and the whole stream reaches the log exactly (no byte of it taken for the
+// reply). A stream that outlasts the wait gets no command; it still reaches the log whole.
+struct StreamCase {
+  const char* label;
+  std::string stream;  // typed: the "U" command that makes the board stream
+  size_t start, count;
+  std::string key;
+  std::string shown;  // what the key shows in the end
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class StreamAtAQueryKey : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(StreamAtAQueryKey, WaitsForTheEndOfTheStream) {
+  const StreamCase& c = GetParam();
+  SessionRig r({});
+  Terminal& t = r.t;
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  r.OpenLog("s.log");
+  t.Send(c.stream);
+  t.Pump(500);
+  t.Send(c.key);
+  if (c.key == "\x12") {
+    r.Answer("Name of file to write to: ", "mem.bin");
+    r.Answer("Start address for upload (decimal): ", "0");
+    r.Answer("Number of bytes to upload: ", "16");
+  }
+  ASSERT_TRUE(t.WaitForText(c.shown, 10000)) << t.ScreenText();
+  EXPECT_EQ(LogOf(r, "s.log", c.count), kMemory.substr(c.start, c.count));
+  t.Pump(300);
+  EXPECT_EQ(r.File("s.log"), kMemory.substr(c.start, c.count));
+  if (c.key == "\x12") {
+    EXPECT_FALSE(std::filesystem::exists(r.Path("mem.bin")));  // nothing was sent
+  }
+}
+
+const std::string kStillSending = "The board is still sending: ";
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(RepliesE2E, StreamAtAQueryKey, testing::Values(
+    StreamCase{"ExtendedVersionAfterIt", "U2048,1500.", 2048, 1500, "\x10",
+               "TAV-BIOS Ext-A V2.03 (tavsim)"},
+    StreamCase{"SysVariablesAfterIt",    "U2048,1500.", 2048, 1500, "\x13", "SysVar 65280"},
+    StreamCase{"ExtendedVersionNotSent", "U0,4000.",    0,    4000, "\x10",
+               kStillSending + "^P not sent"},
+    StreamCase{"ReceiveNotSent",         "U0,6000.",    0,    6000, "\x12",
+               kStillSending + "^R not sent"}),
+    [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.label); });
+// clang-format on
+
+// The prompt of a dialog comes at once after a typed key, without the wait for its echo: the
+// board's answer to the key, 150 ms late, is not above the prompt, but goes the terminal's way
+// before the dialog's command, into the log whole.
+class PromptAfterAKey : public testing::TestWithParam<const char*> {};
+
+TEST_P(PromptAfterAKey, ComesWithoutWaitingForTheEcho) {
+  const std::string key = GetParam();
+  SessionRig r({"--no-pacing", "--delay-ms", "150"});
+  Terminal& t = r.t;
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  r.OpenLog("p.log");
+  const std::string prompt = key == "\x04" ? "Start address: " : "Name of file to write to: ";
+  t.Send("H" + key);
+  ASSERT_TRUE(t.WaitForText(prompt)) << t.ScreenText();
+  t.Pump(400);  // the answer has come meanwhile, but the dialog holds it
+  EXPECT_EQ(RowHolding(t, "TAV-BIOS 2.0 ready"), 0) << t.ScreenText();
+  if (key == "\x04") {
+    t.Send("4096\r");
+  } else {
+    t.Send("mem.bin\r");
+    r.Answer("Start address for upload (decimal): ", "2048");
+    r.Answer("Number of bytes to upload: ", "16");
+  }
+  EXPECT_EQ(LogOf(r, "p.log", 20), "TAV-BIOS 2.0 ready\r\n");
+  if (key == "\x12") {
+    ASSERT_TRUE(t.WaitUntil([&] { return r.File("mem.bin").size() == 16; })) << t.ScreenText();
+    EXPECT_EQ(r.File("mem.bin"), kMemory.substr(2048, 16));
+  } else {
+    ASSERT_TRUE(t.WaitUntil([&] { return TableOf(t, 4096); })) << t.ScreenText();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RepliesE2E, PromptAfterAKey, testing::Values("\x04", "\x12"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param[0] == 4 ? "Table" : "Receive");
+                         });
 
 }  // namespace
 }  // namespace tav::e2e

@@ -77,6 +77,65 @@ TEST(QueryMonitor, TheEchoOfAKeyTypedJustBeforeIsWaitedForAndShown) {
   EXPECT_EQ(later.clock.pauses, std::vector<double>{0.5});
 }
 
+// For a command key, the command goes out only once the line has been quiet for the gap: what
+// the board streams until then is board output (shown, logged). A board that streams past the
+// limit gets no command and the key sends nothing more; outside a key (start-up) nothing is
+// waited for.
+TEST(QueryMonitor, ACommandKeysCommandWaitsForAQuietLine) {
+  struct Case {
+    const char* label;
+    const char* key;
+    double streamsFor;  // seconds the board goes on sending, one byte per pause
+    bool sent;
+  };
+  for (const Case c : {Case{"quiet", "^P", 0, true}, Case{"a second", "^P", 1.0, true},
+                       Case{"just under the limit", "^P", kQuietLimitSeconds - 0.05, true},
+                       Case{"never quiet", "^P", 1e9, false}, Case{"start-up", "", 1e9, true}}) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    test::Rig rig(std::make_unique<PosixFiles>());
+    rig.files->OpenForAppend(kLogChannel, "log.txt");
+    rig.s.flag(kLogOpen) = 1;
+    rig.s.screen.SetWindow(2, 24);
+    rig.s.commandKey = c.key;
+    rig.clock.now = 100;
+    rig.port.incoming = "s";
+    std::string streamed = "s";
+    double lastStreamed = 100;
+    rig.clock.onPause = [&](double) {
+      if (!rig.port.sent.empty()) {
+        rig.port.incoming += "R";  // the reply
+      } else if (rig.clock.now - 100 < c.streamsFor) {
+        rig.port.incoming += "s";
+        streamed += "s";
+        lastStreamed = rig.clock.now;
+      }
+    };
+    const auto reply = QueryMonitor(rig.s, "AVer.", LineEnd::kNone, 0.5, "Receive Error: X");
+    EXPECT_EQ(rig.port.sent, c.sent ? "AVer." : "");
+    EXPECT_EQ(reply.has_value(), c.sent);
+    EXPECT_EQ(rig.s.commandWithheld, !c.sent);
+    const std::string logged = c.key[0] == 0 ? "s" : streamed;  // start-up takes what waits
+    rig.files->Close(kLogChannel);
+    if (c.sent) {
+      EXPECT_EQ(reply->find_first_not_of('R'), std::string::npos);  // the reply alone
+      EXPECT_EQ(test::ReadFile("log.txt"), logged);
+      if (c.key[0] != 0) {
+        EXPECT_GE(rig.clock.now - 0.5 - lastStreamed, kQuietGapSeconds - 1e-9);
+      }
+    } else {
+      EXPECT_EQ(test::ReadFile("log.txt"), streamed);
+      EXPECT_LE(rig.clock.now - 100, kQuietLimitSeconds + kQuietGapSeconds);
+      const int row = rig.s.screen.Row() - 1;
+      EXPECT_EQ(rig.s.screen.RowText(row), test::Pad("The board is still sending: ^P not sent"));
+      EXPECT_TRUE(rig.s.screen.RowAttributes(row).starts_with("1-39:12/0 "));
+      // The key sends nothing more.
+      EXPECT_FALSE(SendCommand(rig.s, "D1,1."));
+      EXPECT_TRUE(rig.port.sent.empty());
+    }
+  }
+}
+
 TEST(QueryMonitor, NothingWaitingPrintsTheFailureTextInLightRed) {
   test::Rig rig;
   rig.s.screen.SetWindow(2, 24);
