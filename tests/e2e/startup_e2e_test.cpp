@@ -141,6 +141,30 @@ INSTANTIATE_TEST_SUITE_P(StartupE2E, SplitEscape,
                            return std::string(info.param.name);
                          });
 
+// ESC and '[' together and nothing more (a sequence that never ends): after the escape delay the
+// '[' is a typed key and the ESC is dropped, so the session does not quit; the board gets "c[d".
+TEST(StartupE2E, UnfinishedEscapeSequenceIsTypedWithoutTheEsc) {
+  Simulator sim({"--no-pacing"});
+  Program p = TavtermOn(sim.Link());
+  p.argv.push_back("--local-echo=off");  // only the board's echo: what it got
+  Terminal t(p);
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  t.Send("c");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(11) == PaddedRow("c"); })) << t.ScreenText();
+  t.Send("\x1b[");
+  t.Settle(400, 1000);  // well past the 100 ms delay
+  t.Send("d");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(11) == PaddedRow("c[d"); })) << t.ScreenText();
+  EXPECT_TRUE(t.Running());
+  EXPECT_EQ(t.Output().find("Program termination on user request"), std::string::npos);
+  // ESC alone still quits.
+  t.Send("\x1b");
+  ASSERT_TRUE(t.WaitForText("Program termination on user request - TAV disconnected"))
+      << t.ScreenText();
+  EXPECT_EQ(t.WaitExit(5000), 0) << t.ScreenText();
+  ExpectModesRestored(t);
+}
+
 // A locale without UTF-8: the frame comes from the terminal's line-drawing set (double lines as
 // single ones), never as mojibake.
 TEST(StartupE2E, NonUtf8LocaleDrawsTheFrameWithLineDrawingCharacters) {
