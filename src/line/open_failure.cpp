@@ -135,7 +135,7 @@ bool IsOwnTerminal(const std::string& device) {
   if (::stat(device.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return false;
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == node.st_rdev) return true;
+    if (::isatty(fd) && ::fstat(fd, &st) == 0 && st.st_rdev == node.st_rdev) return true;
   }
   struct stat tty {};
   return ::stat("/dev/tty", &tty) == 0 && S_ISCHR(tty.st_mode) && tty.st_rdev == node.st_rdev;
