@@ -87,6 +87,24 @@ pid_t FlockHolder(const struct stat& node, const std::string& procDir) {
   return 0;
 }
 
+// Whether process `pid` has a descriptor open on the character device `node`.
+bool HasOpen(const std::string& procDir, const std::string& pid, const struct stat& node) {
+  const std::string fdDir = procDir + "/" + pid + "/fd";
+  DIR* fds = ::opendir(fdDir.c_str());
+  if (fds == nullptr) return false;  // another user's process, or gone meanwhile
+  bool found = false;
+  while (const dirent* f = ::readdir(fds)) {
+    struct stat st {};
+    if (f->d_name[0] == '.' || ::stat((fdDir + "/" + f->d_name).c_str(), &st) != 0) continue;
+    if (S_ISCHR(st.st_mode) && st.st_rdev == node.st_rdev) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(fds);
+  return found;
+}
+
 // A process with a descriptor open on the same device node.
 pid_t DescriptorHolder(const struct stat& node, const std::string& procDir) {
   DIR* proc = ::opendir(procDir.c_str());
@@ -98,18 +116,7 @@ pid_t DescriptorHolder(const struct stat& node, const std::string& procDir) {
     char* end = nullptr;
     const long pid = std::strtol(e->d_name, &end, 10);
     if (pid <= 0 || *end != '\0' || pid == ::getpid()) continue;
-    const std::string fdDir = procDir + "/" + e->d_name + "/fd";
-    DIR* fds = ::opendir(fdDir.c_str());
-    if (fds == nullptr) continue;  // another user's process, or gone meanwhile
-    while (const dirent* f = ::readdir(fds)) {
-      struct stat st {};
-      if (f->d_name[0] == '.' || ::stat((fdDir + "/" + f->d_name).c_str(), &st) != 0) continue;
-      if (S_ISCHR(st.st_mode) && st.st_rdev == node.st_rdev) {
-        found = static_cast<pid_t>(pid);
-        break;
-      }
-    }
-    ::closedir(fds);
+    if (HasOpen(procDir, e->d_name, node)) found = static_cast<pid_t>(pid);
   }
   ::closedir(proc);
   return found;
@@ -123,25 +130,46 @@ std::string Octal(int mode) {
 
 }  // namespace
 
-pid_t FindHolder(const std::string& device, const FactSources& from) {
+bool IsOwnTerminal(const std::string& device) {
+  struct stat node {};
+  if (::stat(device.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return false;
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    struct stat st {};
+    if (::isatty(fd) && ::fstat(fd, &st) == 0 && st.st_rdev == node.st_rdev) return true;
+  }
+  struct stat tty {};
+  return ::stat("/dev/tty", &tty) == 0 && S_ISCHR(tty.st_mode) && tty.st_rdev == node.st_rdev;
+}
+
+pid_t FindHolder(const std::string& device, const FactSources& from, StaleLock* stale) {
   struct stat node {};
   const bool known = ::stat(device.c_str(), &node) == 0;
+  const bool character = known && S_ISCHR(node.st_mode);
   if (known) {
     if (const pid_t pid = FlockHolder(node, from.procDir)) return pid;
   }
+  // A lock file only claims: its pid is named when /proc shows it with the device open.
   for (const std::string& dir : from.lockDirs) {
     for (const std::string& name : LockNames(device)) {
-      const pid_t pid = PidOfLockFile(dir + "/" + name);
-      if (pid != ::getpid() && Alive(pid)) return pid;
+      const std::string path = dir + "/" + name;
+      const pid_t pid = PidOfLockFile(path);
+      if (pid <= 0 || pid == ::getpid()) continue;
+      if (character && Alive(pid) && HasOpen(from.procDir, std::to_string(pid), node)) return pid;
+      if (stale != nullptr && stale->pid == 0) *stale = {path, pid};
     }
   }
-  if (known && S_ISCHR(node.st_mode)) return DescriptorHolder(node, from.procDir);
+  if (character) return DescriptorHolder(node, from.procDir);
   return 0;
 }
 
 OpenFacts GatherOpenFacts(const std::string& device, int error, const FactSources& from) {
   OpenFacts f;
   f.error = error;
+  // A socket's open fails as if nothing were there; it is there, and no terminal.
+  if (struct stat st{};
+      error == ENXIO && ::stat(device.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+    f.error = ENOTTY;
+  }
   if (error == EACCES || error == EPERM) {
     struct stat node {};
     if (::stat(device.c_str(), &node) != 0) return f;
@@ -161,7 +189,7 @@ OpenFacts GatherOpenFacts(const std::string& device, int error, const FactSource
       }
     }
   } else if (error == EBUSY || error == EAGAIN || error == EWOULDBLOCK) {
-    f.holder = FindHolder(device, from);
+    f.holder = FindHolder(device, from, &f.staleLock);
     if (f.holder > 0) {
       std::string name = ReadFileStart(from.procDir + "/" + std::to_string(f.holder) + "/comm");
       while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
@@ -222,9 +250,16 @@ std::string DescribeOpenFailure(const std::string& device, const OpenFacts& f) {
       reason = "held by another program";
       if (f.holder > 0) {
         reason += " (pid " + std::to_string(f.holder) +
-                  (f.holderName.empty() ? "" : ", " + f.holderName) + ")";
+                  (f.holderName.empty() ? "" : ", " + EscapeControls(f.holderName)) + ")";
       }
       reason += "; end it or choose another device";
+      if (f.staleLock.pid > 0) {
+        reason += "; a lock file (" + EscapeControls(f.staleLock.path) + ") names pid " +
+                  std::to_string(f.staleLock.pid) + ", which does not have the device open";
+      }
+      break;
+    case kOwnTerminal:
+      reason = "this is the terminal tavterm runs in";
       break;
     case ENOTTY:
     case EISDIR:

@@ -9,6 +9,20 @@
 
 namespace tav {
 
+// Not an errno: the device is the terminal tavterm runs in (refused before it is opened).
+inline constexpr int kOwnTerminal = -1;
+
+// Whether `device` (links followed) is the terminal this program runs in: the device of its
+// standard input or output, or /dev/tty.
+bool IsOwnTerminal(const std::string& device);
+
+// A lock file that names a process which does not have the device open (a stale lock, or one
+// left by another program's pid).
+struct StaleLock {
+  std::string path;
+  pid_t pid = 0;
+};
+
 // What is known about a device after a failed open.
 struct OpenFacts {
   int error = 0;              // the errno of the open, the lock or the terminal check
@@ -19,6 +33,7 @@ struct OpenFacts {
   bool groupOnLogin = false;  // the user is listed in the group, but this login lacks it
   pid_t holder = 0;           // the program holding the device, 0 when unknown
   std::string holderName;     // its command name, "" when unknown
+  StaleLock staleLock;        // a lock file not believed, pid 0 when none
 };
 
 // Where the facts come from; the tests point them at a tree of their own.
@@ -29,9 +44,12 @@ struct FactSources {
 
 // Looks at the device (following links) and, for a device in use, at who holds it.
 OpenFacts GatherOpenFacts(const std::string& device, int error, const FactSources& from = {});
-// The program holding `device`: a flock in /proc/locks, a UUCP lock file LCK..name, or an open
-// descriptor in /proc/*/fd, in that order; 0 when none tells. This process never counts.
-pid_t FindHolder(const std::string& device, const FactSources& from = {});
+// The program holding `device`: a flock in /proc/locks, a UUCP lock file LCK..name whose pid
+// /proc shows with the device open, or an open descriptor in /proc/*/fd, in that order; 0 when
+// none tells. This process never counts. The first lock file whose pid does not have the device
+// open goes to `stale` (when given).
+pid_t FindHolder(const std::string& device, const FactSources& from = {},
+                 StaleLock* stale = nullptr);
 // "tavterm: DEVICE: REASON", with what to do about it where there is something to do.
 std::string DescribeOpenFailure(const std::string& device, const OpenFacts& facts);
 // Only the reason and its remedy for a permission problem (also used by the port listing).

@@ -3,17 +3,21 @@
 
 #include <dirent.h>
 #include <limits.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <vector>
 
 #include "line/network_form.h"
 #include "line/open_failure.h"
+#include "model/escaped_text.h"
 
 namespace tav {
 namespace {
@@ -82,8 +86,50 @@ std::string Hindrance(const std::string& path) {
   return "cannot be opened";
 }
 
-std::string Marked(const std::string& line, const std::string& hindrance) {
-  return hindrance.empty() ? line : line + "  (cannot open: " + hindrance + ")";
+// Whether the character device `rdev` is a terminal, by the kernel's own word: sysfs files it
+// under the tty class, or /proc/tty/drivers has a tty driver for its numbers. Where neither can
+// be read it counts as one (nothing known against it).
+bool IsTerminalDevice(const std::string& sys, dev_t rdev) {
+  char link[PATH_MAX];
+  const std::string node = sys + "/dev/char/" + std::to_string(major(rdev)) + ":" +
+                           std::to_string(minor(rdev)) + "/subsystem";
+  const ssize_t n = ::readlink(node.c_str(), link, sizeof link - 1);
+  if (n > 0 && std::string(link, static_cast<size_t>(n)).ends_with("/tty")) return true;
+  // "serial_8250  /dev/ttyS  4  64-111 serial": name, node, major, minor or minor range, type.
+  const std::string drivers = ReadFileStart("/proc/tty/drivers", 1 << 16);
+  if (drivers.empty()) return true;
+  for (size_t at = 0; at < drivers.size();) {
+    size_t end = drivers.find('\n', at);
+    if (end == std::string::npos) end = drivers.size();
+    const std::string line = drivers.substr(at, end - at);
+    at = end + 1;
+    unsigned maj = 0, low = 0, high = 0;
+    const int got = std::sscanf(line.c_str(), "%*s %*s %u %u-%u", &maj, &low, &high);
+    if (got < 2) continue;
+    if (got == 2) high = low;
+    if (maj == major(rdev) && minor(rdev) >= low && minor(rdev) <= high) return true;
+  }
+  return false;
+}
+
+// What the listing says about a device besides its name: not a terminal, and what stands in the
+// way of opening it.
+std::string Marked(const std::string& line, const std::string& notTerminal,
+                   const std::string& hindrance) {
+  std::string notes = notTerminal;
+  if (!hindrance.empty()) notes += (notes.empty() ? "" : "; ") + ("cannot open: " + hindrance);
+  return notes.empty() ? line : line + "  (" + notes + ")";
+}
+
+// A character device, the only kind a serial port can be (links followed); other kinds are no
+// port whatever their name.
+bool IsCharacterDevice(const std::string& path, struct stat& st) {
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// "not a terminal" for a character device the kernel has no tty driver for, else "".
+std::string TerminalNote(const std::string& sys, const struct stat& st) {
+  return IsTerminalDevice(sys, st.st_rdev) ? "" : "not a terminal";
 }
 
 }  // namespace
@@ -103,7 +149,11 @@ std::string ListPorts(const PortListDirs& dirs) {
   }
   std::sort(byId.begin(), byId.end());
   for (const auto& [link, device] : byId) {
-    out += Marked(link + " -> " + device, Hindrance(device)) + "\n";
+    struct stat st {};
+    if (!IsCharacterDevice(link, st)) continue;  // a link to a file, a folder, nothing
+    out += Marked(EscapeControls(link) + " -> " + EscapeControls(device),
+                  TerminalNote(dirs.sys, st), Hindrance(device)) +
+           "\n";
     shown.insert(device);
   }
 
@@ -116,7 +166,9 @@ std::string ListPorts(const PortListDirs& dirs) {
   std::sort(names.begin(), names.end(), NaturalLess);
   for (const std::string& name : names) {
     const std::string device = dirs.dev + "/" + name;
-    if (shown.insert(device).second) out += Marked(device, Hindrance(device)) + "\n";
+    struct stat st {};
+    if (!IsCharacterDevice(device, st) || !shown.insert(device).second) continue;
+    out += Marked(EscapeControls(device), TerminalNote(dirs.sys, st), Hindrance(device)) + "\n";
   }
 
   if (out.empty()) {
@@ -133,10 +185,19 @@ std::string ListPorts(const PortListDirs& dirs) {
     const std::string device = set ? named : dirs.dev + "/" + ttyS;
     std::string note = set ? var : "default";
     // A network line is no node here to look at.
-    std::string hindrance = IsNetworkDevice(device) ? "" : Hindrance(device);
+    const bool network = IsNetworkDevice(device);
+    std::string hindrance = network ? "" : Hindrance(device);
     if (!set && hindrance.empty() && HasNoUart(dirs.sys, ttyS)) hindrance = "no UART behind it";
+    struct stat st {};
+    if (!network && ::stat(device.c_str(), &st) == 0) {
+      if (!S_ISCHR(st.st_mode)) {
+        note += "; not a device";
+      } else if (const std::string terminal = TerminalNote(dirs.sys, st); !terminal.empty()) {
+        note += "; " + terminal;
+      }
+    }
     if (!hindrance.empty()) note += "; " + hindrance;
-    out += "COM" + std::to_string(n) + " = " + device + " (" + note + ")\n";
+    out += "COM" + std::to_string(n) + " = " + EscapeControls(device) + " (" + note + ")\n";
   }
   return out;
 }

@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 
 #include "line/open_failure.h"
 #include "model/escaped_text.h"
@@ -61,6 +63,8 @@ void PosixSerialPort::Open(int portNumber) {
 }
 
 int PosixSerialPort::OpenTty(const std::string& path, Device& dev) {
+  // The user's own terminal is never the board: refused before the open, which would take it.
+  if (IsOwnTerminal(path)) return kOwnTerminal;
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   auto fail = [&](int err) {
@@ -149,17 +153,34 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
     return;
   }
   wakeFd_ = events[0], stopFd_ = events[1], roomFd_ = events[2];
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    dev_ = dev;
-    ring_.Allocate();
-    signalled_ = gone_ = overflow_ = dropping_ = lineError_ = hangUpReported_ = false;
-    stalled_ = false;
-    goneReported_ = true;
+  try {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      dev_ = dev;
+      ring_.Allocate();
+      signalled_ = gone_ = overflow_ = dropping_ = lineError_ = hangUpReported_ = false;
+      stalled_ = false;
+      goneReported_ = true;
+    }
+    path_ = path;
+    open_ = true;
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::exception&) {
+    open_ = false;
+    // No memory for the receive buffer or the reception thread's stack (std::bad_alloc, or
+    // EAGAIN from the thread's creation): the port is not opened.
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      CloseDevice(dev_);
+      ring_.Release();
+    }
+    for (int& fd : {std::ref(wakeFd_), std::ref(stopFd_), std::ref(roomFd_)}) {
+      ::close(fd);
+      fd = -1;
+    }
+    openFailure_ = "tavterm: " + EscapeControls(path) + ": out of memory";
+    Raise(kOutOfMemory);
   }
-  path_ = path;
-  open_ = true;
-  thread_ = std::thread([this] { Run(); });
 }
 
 void PosixSerialPort::Close() {

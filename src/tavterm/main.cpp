@@ -2,10 +2,13 @@
 // the terminal back on every way out.
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "error3/failure_handler.h"
@@ -75,8 +78,20 @@ int main(int argc, char** argv) {
     } catch (const tav::ProgramEnd& end) {
       status = end.status;
       report = end.report;
+    } catch (const std::bad_alloc&) {
+      status = 1;
+      report = "tavterm: out of memory";
+    } catch (const std::system_error& e) {
+      // A thread or a lock the system could not give: what ran out is named.
+      const int err = e.code().value();
+      const bool memory = err == EAGAIN || err == ENOMEM;
+      const bool files = err == EMFILE || err == ENFILE;
+      status = memory || files ? 1 : 2;
+      report = std::string("tavterm: ") + (memory  ? "out of memory"
+                                           : files ? "too many open files"
+                                                   : e.what());
     } catch (const std::exception& e) {
-      status = 70;
+      status = 2;  // the program's own machinery failed
       report = std::string("tavterm: ") + e.what();
     }
     s.io.files.CloseAll();

@@ -90,7 +90,20 @@ CursesTerminal::CursesTerminal(const TextScreen& model) : model_(&model) {
   escapeDelayMs_ = EscapeDelayMs(std::getenv("ESCDELAY"));
 
   SCREEN* scr = newterm(nullptr, stdout, stdin);
-  if (!scr) throw ProgramEnd{1, "tavterm: this terminal type is unknown (TERM)"};
+  if (!scr) {
+    // The description was there for the check before; what ran out is said as such.
+    const int err = errno;
+    const int probe = dup(STDERR_FILENO);
+    if (probe >= 0) {
+      close(probe);
+    } else if (errno == EMFILE || errno == ENFILE) {
+      throw ProgramEnd{1,
+                       "tavterm: too many open files (the terminal's description could not "
+                       "be read)"};
+    }
+    if (err == ENOMEM) throw ProgramEnd{1, "tavterm: out of memory"};
+    throw ProgramEnd{1, "tavterm: this terminal type is unknown (TERM)"};
+  }
   screen_ = scr;
   set_term(scr);
   active_ = true;

@@ -22,8 +22,9 @@ class KeyDecoder {
 
   // Takes bytes as they come from the terminal; a sequence may be split over several calls.
   void Feed(std::string_view bytes);
-  // No byte followed for the escape delay: a lone ESC is the ESC key, and an unfinished escape
-  // sequence is dropped. A typed character still missing bytes goes on waiting for them.
+  // No byte followed for the escape delay: a lone ESC is the ESC key; of an unfinished escape
+  // sequence the ESC is dropped and the bytes after it are the keys they are. A typed character
+  // still missing bytes goes on waiting for them.
   void TimeoutPassed();
 
   // Whether an unfinished escape sequence waits for more bytes (the caller runs the escape

@@ -4,14 +4,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/time.h>
+#include <sys/random.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "ports/failure.h"
 
@@ -28,24 +32,26 @@ termios gModes{};
 char gResetBytes[256];
 volatile sig_atomic_t gResetLength = 0;
 
-void OnSignal(int sig) {
-  const int saved = errno;
-  const unsigned char b = static_cast<unsigned char>(sig);
-  // A full pipe already holds a wake-up; losing this byte loses nothing but a repeat.
-  [[maybe_unused]] const ssize_t n = write(gWrite, &b, 1);
-  // The last resort is for the running program, which holds the user's terminal.
-  if (sig != SIGWINCH && gEndSignal == 0 && gRestoreFd >= 0) {
-    gEndSignal = sig;
-    itimerval limit{};
-    limit.it_value.tv_sec = kEndLimitMs / 1000;
-    limit.it_value.tv_usec = (kEndLimitMs % 1000) * 1000;
-    setitimer(ITIMER_REAL, &limit, nullptr);
-  }
-  errno = saved;
+// The last resort's timer: a POSIX timer that raises a real-time signal of its own with a value
+// only this process knows. The same signal sent from outside (kill, sigqueue) lacks that value
+// and is an ending signal like any other.
+int gTimerSignal = 0;
+timer_t gTimer{};
+bool gHaveTimer = false;
+void* gTimerCookie = nullptr;
+volatile sig_atomic_t gArmed = 0;
+
+void ArmEndLimit() {
+  if (!gHaveTimer) return;
+  itimerspec limit{};
+  limit.it_value.tv_sec = kEndLimitMs / 1000;
+  limit.it_value.tv_nsec = static_cast<long>(kEndLimitMs % 1000) * 1000000L;
+  gArmed = 1;
+  timer_settime(gTimer, 0, &limit, nullptr);  // async-signal-safe
 }
 
 // The program did not end in time after an ending signal: only async-signal-safe calls here.
-void OnEndLimit(int) {
+void EndLimitPassed() {
   const int fd = gRestoreFd;
   std::atomic_signal_fence(std::memory_order_acquire);
   if (fd >= 0) {
@@ -59,7 +65,43 @@ void OnEndLimit(int) {
   _exit(128 + (gEndSignal != 0 ? gEndSignal : SIGTERM));
 }
 
-constexpr int kSignals[] = {SIGWINCH, SIGTERM, SIGHUP, SIGINT};
+void OnSignal(int sig, siginfo_t* info, void*) {
+  const int saved = errno;
+  if (sig == gTimerSignal && info != nullptr && info->si_code == SI_TIMER &&
+      info->si_value.sival_ptr == gTimerCookie) {
+    if (gArmed != 0) EndLimitPassed();  // disarmed meanwhile: the terminal was given back
+    errno = saved;
+    return;
+  }
+  const unsigned char b = static_cast<unsigned char>(sig);
+  // A full pipe already holds a wake-up; losing this byte loses nothing but a repeat.
+  [[maybe_unused]] const ssize_t n = write(gWrite, &b, 1);
+  // The last resort is for the running program, which holds the user's terminal.
+  if (sig != SIGWINCH && gEndSignal == 0 && gRestoreFd >= 0) {
+    gEndSignal = sig;
+    ArmEndLimit();
+  }
+  errno = saved;
+}
+
+// Every signal whose default action ends the program (some with a core dump) and that does not
+// come from a fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT keep their
+// default), then SIGWINCH. The real-time signals are added at Install. SIGCHLD, SIGCONT, SIGURG
+// are ignored by default and stay so; SIGTSTP, SIGTTIN, SIGTTOU stop the program as usual
+// (curses gives the terminal back around a SIGTSTP).
+constexpr int kSignals[] = {SIGWINCH, SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1,
+                            SIGUSR2,  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                            SIGPIPE,  SIGIO,   SIGPWR,    SIGSYS,  SIGTRAP, SIGSTKFLT};
+
+void* RandomCookie() {
+  uintptr_t value = 0;
+  if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    value = static_cast<uintptr_t>(now.tv_nsec) * 2654435761u ^ static_cast<uintptr_t>(getpid());
+  }
+  return reinterpret_cast<void*>(value | 1);  // never null
+}
 
 }  // namespace
 
@@ -71,16 +113,22 @@ void Install() {
                      std::string("tavterm: cannot make the signal pipe: ") + std::strerror(errno)};
   }
   gRead = fds[0], gWrite = fds[1];
+  std::vector<int> signals(std::begin(kSignals), std::end(kSignals));
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+  gTimerSignal = SIGRTMAX;
+  gTimerCookie = RandomCookie();
   struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : kSignals) sigaddset(&sa.sa_mask, sig);  // one handler at a time
-  sa.sa_flags = SA_RESTART;
-  for (int sig : kSignals) sigaction(sig, &sa, nullptr);
-  struct sigaction limit {};
-  limit.sa_handler = OnEndLimit;
-  sigfillset(&limit.sa_mask);
-  sigaction(SIGALRM, &limit, nullptr);
+  sa.sa_sigaction = OnSignal;
+  sigfillset(&sa.sa_mask);  // one handler at a time
+  sa.sa_flags = SA_RESTART | SA_SIGINFO;
+  for (int sig : signals) sigaction(sig, &sa, nullptr);
+  // Without the timer (no kernel timer to be had) only the last resort is missing: every wait
+  // that polls still ends the program.
+  sigevent ev{};
+  ev.sigev_notify = SIGEV_SIGNAL;
+  ev.sigev_signo = gTimerSignal;
+  ev.sigev_value.sival_ptr = gTimerCookie;
+  gHaveTimer = timer_create(CLOCK_MONOTONIC, &ev, &gTimer) == 0;
 }
 
 int ReadFd() {
@@ -119,8 +167,11 @@ void SetTerminalToRestore(int fd, const termios& modes, const std::string& reset
 void TerminalRestored() {
   gRestoreFd = -1;
   // What is left of the way out (the report, the exit) cannot wait on anything.
-  const itimerval off{};
-  setitimer(ITIMER_REAL, &off, nullptr);
+  gArmed = 0;
+  if (gHaveTimer) {
+    const itimerspec off{};
+    timer_settime(gTimer, 0, &off, nullptr);
+  }
 }
 
 }  // namespace tav::signal_pipe

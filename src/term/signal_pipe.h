@@ -1,5 +1,6 @@
-// The process's signal self-pipe: window size changes and the signals that end the program
-// (SIGTERM, SIGHUP, SIGINT) write their number into a pipe that every blocking wait polls.
+// The process's signal self-pipe: window size changes and every signal whose default is to end
+// the program (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGPIPE, the real-time signals, ...)
+// write their number into a pipe that every blocking wait polls.
 #pragma once
 
 #include <termios.h>
@@ -25,7 +26,8 @@ Seen Drain();
 // own loop): once an ending signal came while a terminal is to be restored, the program has
 // kEndLimitMs to end by itself; after that the signal handler sets the terminal's modes back to
 // `modes`, sends `resetBytes` if the terminal takes them at once, and ends the process with
-// 128 + the signal.
+// 128 + the signal. The limit is a POSIX timer on a real-time signal that carries a value of the
+// process's own, which no signal sent from outside has.
 inline constexpr int kEndLimitMs = 800;
 void SetTerminalToRestore(int fd, const termios& modes, const std::string& resetBytes);
 // The terminal was given back: the last resort no longer touches it, and a signal that already

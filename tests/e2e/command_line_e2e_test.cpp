@@ -1,10 +1,19 @@
 // The real tavterm started with a command line: a device instead of the port question, the line
 // on stderr that says why a device would not open, the port listing, and local echo off.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -94,18 +103,105 @@ TEST(CommandLineE2E, DeviceWithoutPermissionSaysPermissionDenied) {
   ExpectFatalScreenThenReason(t, "tavterm: " + pts + ": permission denied (mode 0000");
 }
 
-// A /dev of the test's own with a by-id link and its device, which is closed to the user.
-TEST(CommandLineE2E, ListPortsShowsTheByIdLinkAndMarksWhatCannotBeOpened) {
+// The user's own terminal named as the board, in every way it can be named: refused before it is
+// opened, so that it neither echoes what is typed back as board data nor swallows the quit key.
+TEST(CommandLineE2E, TheTerminalTavtermRunsInIsRefused) {
+  for (const std::string device : {"/dev/tty", "/dev/stdin", "/proc/self/fd/1"}) {
+    Terminal t(Tavterm({device}));
+    ExpectFatalScreenThenReason(t, "tavterm: " + device + ": this is the terminal tavterm runs in");
+  }
+}
+
+TEST(CommandLineE2E, SocketAsDeviceIsNotATerminal) {
+  Simulator sim({"--no-pacing"});  // for its directory
+  const std::string path = sim.Dir() + "/board.sock";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  std::copy(path.begin(), path.end(), addr.sun_path);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  Terminal t(Tavterm({path}));
+  ExpectFatalScreenThenReason(t, "tavterm: " + path + ": not a terminal (");
+  ::close(fd);
+}
+
+// A process of the user's that holds the device with TIOCEXCL (no flock), and a lock file of
+// another program's naming pid 1, which does not have the device open: the lock file is not
+// believed, and the real holder is named from /proc.
+TEST(CommandLineE2E, LockFileNamingAnotherProcessIsNotBelieved) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hold the device as another user";
+  if (!fs::is_directory("/run/lock")) GTEST_SKIP() << "no /run/lock";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  Simulator sim({"--no-pacing"});
+  const std::string pts = fs::canonical(sim.Link()).string();
+  ASSERT_EQ(::chmod(pts.c_str(), 0666), 0);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(1);
+    ::prctl(PR_SET_DUMPABLE, 1);  // its /proc folder the user's own again, as a login's is
+    const int fd = ::open(pts.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 || ::ioctl(fd, TIOCEXCL) != 0) ::_exit(1);
+    [[maybe_unused]] const ssize_t w = ::write(ready[1], "x", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  struct Ended {  // the holder and the lock file go however the test ends
+    pid_t pid;
+    std::string lock;
+    ~Ended() {
+      if (!lock.empty()) ::unlink(lock.c_str());
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } ended{holder, ""};
+  ::close(ready[1]);
+  char got = 0;
+  ASSERT_EQ(::read(ready[0], &got, 1), 1);
+  ::close(ready[0]);
+  std::string flat = pts;  // its pseudo-terminal is this test's alone while the test runs
+  std::replace(flat.begin(), flat.end(), '/', '_');
+  const std::string lock = "/run/lock/LCK.." + flat;
+  std::ofstream(lock) << "         1\n";
+  ended.lock = lock;
+
+  Program p = Tavterm({pts});  // the simulator's folder is closed to the unprivileged user
+  p.unprivileged = true;
+  Terminal t(p);
+  ExpectFatalScreenThenReason(
+      t, "tavterm: " + pts + ": held by another program (pid " + std::to_string(holder) + ", ");
+  EXPECT_NE(t.Output().find("; end it or choose another device; a lock file (" + lock +
+                            ") names pid 1, which does not have the device open\r\n"),
+            std::string::npos)
+      << t.Output().substr(t.Output().size() > 400 ? t.Output().size() - 400 : 0);
+}
+
+// A /dev of the test's own, readable by the unprivileged user.
+std::string ListingTree() {
   std::string pattern = (fs::temp_directory_path() / "tav-list-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const std::string dev = pattern + "/dev";
-  fs::create_directories(dev + "/serial/by-id");
-  std::ofstream(dev + "/ttyUSB7").put('x');
-  fs::create_symlink("../../ttyUSB7", dev + "/serial/by-id/usb-TAV_Board_42-if00-port0");
-  for (const std::string& d : {pattern, dev, dev + "/serial", dev + "/serial/by-id"}) {
+  if (::mkdtemp(pattern.data()) == nullptr) return "";
+  fs::create_directories(pattern + "/dev/serial/by-id");
+  for (const std::string& d :
+       {pattern, pattern + "/dev", pattern + "/dev/serial", pattern + "/dev/serial/by-id"}) {
     ::chmod(d.c_str(), 0755);  // the unprivileged user may look
   }
-  ::chmod((dev + "/ttyUSB7").c_str(), 0);
+  return pattern;
+}
+
+// A by-id link and its device (a pseudo-terminal of tavsim's), which is closed to the user.
+TEST(CommandLineE2E, ListPortsShowsTheByIdLinkAndMarksWhatCannotBeOpened) {
+  Simulator sim({"--no-pacing"});
+  const std::string pattern = ListingTree();
+  ASSERT_FALSE(pattern.empty());
+  const std::string dev = pattern + "/dev";
+  fs::create_symlink(fs::canonical(sim.Link()), dev + "/ttyUSB7");
+  fs::create_symlink("../../ttyUSB7", dev + "/serial/by-id/usb-TAV_Board_42-if00-port0");
+  ::chmod(fs::canonical(sim.Link()).c_str(), 0);
   Program p = Tavterm({"--list-ports", "--dev-dir=" + dev, "--sys-dir=" + pattern + "/sys"});
   p.unprivileged = true;
   Terminal t(p);
@@ -120,6 +216,35 @@ TEST(CommandLineE2E, ListPortsShowsTheByIdLinkAndMarksWhatCannotBeOpened) {
       << out;
   EXPECT_NE(out.find("\r\nCOM1 = /nonexistent/com1 (TAVTERM_COM1; no such device)\r\n"),
             std::string::npos)
+      << out;
+  fs::remove_all(pattern);
+}
+
+// Files, a FIFO and a folder named as serial devices, by-id links to a file and to /dev/null, and
+// a by-id name holding a terminal's title sequence: only character devices are listed, one that
+// is no terminal marked so, and no name reaches the terminal with its control characters.
+TEST(CommandLineE2E, ListPortsListsOnlyCharacterDevicesWithTheirNamesEscaped) {
+  Simulator sim({"--no-pacing"});
+  const std::string pattern = ListingTree();
+  ASSERT_FALSE(pattern.empty());
+  const std::string dev = pattern + "/dev";
+  std::ofstream(dev + "/ttyACM0").put('x');
+  ASSERT_EQ(::mkfifo((dev + "/ttyACM1").c_str(), 0644), 0);
+  fs::create_directories(dev + "/ttyUSB2");
+  fs::create_symlink(fs::canonical(sim.Link()), dev + "/ttyUSB3");
+  fs::create_symlink("../../ttyUSB3", dev + "/serial/by-id/usb-\x1b]0;pwned\x07-port0");
+  fs::create_symlink("/etc/passwd", dev + "/serial/by-id/usb-passwd-port0");
+  fs::create_symlink("/dev/null", dev + "/serial/by-id/usb-null-port0");
+  Program p = Tavterm({"--list-ports", "--dev-dir=" + dev, "--sys-dir=" + pattern + "/sys"});
+  Terminal t(p);
+  EXPECT_EQ(t.WaitExit(), 0);
+  const std::string& out = t.Output();
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_EQ(out.find('\a'), std::string::npos) << out;
+  EXPECT_EQ(
+      out.find(dev + "/serial/by-id/usb-\\e]0;pwned\\a-port0 -> " + dev + "/ttyUSB3\r\n" + dev +
+               "/serial/by-id/usb-null-port0 -> /dev/null  (not a terminal)\r\n" + "COM1 = "),
+      0u)
       << out;
   fs::remove_all(pattern);
 }

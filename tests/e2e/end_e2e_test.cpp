@@ -1,5 +1,6 @@
 // How the program ends when it cannot go on: an ending signal while a write waits on a line
-// that takes nothing, too few file descriptors, and a terminal that cannot place the cursor.
+// that takes nothing, too few file descriptors, too little memory, and a terminal that cannot
+// place the cursor.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -102,6 +103,49 @@ TEST(EndE2E, NoRoomForTheSignalPipeIsALineOnStandardError) {
   EXPECT_TRUE(t.Output().ends_with("tavterm: cannot make the signal pipe: Too many open files\r\n"))
       << t.Output();
   ExpectModesRestored(t);
+}
+
+// Five descriptors: the signal pipe takes the last two, and the terminal's description cannot
+// be read. The line says what ran out, not that the terminal type is unknown; status 1.
+TEST(EndE2E, NoRoomForTheTerminalsDescriptionSaysTooManyOpenFiles) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+  Terminal t(WithDescriptorLimit("/nonexistent", 5));
+  EXPECT_EQ(t.WaitExit(), 1);
+  EXPECT_TRUE(t.Output().ends_with(
+      "tavterm: too many open files (the terminal's description could not be read)\r\n"))
+      << t.Output();
+  ExpectModesRestored(t);
+}
+
+// Too little address space for the port's receive buffer and reception thread: the fatal screen
+// for error 7 (out of memory), Enter, status 1, and the line naming the device and what ran out.
+// The limits leave room for the program itself and none for the port in a build without the
+// sanitizers (whose run-time reserves far more address space than any limit here).
+TEST(EndE2E, NoMemoryForThePortEndsOnTheFatalScreenForError7) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve address space of their own";
+  Simulator sim({"--no-pacing"});
+  int fatal = 0;
+  for (const int kib : {6000, 9000}) {
+    Program p = TavtermOn(sim.Link());
+    p.argv = {"/bin/sh", "-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\"", p.argv[0]};
+    Terminal t(p);
+    ASSERT_TRUE(AnswerPortQuestion(t)) << kib << "\n" << t.ScreenText();
+    ASSERT_TRUE(t.WaitUntil([&] {
+      return t.ScreenText().find("Error Number: 0  - 7 ") != std::string::npos ||
+             t.ScreenText().find("TAV ready") != std::string::npos;
+    })) << kib
+        << "\n"
+        << t.ScreenText();
+    if (t.ScreenText().find("TAV ready") != std::string::npos) continue;  // room enough
+    ++fatal;
+    ASSERT_TRUE(t.WaitForText("Please press ---> [RET] <--- drücken, bitte")) << t.ScreenText();
+    t.Send("\r");
+    EXPECT_EQ(t.WaitExit(), 1) << kib;
+    ExpectModesRestored(t);
+    EXPECT_TRUE(t.Output().ends_with("tavterm: " + sim.Link() + ": out of memory\r\n"))
+        << kib << ": " << t.Output().substr(t.Output().size() > 200 ? t.Output().size() - 200 : 0);
+  }
+  if (fatal == 0) GTEST_SKIP() << "this build's program does not fit under the limits";
 }
 
 // A terminal description of our own, without cursor addressing, in a directory of the test's.

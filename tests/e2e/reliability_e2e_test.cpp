@@ -389,9 +389,13 @@ TEST_P(EndingSignal, EndsTheProgramWithTheLogWhole) {
   EXPECT_GE(rest.size(), static_cast<size_t>(last / 16) * 73 + 53) << "a line shown is not logged";
 }
 
-INSTANTIATE_TEST_SUITE_P(ReliabilityE2E, EndingSignal, testing::Values(SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(ReliabilityE2E, EndingSignal,
+                         testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGUSR1),
                          [](const testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGTERM ? "Term" : "Hangup");
+                           return std::string(info.param == SIGTERM   ? "Term"
+                                              : info.param == SIGHUP  ? "Hangup"
+                                              : info.param == SIGQUIT ? "Quit"
+                                                                      : "User1");
                          });
 
 // The port is locked while the first program has it: a second one gets the fatal screen for

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/vterm_harness.h"
 
@@ -63,26 +64,75 @@ TEST(StartupE2E, TitleBoxGlyphsAndColours) {
   ExpectModesRestored(t);
 }
 
-TEST(StartupE2E, EndingSignalsWhileWaitingRestoreTheTerminal) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
-    Terminal t(TavtermOn("/nonexistent"));
-    ASSERT_TRUE(PortQuestionShown(t)) << t.ScreenText();
-    t.Signal(sig);
-    EXPECT_EQ(t.WaitExit(), 128 + sig) << sig;
-    ExpectModesRestored(t);
-  }
+// Every signal whose default action ends the program, the real-time ones included (SIGRTMAX is
+// also the signal of the last resort's own timer, which a signal from outside must not pass
+// for); of the real-time ones the first two and the last two.
+std::vector<int> EndingSignals() {
+  return {SIGTERM,   SIGHUP,  SIGINT,    SIGQUIT,  SIGUSR1,      SIGUSR2,      SIGALRM,
+          SIGVTALRM, SIGPROF, SIGXCPU,   SIGXFSZ,  SIGPIPE,      SIGIO,        SIGPWR,
+          SIGSYS,    SIGTRAP, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX - 1, SIGRTMAX};
+}
+
+std::string SignalName(const testing::TestParamInfo<int>& info) {
+  return "Signal" + std::to_string(info.param);
+}
+
+// The terminal is back as it was: its modes, and the normal screen after the last output that
+// drew on the alternate one.
+void ExpectTerminalBack(const Terminal& t, int sig) {
+  ExpectModesRestored(t);
+  const std::string& out = t.Output();
+  const size_t back = out.rfind("\x1b[?1049l");
+  EXPECT_NE(back, std::string::npos) << sig;
+  EXPECT_EQ(out.find("\x1b[?1049h", back == std::string::npos ? 0 : back), std::string::npos)
+      << sig;
+}
+
+// At the port question, before any port is open.
+class EndingSignalWhileWaiting : public testing::TestWithParam<int> {};
+
+TEST_P(EndingSignalWhileWaiting, RestoresTheTerminal) {
+  Terminal t(TavtermOn("/nonexistent"));
+  ASSERT_TRUE(PortQuestionShown(t)) << t.ScreenText();
+  t.Signal(GetParam());
+  EXPECT_EQ(t.WaitExit(), 128 + GetParam());
+  ExpectTerminalBack(t, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupE2E, EndingSignalWhileWaiting, testing::ValuesIn(EndingSignals()),
+                         SignalName);
+
+// Signals that only tell leave the program running: SIGCHLD, SIGURG and SIGCONT are ignored, as
+// by default, and SIGWINCH redraws. (SIGTSTP stays with curses, as before.)
+TEST(StartupE2E, SignalsThatDoNotEndTheProgramLeaveItRunning) {
+  Terminal t(TavtermOn("/nonexistent"));
+  ASSERT_TRUE(PortQuestionShown(t)) << t.ScreenText();
+  for (int sig : {SIGCHLD, SIGURG, SIGCONT, SIGWINCH}) t.Signal(sig);
+  t.Settle(300, 1000);
+  EXPECT_TRUE(t.Running());
+  EXPECT_EQ(t.WaitExit(200), -1);
+  EXPECT_NE(t.ScreenText().find(kPortQuestion), std::string::npos) << t.ScreenText();
+  t.Signal(SIGTERM);
+  EXPECT_EQ(t.WaitExit(), 128 + SIGTERM);
+  ExpectTerminalBack(t, SIGTERM);
 }
 
 // A signal in the running session, while the terminal loop waits for a key or a byte.
-TEST(StartupE2E, EndingSignalInTheSessionRestoresTheTerminal) {
+class EndingSignalInTheSession : public testing::TestWithParam<int> {};
+
+TEST_P(EndingSignalInTheSession, RestoresTheTerminal) {
   Simulator sim({"--no-pacing"});
   Terminal t(TavtermOn(sim.Link()));
   ASSERT_TRUE(AnswerPortQuestion(t)) << t.ScreenText();
   ASSERT_TRUE(t.WaitForText("TAV ready. Responded 'H'")) << t.ScreenText();
-  t.Signal(SIGTERM);
-  EXPECT_EQ(t.WaitExit(), 128 + SIGTERM);
-  ExpectModesRestored(t);
+  t.Signal(GetParam());
+  EXPECT_EQ(t.WaitExit(), 128 + GetParam());
+  ExpectTerminalBack(t, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(StartupE2E, EndingSignalInTheSession,
+                         testing::Values(SIGTERM, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGRTMAX),
+                         SignalName);
 
 TEST(StartupE2E, EscAloneQuitsTheSession) {
   Simulator sim({"--no-pacing"});
@@ -140,6 +190,30 @@ INSTANTIATE_TEST_SUITE_P(StartupE2E, SplitEscape,
                          [](const testing::TestParamInfo<SplitCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// ESC and '[' together and nothing more (a sequence that never ends): after the escape delay the
+// '[' is a typed key and the ESC is dropped, so the session does not quit; the board gets "c[d".
+TEST(StartupE2E, UnfinishedEscapeSequenceIsTypedWithoutTheEsc) {
+  Simulator sim({"--no-pacing"});
+  Program p = TavtermOn(sim.Link());
+  p.argv.push_back("--local-echo=off");  // only the board's echo: what it got
+  Terminal t(p);
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  t.Send("c");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(11) == PaddedRow("c"); })) << t.ScreenText();
+  t.Send("\x1b[");
+  t.Settle(400, 1000);  // well past the 100 ms delay
+  t.Send("d");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(11) == PaddedRow("c[d"); })) << t.ScreenText();
+  EXPECT_TRUE(t.Running());
+  EXPECT_EQ(t.Output().find("Program termination on user request"), std::string::npos);
+  // ESC alone still quits.
+  t.Send("\x1b");
+  ASSERT_TRUE(t.WaitForText("Program termination on user request - TAV disconnected"))
+      << t.ScreenText();
+  EXPECT_EQ(t.WaitExit(5000), 0) << t.ScreenText();
+  ExpectModesRestored(t);
+}
 
 // A locale without UTF-8: the frame comes from the terminal's line-drawing set (double lines as
 // single ones), never as mojibake.

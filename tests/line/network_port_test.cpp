@@ -354,13 +354,14 @@ TEST(NetworkPort, AReconnectWithOtherSettingsIsNoLineAndSaysWhy) {
 
 TEST(NetworkPort, LeavesTheProgramsSignalsToItsSignalPipe) {
   signal_pipe::Install();
-  struct sigaction before[4];
-  const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH};
-  for (int i = 0; i < 4; ++i) sigaction(signals[i], nullptr, &before[i]);
+  const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGPIPE, SIGQUIT, SIGUSR1, SIGRTMAX};
+  constexpr int kCount = sizeof signals / sizeof signals[0];
+  struct sigaction before[kCount];
+  for (int i = 0; i < kCount; ++i) sigaction(signals[i], nullptr, &before[i]);
   Line line;
   line.Open();
   ASSERT_TRUE(line.port.IsOpen());
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kCount; ++i) {
     struct sigaction now {};
     sigaction(signals[i], nullptr, &now);
     EXPECT_EQ(now.sa_handler, before[i].sa_handler) << signals[i];

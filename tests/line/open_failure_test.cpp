@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +74,7 @@ TEST(OpenFailure, EachReasonInOneLine) {
        "tavterm: /dev/ttyUSB0: the device does not respond (a ttyS port "
        "without a UART behind it, or a failing adapter)"},
       {facts(ELOOP), "tavterm: /dev/ttyUSB0: " + std::string(std::strerror(ELOOP))},
+      {facts(kOwnTerminal), "tavterm: /dev/ttyUSB0: this is the terminal tavterm runs in"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DescribeOpenFailure(d, c.facts), c.line) << c.facts.error;
@@ -175,15 +177,55 @@ TEST(OpenFailure, HolderReadFromTheLockTable) {
   EXPECT_EQ(FindHolder(node, from), parent);
 }
 
-TEST(OpenFailure, HolderFoundByALiveLockFileOnly) {
+// A lock file only claims: its pid is named when /proc shows that process with the device open.
+// One that names another process (an unrelated live one, or one long gone) is reported as such,
+// and the real holder is still looked for.
+TEST(OpenFailure, LockFilePidNamedOnlyWhenItHasTheDeviceOpen) {
+  Holder holder(/*lock=*/false);
+  const std::string base = holder.path.substr(holder.path.rfind('/') + 1);
+  std::string flat = holder.path;
+  std::replace(flat.begin(), flat.end(), '/', '_');
   TempDir locks;
-  const std::string device = "/dev/ttyTAV9";  // no such node: only the lock file tells
   FactSources from;
   from.lockDirs = {locks.path};
-  std::ofstream(locks.path + "/LCK..ttyTAV9") << "2147483000\n";  // no such process
-  EXPECT_EQ(FindHolder(device, from), 0);
-  std::ofstream(locks.path + "/LCK.._dev_ttyTAV9") << "     " << ::getppid() << "\n";
-  EXPECT_EQ(FindHolder(device, from), ::getppid());
+  const pid_t unrelated = ::getppid();  // alive, without the device
+  struct {
+    const char* what;
+    std::string lockFile;
+    std::string content;
+    pid_t holder;
+    pid_t stalePid;
+  } cases[] = {
+      {"an unrelated live process", "LCK.." + base, std::to_string(unrelated) + "\n", holder.pid,
+       unrelated},
+      {"a process long gone", "LCK.." + flat, "2147483000\n", holder.pid, 2147483000},
+      {"the holder itself", "LCK.." + base, "     " + std::to_string(holder.pid) + "\n", holder.pid,
+       0},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(locks.path);
+    fs::create_directories(locks.path);
+    std::ofstream(locks.path + "/" + c.lockFile) << c.content;
+    StaleLock stale;
+    EXPECT_EQ(FindHolder(holder.path, from, &stale), c.holder) << c.what;
+    EXPECT_EQ(stale.pid, c.stalePid) << c.what;
+    EXPECT_EQ(stale.path, c.stalePid != 0 ? locks.path + "/" + c.lockFile : "") << c.what;
+  }
+  // Where /proc tells nothing (no process folders), the lock file's pid is not named.
+  TempDir emptyProc;
+  from.procDir = emptyProc.path;
+  StaleLock stale;
+  EXPECT_EQ(FindHolder(holder.path, from, &stale), 0);
+  EXPECT_EQ(stale.pid, holder.pid);
+
+  OpenFacts f;
+  f.error = EBUSY;
+  f.holder = 4321, f.holderName = "picocom";
+  f.staleLock = {"/run/lock/LCK..ttyUSB0", 1};
+  EXPECT_EQ(DescribeOpenFailure("/dev/ttyUSB0", f),
+            "tavterm: /dev/ttyUSB0: held by another program (pid 4321, picocom); end it or "
+            "choose another device; a lock file (/run/lock/LCK..ttyUSB0) names pid 1, which does "
+            "not have the device open");
 }
 
 // Through the port itself: what its OpenFailure says after each failed open, and nothing after

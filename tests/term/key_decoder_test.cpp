@@ -121,8 +121,24 @@ TEST(KeyDecoder, SequencesSplitOverReadsAreJoined) {
   }
 }
 
-TEST(KeyDecoder, UnfinishedSequenceIsDroppedAtTheDelay) {
-  EXPECT_EQ(Decode("\x1b[1;5", true), std::vector<std::string>{});
+// ESC and the start of a sequence, then nothing for the delay: the ESC is dropped (never the ESC
+// key, which quits) and the bytes after it are typed keys.
+TEST(KeyDecoder, UnfinishedSequenceAtTheDelayGivesTheBytesAfterTheEsc) {
+  const std::vector<Case> cases = {{"CSI", "\x1b[", {"["}},
+                                   {"CSI with parameters", "\x1b[1;5", {"[", "1", ";", "5"}},
+                                   {"SS3", "\x1bO", {"O"}},
+                                   {"Linux console F-key", "\x1b[[", {"[", "["}},
+                                   {"ESC key, then ESC [", "\x1b\x1b[", {"\x1b", "["}}};
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes, true), c.keys) << c.what;
+  // The keys typed after it are decoded as ever.
+  KeyDecoder d;
+  d.Feed("\x1b[");
+  d.TimeoutPassed();
+  EXPECT_FALSE(d.Pending());
+  d.Feed("d\x1b[A");
+  std::vector<std::string> keys;
+  while (d.HasKey()) keys.push_back(d.TakeKey());
+  EXPECT_EQ(keys, (std::vector<std::string>{"[", "d", Ext(72)}));
 }
 
 // A slow link: ESC, then the rest of the key's sequence a moment later, with no delay passed in
