@@ -49,7 +49,7 @@ TEST(DiskE2E, ReceiveWritesTheBoardsMemoryIntoTheFile) {
 // The board answers 1000 of the 4096 bytes and stops: the transfer waits, showing how far it
 // got, until ESC gives it up; the file keeps what came.
 TEST(DiskE2E, EscapeGivesUpAReceiveAndKeepsWhatArrived) {
-  SessionRig r({"--no-pacing", "--short", "1000"});
+  SessionRig r({"--echo", "--no-pacing", "--short", "1000"});
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   r.Receive("mem.bin", "2048", "4096");
@@ -108,7 +108,7 @@ TEST(DiskE2E, TransmitThenReceiveGivesTheFileBack) {
 // echo of typed text and a dump, but neither the typed keys, nor a block the table view took
 // for itself, nor what came after Ctrl-C.
 TEST(DiskE2E, SessionLogHoldsTheBoardsOutputWhileOpen) {
-  SessionRig r({"--no-pacing"});
+  SessionRig r({"--echo", "--no-pacing"});
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
 
