@@ -169,6 +169,16 @@ struct Outcome {
   std::string beyond;
 };
 
+// The end of a dialog that sent nothing.
+Outcome GiveUp(Session& s) {
+  s.keyText.clear();
+  s.flag(kReceiving) = 0;
+  s.screen.SetColour(7, 0);
+  s.io.display.Beep();
+  s.screen.Clear();
+  return {};
+}
+
 // The dialog.
 Outcome ReceiveDialog(Session& s) {
   TextScreen& screen = s.screen;
@@ -178,20 +188,25 @@ Outcome ReceiveDialog(Session& s) {
   HandleOutputBeforeCommand(s, s.on(kSavedFlag));
   screen.NewLine();
   screen.SetColour(3, 0);
+  // The file is opened (and so checked) as soon as its name is typed, but an existing one keeps
+  // what it holds until the command goes out: a dialog that ends before that leaves it as it was.
   if (!OpenTypedFile(s, "Name of file to write to: ", s.transferFileName, &Files::OpenForWriting,
                      kTargetChannel)) {
-    s.keyText.clear();
-    s.flag(kReceiving) = 0;
-    screen.SetColour(7, 0);
-    s.io.display.Beep();
-    screen.Clear();
-    return {};
+    return GiveUp(s);
   }
   const std::string startText = LineInput(s, "Start address for upload (decimal): ");
   const std::string countText = LineInput(s, "Number of bytes to upload: ");
   const std::string command = "U" + startText + "," + countText + ".";
   // Board output that came during the dialog is no part of the upload.
   HandleOutputBeforeCommand(s, s.on(kSavedFlag));
+  s.lastFileError = 0;
+  s.io.files.EmptyForWriting(kTargetChannel);
+  if (s.lastFileError != 0) {  // its bar has been shown
+    s.lastFileError = 0;
+    s.io.files.Close(kTargetChannel);
+    s.transferFileName.clear();
+    return GiveUp(s);
+  }
   if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
   screen.SetColour(3, 0);
   const unsigned long losses = s.io.port.LineLosses();

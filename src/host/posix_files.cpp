@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <utility>
 
 #include "host/file_names.h"
 #include "host/open_checks.h"
@@ -93,6 +94,7 @@ PosixFiles::~PosixFiles() {
 }
 
 void PosixFiles::Fail(int code) {
+  lastFailed_ = true;
   if (sink_) sink_->HandleFailure(code);
 }
 
@@ -159,22 +161,27 @@ bool PosixFiles::FindByCase(std::string& name) {
   return false;
 }
 
-int PosixFiles::OpenFile(const std::string& typed, Access access) {
+int PosixFiles::OpenFile(const std::string& typed, Access access, bool* created) {
   std::string name = NameForFileSystem(typed);
   // The name is looked at before anything is opened: a FIFO must not be opened at all (a
   // writer would wait for a reader), and a file another channel holds must not be emptied.
   struct stat st {};
+  bool missing = false;
   if (::stat(name.c_str(), &st) == 0) {
     if (!MayUse(st)) return -1;
   } else if (errno == ENOENT && access == Access::kRead) {
     if (!FindByCase(name)) return -1;
     if (::stat(name.c_str(), &st) == 0 && !MayUse(st)) return -1;
+  } else if (errno == ENOENT) {
+    missing = true;
   }
 
   int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   switch (access) {
     case Access::kWrite:
-      flags |= O_WRONLY | O_CREAT;  // emptied below, once it is known to be the right file
+      // Emptied only by EmptyForWriting. A missing file is created exclusively, so that the
+      // open knows it made the file.
+      flags |= O_WRONLY | O_CREAT | (missing ? O_EXCL : 0);
       break;
     case Access::kAppend:
       flags |= O_WRONLY | O_CREAT | O_APPEND;
@@ -186,6 +193,12 @@ int PosixFiles::OpenFile(const std::string& typed, Access access) {
   int fd;
   do fd = ::open(name.c_str(), flags, 0666);
   while (fd < 0 && errno == EINTR);
+  if (fd < 0 && (flags & O_EXCL) != 0 && errno == EEXIST) {  // made by someone else meanwhile
+    missing = false;
+    flags &= ~O_EXCL;
+    do fd = ::open(name.c_str(), flags, 0666);
+    while (fd < 0 && errno == EINTR);
+  }
   if (fd < 0) {
     const int err = errno;
     // A FIFO or socket put there since the look (ENXIO without a reader) is refused as any.
@@ -202,24 +215,42 @@ int PosixFiles::OpenFile(const std::string& typed, Access access) {
   }
   if (!MayUse(st, fd)) {
     ::close(fd);
+    if (missing) ::unlink(name.c_str());
     return -1;
   }
   const int status = ::fcntl(fd, F_GETFL);
   if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  if (access == Access::kWrite && S_ISREG(st.st_mode) && st.st_size > 0 &&
-      ::ftruncate(fd, 0) != 0) {
-    const int err = errno;
-    ::close(fd);
-    Fail(FailureCodeForErrno(err, HostOp::kWrite));
-    return -1;
-  }
+  if (created) *created = missing;
   return fd;
 }
 
 void PosixFiles::OpenForWriting(int channel, const std::string& name) {
   if (!MayOpen(channel, name)) return;
-  const int fd = OpenFile(name, Access::kWrite);
-  if (fd >= 0) fds_[channel] = fd;
+  bool created = false;
+  const int fd = OpenFile(name, Access::kWrite, &created);
+  if (fd < 0) return;
+  fds_[channel] = fd;
+  unwritten_[channel] = {true, created ? NameForFileSystem(name) : std::string()};
+}
+
+void PosixFiles::EmptyForWriting(int channel) {
+  const int fd = OpenFd(channel);
+  if (fd < 0 || !unwritten_[channel].pending) return;
+  unwritten_[channel] = {};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
+  if (::ftruncate(fd, 0) != 0) Fail(FailureCodeForErrno(errno, HostOp::kWrite));
+}
+
+void PosixFiles::RemoveUnwritten(int channel) {
+  Unwritten unwritten = std::exchange(unwritten_[channel], {});
+  if (!unwritten.pending || unwritten.path.empty()) return;
+  // Only the file this channel made goes: the name may have been given to another since.
+  struct stat named {
+  }, open{};
+  if (::lstat(unwritten.path.c_str(), &named) == 0 && ::fstat(fds_[channel], &open) == 0 &&
+      named.st_dev == open.st_dev && named.st_ino == open.st_ino && named.st_size == 0)
+    ::unlink(unwritten.path.c_str());
 }
 
 void PosixFiles::OpenForAppend(int channel, const std::string& name) {
@@ -272,6 +303,11 @@ std::string PosixFiles::Read(int channel, size_t n) {
 void PosixFiles::Write(int channel, std::string_view bytes) {
   const int fd = OpenFd(channel);
   if (fd < 0) return;
+  if (unwritten_[channel].pending) {  // nothing of the old contents may stay under new bytes
+    lastFailed_ = false;
+    EmptyForWriting(channel);
+    if (lastFailed_) return;
+  }
   while (!bytes.empty()) {
     const ssize_t w = ::write(fd, bytes.data(), bytes.size());
     if (w < 0 && errno == EINTR) continue;
@@ -285,6 +321,7 @@ void PosixFiles::Write(int channel, std::string_view bytes) {
 
 void PosixFiles::Close(int channel) {
   if (!IsOpen(channel)) return;
+  RemoveUnwritten(channel);
   const int fd = fds_[channel];
   fds_[channel] = -1;
   // The descriptor is gone whatever close says; only a lost write (EIO, ENOSPC) is worth telling.

@@ -28,6 +28,7 @@ class PosixFiles : public Files {
   void SetFailureSink(FailureSink* sink) { sink_ = sink; }
 
   void OpenForWriting(int channel, const std::string& name) override;
+  void EmptyForWriting(int channel) override;
   void OpenForAppend(int channel, const std::string& name) override;
   void OpenForReading(int channel, const std::string& name) override;
   bool IsOpen(int channel) const override;
@@ -49,19 +50,32 @@ class PosixFiles : public Files {
   // Checks channel and name before an open; false after raising the failure.
   bool MayOpen(int channel, const std::string& name);
   enum class Access { kWrite, kAppend, kRead };
-  // Opens the typed name without waiting, checks what was opened, then makes it blocking; for
-  // writing it is emptied only then. Raises the failure of a refused open and gives -1.
-  int OpenFile(const std::string& typed, Access access);
+  // Opens the typed name without waiting, checks what was opened, then makes it blocking. For
+  // writing, `created` tells whether the open made the file. Raises the failure of a refused
+  // open and gives -1.
+  int OpenFile(const std::string& typed, Access access, bool* created = nullptr);
   // Whether a file of this status may be opened; raises 75 for a kind that is no disk file and 55
   // for a regular file another channel holds (the same device and inode, so links count).
   bool MayUse(const struct stat& st, int fd = -1);
   bool OpenElsewhere(const struct stat& st) const;
+  // Before a channel opened for writing is closed: a file its open created and nothing was
+  // written to is removed again.
+  void RemoveUnwritten(int channel);
   // For a name to read that does not exist: the one entry of its directory that differs from it
   // only in case takes its place. With several, raises 53 with a note naming them; false then.
   bool FindByCase(std::string& name);
 
+  // A channel opened for writing and not emptied yet: the file holds what it held. `path` is
+  // set when the open created it, so that a close before any write removes it again.
+  struct Unwritten {
+    bool pending = false;
+    std::string path;
+  };
+
   std::array<int, kLastChannel + 1> fds_;
+  std::array<Unwritten, kLastChannel + 1> unwritten_;
   FailureSink* sink_ = nullptr;
+  bool lastFailed_ = false;  // set by every raised failure
 };
 
 // How a filespec is searched: the directory to read ("." when the filespec names none)

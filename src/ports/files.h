@@ -26,8 +26,13 @@ struct DirEntry {
 class Files {
  public:
   virtual ~Files() = default;
-  // Creates or empties the file for writing.
+  // Opens the file for writing, creating it when there is none. What an existing file holds
+  // stays until EmptyForWriting (or the first write); a channel closed before that leaves the
+  // file as it was, and removes one that the open created.
   virtual void OpenForWriting(int channel, const std::string& name) = 0;
+  // Empties the file opened with OpenForWriting: the writes start from nothing. Does nothing
+  // the second time or for a channel opened otherwise.
+  virtual void EmptyForWriting(int channel) = 0;
   // Opens for appending, creating it; every write goes to the end of the file.
   virtual void OpenForAppend(int channel, const std::string& name) = 0;
   // Opens an existing file for binary reading. When no file has the name, the one whose name

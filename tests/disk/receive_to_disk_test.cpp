@@ -114,6 +114,28 @@ TEST(ReceiveToDisk, BoardOutputBeforeTheCommandIsShownAboveTheDialogAndTheComman
   EXPECT_EQ(ReadFile("x.bin"), "EFGH");
 }
 
+// The named file is checked when its name is typed but keeps what it holds through the
+// address and count prompts; it is emptied when the command goes out.
+TEST(ReceiveToDisk, AnExistingFileIsKeptUntilTheCommandGoesOut) {
+  DiskRig d;
+  test::WriteFile("x.bin", "precious");
+  std::string atPrompts;
+  d.rig.port.Answer("U0,4.", "CD");
+  d.rig.keyboard.onIdle = [&, calls = 0]() mutable {
+    if (++calls == 1) return d.rig.keyboard.Type("x.bin\r");
+    if (calls == 2) {
+      atPrompts = ReadFile("x.bin");
+      return d.rig.keyboard.Type("0\r4\r");
+    }
+    EXPECT_EQ(ReadFile("x.bin"), "CD");  // the command has gone: emptied, then written
+    d.rig.port.incoming += "EF";
+    d.rig.keyboard.Press(" ");
+  };
+  ReceiveToDiskKey(d.s());
+  EXPECT_EQ(atPrompts, "precious");
+  EXPECT_EQ(ReadFile("x.bin"), "CDEF");
+}
+
 TEST(ReceiveToDisk, CountTextIsSentAsTypedAndReadRounded) {
   DiskRig d;
   d.rig.keyboard.Type("x.bin\r512\r256.7\r");

@@ -179,6 +179,62 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"LogRefused", "\x0c", "Name of Log-File: ", true}),
     [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.label); });
 
+// Ctrl-R on an existing file and on a new name: each keeps what it was through the address and
+// count prompts. A dialog that ends there leaves the existing file as it was and no new file;
+// once the command has gone out, the file holds what the board sent.
+struct KeepCase {
+  const char* label;
+  std::string typed;  // at the name prompt
+  std::string count;  // typed at the count prompt; empty: SIGTERM there instead
+  bool sent;          // whether the "U" command goes out
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class ReceiveKeeps : public testing::TestWithParam<KeepCase> {};
+
+TEST_P(ReceiveKeeps, TheFileUntilTheCommandGoesOut) {
+  const KeepCase& c = GetParam();
+  SessionRig r({"--no-pacing"});
+  Terminal& t = r.t;
+  const std::string precious = kMemory.substr(8192, 4096);
+  WriteFileBytes(r.Path("precious.bin"), precious);
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  t.Send(kReceive);
+  r.Answer("Name of file to write to: ", c.typed);
+  ASSERT_TRUE(t.WaitForText("Start address for upload (decimal): ")) << t.ScreenText();
+  EXPECT_EQ(r.File("precious.bin"), precious);
+  t.Send("2048\r");
+  ASSERT_TRUE(t.WaitForText("Number of bytes to upload: ")) << t.ScreenText();
+  EXPECT_EQ(r.File("precious.bin"), precious);
+  const bool isNew = c.typed != "precious.bin";
+  if (c.count.empty()) {
+    t.Signal(SIGTERM);
+    EXPECT_EQ(t.WaitExit(), 128 + SIGTERM);
+    ExpectModesRestored(t);
+  } else {
+    t.Send(c.count + "\r");
+    ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); })) << t.ScreenText();
+  }
+  const std::string received = kMemory.substr(2048, c.sent ? 16 : 0);
+  EXPECT_EQ(r.File("precious.bin"), c.sent && !isNew ? received : precious);
+  EXPECT_EQ(fs::exists(r.Path("new.bin")), c.sent && isNew);
+  if (c.sent && isNew) {
+    EXPECT_EQ(r.File("new.bin"), received);
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(DiskE2E, ReceiveKeeps, testing::Values(
+    KeepCase{"ExistingSignalAtCount", "precious.bin", "",   false},
+    KeepCase{"NewSignalAtCount",      "new.bin",      "",   false},
+    KeepCase{"ExistingSent",          "precious.bin", "16", true},
+    KeepCase{"NewSent",               "new.bin",      "16", true}),
+    [](const testing::TestParamInfo<KeepCase>& info) { return std::string(info.param.label); });
+// clang-format on
+
 // ^T of a name that two files match but for case sends neither: "File not found", with a line
 // under the bars that names both; one of them typed exactly is sent.
 TEST(DiskE2E, TransmitNamesTheFilesThatDifferOnlyInCase) {

@@ -119,6 +119,7 @@ class RecordingFailures : public FailureSink {
 class NoFiles : public Files {
  public:
   void OpenForWriting(int, const std::string&) override {}
+  void EmptyForWriting(int) override {}
   void OpenForAppend(int, const std::string&) override {}
   void OpenForReading(int, const std::string&) override {}
   bool IsOpen(int) const override { return false; }

@@ -108,6 +108,7 @@ TEST_F(DiskFileKinds, ARegularFileOpenOnAnotherChannelIsRefused) {
   files.Close(kLogChannel);
   sink.codes.clear();
   files.OpenForWriting(kTargetChannel, "hard.log");
+  files.EmptyForWriting(kTargetChannel);
   EXPECT_TRUE(sink.codes.empty());
   EXPECT_EQ(ReadFile("s.log"), "");
 }
@@ -148,6 +149,7 @@ TEST_F(DiskFileKinds, ReadingFindsTheOneNameThatDiffersOnlyInCase) {
   }
   // Writing and appending take the name as typed.
   files.OpenForWriting(kTargetChannel, "sub/MEM.BIN");
+  files.EmptyForWriting(kTargetChannel);
   files.CloseAll();
   EXPECT_EQ(ReadFile("sub/Mem.Bin"), "one");
   EXPECT_TRUE(Exists("sub/MEM.BIN"));

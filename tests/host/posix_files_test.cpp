@@ -45,6 +45,50 @@ TEST_F(PosixFilesTest, WritingCreatesOrEmptiesAndReadingGivesTheBytesBack) {
   EXPECT_TRUE(sink.codes.empty());
 }
 
+// A file opened for writing holds what it held until it is emptied for writing (or written
+// to); a channel closed before that leaves an existing file as it was and removes a new one.
+TEST_F(PosixFilesTest, AFileOpenedForWritingIsEmptiedOnlyWhenTheWritingStarts) {
+  struct Case {
+    const char* label;
+    bool existed;
+    std::function<void()> then;
+    const char* left;  // nullptr: no file left
+  };
+  const std::vector<Case> cases{
+      {"closed at once", true, [] {}, "precious"},
+      {"emptied", true, [&] { files.EmptyForWriting(kTargetChannel); }, ""},
+      {"emptied twice, written between", true,
+       [&] {
+         files.EmptyForWriting(kTargetChannel);
+         files.Write(kTargetChannel, "ab");
+         files.EmptyForWriting(kTargetChannel);
+       },
+       "ab"},
+      {"written without emptying", true, [&] { files.Write(kTargetChannel, "ab"); }, "ab"},
+      {"new, closed at once", false, [] {}, nullptr},
+      {"new, emptied", false, [&] { files.EmptyForWriting(kTargetChannel); }, ""},
+      {"new, all closed", false, [&] { files.CloseAll(); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove("P.BIN");
+    if (c.existed) WriteFile("P.BIN", "precious");
+    files.OpenForWriting(kTargetChannel, "P.BIN");
+    ASSERT_TRUE(files.IsOpen(kTargetChannel));
+    EXPECT_EQ(Exists("P.BIN"), true);
+    if (c.existed) {
+      EXPECT_EQ(ReadFile("P.BIN"), "precious");
+    }
+    c.then();
+    files.Close(kTargetChannel);
+    EXPECT_EQ(Exists("P.BIN"), c.left != nullptr);
+    if (c.left != nullptr) {
+      EXPECT_EQ(ReadFile("P.BIN"), c.left);
+    }
+  }
+  EXPECT_TRUE(sink.codes.empty());
+}
+
 TEST_F(PosixFilesTest, RefusedOperationsRaiseTheirCodesAndHaveNoEffect) {
   std::filesystem::create_directory("SUB");
   struct Case {

@@ -20,6 +20,7 @@ const std::string kBlankRow(80, ' ');
 class RecordingFiles : public Files {
  public:
   void OpenForWriting(int, const std::string&) override {}
+  void EmptyForWriting(int) override {}
   void OpenForAppend(int, const std::string&) override {}
   void OpenForReading(int, const std::string&) override {}
   bool IsOpen(int) const override { return !closedAll; }
