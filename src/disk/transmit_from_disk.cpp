@@ -2,6 +2,7 @@
 // file's bytes in pieces of 1024, with the flag handling the key dispatch puts around it. The
 // board always gets the count the command announced.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "disk/commands.h"
@@ -60,10 +61,17 @@ int64_t SendPieces(Session& s, int64_t size) {
 
 // What the dialog leaves for the cleared terminal area.
 struct Outcome {
-  bool empty = false;  // it ended on an empty (or new) file
+  bool cancelled = false;  // ESC at a prompt: nothing was sent, the terminal area stays
+  bool empty = false;      // it ended on an empty (or new) file
   std::string name;
   int64_t size = 0, filled = 0;
 };
+
+Outcome Cancelled() {
+  Outcome o;
+  o.cancelled = true;
+  return o;
+}
 
 void ShowFilledText(Session& s, const Outcome& o) {
   if (o.filled == 0) return;
@@ -83,8 +91,13 @@ Outcome TransmitDialog(Session& s) {
   screen.NewLine();
   screen.SetColour(3, 0);
   // A name that does not exist is "File not found"; nothing is created for a typing mistake.
-  if (!OpenTypedFile(s, "Name of file to read from: ", s.transferFileName, &Files::OpenForReading,
-                     kSourceChannel)) {
+  const TypedFile opened = OpenTypedFile(s, "Name of file to read from: ", s.transferFileName,
+                                         &Files::OpenForReading, kSourceChannel);
+  if (opened == TypedFile::kCancelled) {
+    ShowCancelled(s);
+    return Cancelled();
+  }
+  if (opened == TypedFile::kRefused) {
     s.keyText.clear();
     screen.SetColour(7, 0);
     s.io.display.Beep();
@@ -98,8 +111,15 @@ Outcome TransmitDialog(Session& s) {
   if (o.empty) {
     ShowEmptyFileText(s);
   } else {
-    const std::string startText = LineInput(s, "Enter TAV load start address in decimal: ");
-    const std::string command = "D" + startText + "," + std::to_string(o.size) + ".";
+    const std::optional<std::string> startText =
+        DialogInput(s, "Enter TAV load start address in decimal: ");
+    if (!startText) {
+      s.io.files.Close(kSourceChannel);
+      s.transferFileName.clear();
+      ShowCancelled(s);
+      return Cancelled();
+    }
+    const std::string command = "D" + *startText + "," + std::to_string(o.size) + ".";
     // Board output that came during the dialog goes the terminal's way first.
     HandleOutputBeforeCommand(s, s.on(kSavedFlag));
     if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
@@ -136,6 +156,7 @@ void TransmitFromDiskKey(Session& s) {
   const Outcome o = TransmitDialog(s);
   s.flag(kDistantEcho) = s.flag(kSavedFlag);
   s.flag(kDiskBusy) = 0;
+  if (o.cancelled) return;  // the prompts and the line that ends them stay where they are
   DrawStatusLine(s, s.transferFileName);
   s.screen.Clear();
   // The clearing would take the notice away before anyone could read it; it is shown again on
