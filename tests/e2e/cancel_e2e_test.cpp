@@ -128,7 +128,10 @@ TEST_P(Cancel, SendsNothingChangesNothingAndTheNextKeyGoesToTheBoard) {
   // The session goes on: a second ESC did not quit, and the next key goes to the board.
   t.Send("z");
   ASSERT_TRUE(t.WaitUntil([&] { return FileBytes(record) == sent + "z"; })) << t.ScreenText();
-  EXPECT_EQ(t.RowText(cancelled + 1).substr(0, 1), "z") << t.ScreenText();
+  // Shown once, by the local echo in colour 3: tavsim without --echo sends nothing back.
+  t.Pump(200);
+  EXPECT_EQ(t.RowText(cancelled + 1), PaddedRow("z")) << t.ScreenText();
+  EXPECT_EQ(t.ForegroundRow(cancelled + 1).substr(0, 1), "3");
   EXPECT_EQ(t.RowText(1), IdleStatusLine());
   r.sim.Stop();
   fs::remove(record);
