@@ -106,7 +106,9 @@ TEST(DialogInput, EscapeCancelsAndLineInputIgnoresIt) {
   EXPECT_EQ(t.Col(), 1);
   rig.keyboard.Type("4096\r");
   EXPECT_EQ(DialogInput(rig.s, "Start: "), "4096");
-  rig.keyboard.Type("1\x1b" "2\r");
+  rig.keyboard.Type(
+      "1\x1b"
+      "2\r");
   EXPECT_EQ(LineInput(rig.s, "? "), "12");
 }
 
