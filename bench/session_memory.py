@@ -67,7 +67,7 @@ def step(term, keys, pattern, what, timeout=10):
 
 def run(tavterm, tavsim, graph, show_maps):
     env = {"TAVTERM_GRAPHICS": graph} if graph else {}
-    with tavterm_session(tavterm, tavsim, ["--no-pacing"], env) as term:
+    with tavterm_session(tavterm, tavsim, ["--no-pacing", "--echo"], env) as term:
         # Received text: typed lines come back as the board's echo, then the word list.
         for i in range(20):
             step(term, b"line %d of typed text\r" % i, r"line %d of typed text" % i, "echo")

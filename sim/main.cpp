@@ -43,7 +43,8 @@ struct Pending {
 
 class Simulator {
  public:
-  Simulator(const Options& o, Line& line) : o_(o), line_(line), monitor_(memory_), random_(o.seed) {
+  Simulator(const Options& o, Line& line, int record)
+      : o_(o), line_(line), record_(record), monitor_(memory_), random_(o.seed) {
     for (const auto& [command, length] : o.replies) monitor_.Script(command, length);
   }
   int Run();
@@ -58,6 +59,7 @@ class Simulator {
 
   const Options& o_;
   Line& line_;
+  int record_;  // --record's file, or -1
   BoardMemory memory_;
   Monitor monitor_;
   std::mt19937 random_;
@@ -106,12 +108,17 @@ void Simulator::Receive(Clock::time_point now) {
   char buf[4096];
   ssize_t n = ::read(line_.Fd(), buf, sizeof buf);
   if (n <= 0) return;
+  for (ssize_t done = 0; record_ >= 0 && done < n;) {
+    const ssize_t w = ::write(record_, buf + done, static_cast<size_t>(n - done));
+    if (w <= 0) break;
+    done += w;
+  }
   std::vector<Output> out;
   for (ssize_t i = 0; i < n; ++i) monitor_.Feed(static_cast<uint8_t>(buf[i]), out);
   if (o_.silent) return;
   for (Output& piece : out) {
     if (!piece.reply) {
-      Queue(std::move(piece.bytes), now);
+      if (o_.echo) Queue(std::move(piece.bytes), now);
       continue;
     }
     if (o_.shortReply >= 0 && piece.bytes.size() > static_cast<size_t>(o_.shortReply)) {
@@ -223,6 +230,15 @@ int main(int argc, char** argv) {
   ::sigaction(SIGHUP, &sa, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
+  // Made before the line, so that it exists once the link does.
+  int record = -1;
+  if (!options.record.empty()) {
+    record = ::open(options.record.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (record < 0) {
+      std::fprintf(stderr, "tavsim: cannot write %s\n", options.record.c_str());
+      return 1;
+    }
+  }
   Line line;
   bool opened = options.device.empty() ? line.OpenPty(options.link, error)
                                        : line.OpenDevice(options.device, error);
@@ -232,7 +248,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%s\n", line.Name().c_str());
   std::fflush(stdout);
-  Simulator simulator(options, line);
+  Simulator simulator(options, line, record);
   int status = simulator.Run();
   line.RemoveLink();
   return status;

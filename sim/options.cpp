@@ -55,6 +55,8 @@ Options:
   --device PATH       serve an existing tty (a null-modem cable) at 9600 raw instead
   --no-pacing         send as fast as possible (default: 10 bits per byte at 9600 baud,
                       about 1.04 ms per byte)
+  --echo              echo what is received (see Echo below); without it typed text is not
+                      sent back, as on the board, whose monitor does not echo commands
   --silent            never answer and never echo (downloads are still stored)
   --delay-ms N        wait N ms before each reply
   --short N           cut every reply to at most N bytes
@@ -67,6 +69,8 @@ Options:
                       "silent" (no reply) or a byte count N (a "U" sends N memory bytes from
                       its address on, any other reply is cut to N); repeated for one CMD, the
                       entries are used one per command in order, then replies are whole again
+  --record PATH       write every byte received to PATH (made or emptied at the start), as it
+                      comes: what the other program sent, in order
   --help              this text
 
 Commands (addr, count and n are decimal numbers; blanks inside them are skipped):
@@ -86,11 +90,11 @@ Commands (addr, count and n are decimal numbers; blanks inside them are skipped)
   Aname[,arg].        any other name replies "Ext-A: unknown name name" CR LF
 A CR right after a finished command is ignored (TAVTERM sends "U100,2." CR).
 
-Echo: the monitor echoes what it receives, except the bytes of a command it recognises, which it
-holds back from the command letter on; when a byte shows that they do not form a command (a "U"
-followed by a letter, say), the held-back bytes are echoed and that byte is read afresh. A CR
-outside a command is echoed as CR LF; every other byte is echoed unchanged. So typed text comes
-back as typed, and replies to commands are never mixed with an echo.
+Echo (only with --echo): the monitor echoes what it receives, except the bytes of a command it
+recognises, which it holds back from the command letter on; when a byte shows that they do not
+form a command (a "U" followed by a letter, say), the held-back bytes are echoed and that byte is
+read afresh. A CR outside a command is echoed as CR LF; every other byte is echoed unchanged. So
+typed text comes back as typed, and replies to commands are never mixed with an echo.
 
 Board memory: see docs/tavsim.md (word at 100 = 8192, procedure list at 8192, sine at 4096,
 ramp at 4352, text at 2048, system block at 65280).
@@ -121,9 +125,11 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.help = true;
     } else if (arg == "--no-pacing") {
       o.pacing = false;
+    } else if (arg == "--echo") {
+      o.echo = true;
     } else if (arg == "--silent") {
       o.silent = true;
-    } else if (arg == "--link" || arg == "--device" || arg == "--banner") {
+    } else if (arg == "--link" || arg == "--device" || arg == "--banner" || arg == "--record") {
       const char* v = value();
       if (v == nullptr) {
         error = std::string(arg) + " needs a value";
@@ -133,6 +139,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         o.link = v;
       else if (arg == "--device")
         o.device = v;
+      else if (arg == "--record")
+        o.record = v;
       else
         o.banner = Unescape(v);
     } else if (arg == "--delay-ms") {

@@ -11,8 +11,10 @@ namespace tavsim {
 struct Options {
   std::string link;    // --link PATH: symlink to the pseudo-terminal's slave side
   std::string device;  // --device PATH: serve this tty instead of a pseudo-terminal
+  std::string record;  // --record PATH: every byte received is appended to this file
   bool pacing = true;  // 10 bits per byte at 9600 baud
   bool silent = false;
+  bool echo = false;  // --echo: send received text back as the Echo rule of --help says
   int delayMs = 0;
   long shortReply = -1;  // --short N: cut every reply to N bytes; -1 = whole replies
   std::string banner;

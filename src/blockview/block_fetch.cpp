@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "session/board_output.h"
 #include "session/exchange.h"
@@ -50,7 +51,12 @@ bool FetchShowableBlock(Session& s, std::string& reply, std::string_view command
 std::optional<float> AskStartAddress(Session& s) {
   HandleWaitingOutput(s, s.on(kDistantEcho));  // what came before the key stays above
   s.screen.NewLine();
-  s.keyText = LineInput(s, "Start address: ");
+  const std::optional<std::string> typed = DialogInput(s, "Start address: ");
+  if (!typed) {
+    ShowCancelled(s);
+    return std::nullopt;
+  }
+  s.keyText = *typed;
   const auto address = static_cast<float>(NumberFromText(s.keyText));
   if (StartAddressAccepted(s, address, s.keyText)) return address;
   s.keyText.clear();

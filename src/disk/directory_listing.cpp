@@ -1,9 +1,11 @@
 // Ctrl-F: lists the directory entries that match a typed filespec, four to a line,
 // and the free bytes of the file system.
+#include <optional>
 #include <string>
 
 #include "disk/commands.h"
 #include "disk/listing_entry.h"
+#include "model/short_name.h"
 #include "ports/files.h"
 #include "session/session.h"
 #include "session/text_input.h"
@@ -14,22 +16,16 @@ namespace {
 
 constexpr int kLastEntryStart = 63;  // an entry starting further right would not fit the line
 
-std::string Fitted(const std::string& part, size_t width) {
-  if (part.size() > width) return part.substr(0, width - 1) + "~";
+std::string Padded(const std::string& part, size_t width) {
   return part + std::string(width - part.size(), ' ');
 }
 
 }  // namespace
 
 std::string ListingEntry(const DirEntry& entry) {
-  std::string name = entry.name, extension;
-  const auto dot = name.find_last_of('.');
-  if (name != "." && name != ".." && dot != std::string::npos) {
-    extension = name.substr(dot + 1);
-    name.resize(dot);
-  }
-  std::string out = Fitted(name, 8);
-  out += extension.empty() ? "    " : "." + Fitted(extension, 3);
+  const ShortName cut = ShortNameOf(entry.name);
+  std::string out = Padded(cut.name, 8);
+  out += cut.hasExtension ? "." + Padded(cut.extension, 3) : "    ";
   out += entry.directory ? "<DIR> " : "      ";
   return out;
 }
@@ -41,7 +37,12 @@ void DirectoryCommand(Session& s) {
   screen.NewLine();
   // Passed on as typed; the search itself adds "*.*" to an empty filespec or one ending in a
   // directory separator.
-  const std::string filespec = LineInput(s, "Filespec: ");
+  const std::optional<std::string> typed = DialogInput(s, "Filespec: ");
+  if (!typed) {
+    ShowCancelled(s);
+    return;
+  }
+  const std::string& filespec = *typed;
   screen.SetColour(2, 0);
   screen.NewLine();
   const std::vector<DirEntry> entries = s.io.files.Search(filespec);

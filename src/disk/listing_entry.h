@@ -8,9 +8,8 @@
 namespace tav {
 
 // The name part (before the last dot) in 8 columns, then "." and the extension in 3 more, or 4
-// blanks when there is none, then "<DIR> " or 6 blanks. "." and ".." are all name part. A name
-// part longer than 8 shows its first 7 characters and "~", an extension longer than 3 its
-// first 2 and "~", so a cut name is never mistaken for a whole one.
+// blanks when there is none, then "<DIR> " or 6 blanks; the parts cut as ShortNameOf cuts them
+// (model/short_name.h), so that the cut name typed back finds the file.
 std::string ListingEntry(const DirEntry& entry);
 
 }  // namespace tav

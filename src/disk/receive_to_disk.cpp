@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,7 @@ std::vector<std::string> Report(const Receipt& r, int32_t requested, const std::
 struct Outcome {
   std::vector<std::string> message;
   std::string beyond;
+  bool cancelled = false;  // ESC at a prompt: nothing was sent, the terminal area stays
 };
 
 // The end of a dialog that sent nothing.
@@ -184,6 +186,22 @@ Outcome GiveUp(Session& s) {
   s.io.display.Beep();
   s.screen.Clear();
   return {};
+}
+
+Outcome Cancelled() {
+  Outcome o;
+  o.cancelled = true;
+  return o;
+}
+
+// The end of a dialog cancelled at a prompt: the file named (if any) closed as it was (one the
+// opening made is gone again), the flags as before the key.
+Outcome Cancel(Session& s) {
+  s.io.files.Close(kTargetChannel);
+  s.transferFileName.clear();
+  s.flag(kReceiving) = 0;
+  ShowCancelled(s);
+  return Cancelled();
 }
 
 // The dialog.
@@ -197,18 +215,21 @@ Outcome ReceiveDialog(Session& s) {
   screen.SetColour(3, 0);
   // The file is opened (and so checked) as soon as its name is typed, but an existing one keeps
   // what it holds until the command goes out: a dialog that ends before that leaves it as it was.
-  if (!OpenTypedFile(s, "Name of file to write to: ", s.transferFileName, &Files::OpenForWriting,
-                     kTargetChannel)) {
-    return GiveUp(s);
-  }
-  const std::string startText = LineInput(s, "Start address for upload (decimal): ");
-  const std::string countText = LineInput(s, "Number of bytes to upload: ");
-  const std::string command = "U" + startText + "," + countText + ".";
-  if (CountValue(countText) > kBoardMemory) {  // nothing is sent; the file stays as it was
+  const TypedFile opened = OpenTypedFile(s, "Name of file to write to: ", s.transferFileName,
+                                         &Files::OpenForWriting, kTargetChannel);
+  if (opened == TypedFile::kCancelled) return Cancel(s);
+  if (opened == TypedFile::kRefused) return GiveUp(s);
+  const std::optional<std::string> startText =
+      DialogInput(s, "Start address for upload (decimal): ");
+  if (!startText) return Cancel(s);
+  const std::optional<std::string> countText = DialogInput(s, "Number of bytes to upload: ");
+  if (!countText) return Cancel(s);
+  const std::string command = "U" + *startText + "," + *countText + ".";
+  if (CountValue(*countText) > kBoardMemory) {  // nothing is sent; the file stays as it was
     s.io.files.Close(kTargetChannel);
     s.transferFileName.clear();
     Outcome o = GiveUp(s);
-    o.message.push_back("Number of bytes out of range: " + countText);
+    o.message.push_back("Number of bytes out of range: " + *countText);
     return o;
   }
   // Board output that came during the dialog is no part of the upload; a board that keeps
@@ -236,7 +257,7 @@ Outcome ReceiveDialog(Session& s) {
   screen.Print("  wait ...");
   screen.NewLine();
 
-  const int32_t requested = RequestedCount(countText);
+  const int32_t requested = RequestedCount(*countText);
   s.flag(kDiskBusy) = 1;
   s.flag(kReceiving) = 1;
   {
@@ -296,6 +317,7 @@ void ReceiveToDiskKey(Session& s) {
   s.flag(kReceiving) = 1;
   const Outcome outcome = ReceiveDialog(s);
   s.flag(kDistantEcho) = s.flag(kSavedFlag);
+  if (outcome.cancelled) return;  // the prompts and the line that ends them stay where they are
   DrawStatusLine(s, s.transferFileName);
   s.screen.Clear();
   AfterReceive(s, outcome);

@@ -18,6 +18,8 @@ void SessionLogCommand(Session& s) {
   s.keyText.clear();
   screen.NewLine();
   screen.SetColour(3, 0);
+  const bool wasOpen = s.on(kLogOpen);
+  const std::string closedName = s.logFileName;
   s.flag(kLogOpen) = 0;
   s.io.files.Close(kLogChannel);
   screen.Print("> Closed: ");
@@ -26,7 +28,21 @@ void SessionLogCommand(Session& s) {
   s.logFileName.clear();
 
   s.flag(kLogOpen) = 1;
-  if (!OpenTypedFile(s, "Name of Log-File: ", s.logFileName, &Files::OpenForAppend, kLogChannel)) {
+  const TypedFile opened =
+      OpenTypedFile(s, "Name of Log-File: ", s.logFileName, &Files::OpenForAppend, kLogChannel);
+  if (opened == TypedFile::kCancelled) {
+    // The log closed before the prompt stays closed, and the line says so.
+    s.flag(kLogOpen) = 0;
+    ShowCancelled(s, wasOpen ? "Cancelled: the log " + closedName + " was closed" : "Cancelled");
+    if (wasOpen) {
+      // The indicator goes off; the cursor stays under the line, where the session goes on.
+      const int row = screen.Row(), col = screen.Col();
+      DrawStatusLine(s, "");
+      screen.Locate(row, col);
+    }
+    return;
+  }
+  if (opened == TypedFile::kRefused) {
     s.keyText.clear();
     s.flag(kLogOpen) = 0;
     screen.SetColour(7, 0);

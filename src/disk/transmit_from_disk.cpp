@@ -4,6 +4,7 @@
 // there and says how much went out.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "disk/commands.h"
@@ -77,8 +78,9 @@ Sending SendPieces(Session& s, int64_t size, unsigned long losses) {
 
 // What the dialog leaves for the cleared terminal area.
 struct Outcome {
-  bool empty = false;     // it ended on an empty (or new) file
-  bool withheld = false;  // the board kept sending: nothing was sent
+  bool cancelled = false;  // ESC at a prompt: nothing was sent, the terminal area stays
+  bool empty = false;      // it ended on an empty (or new) file
+  bool withheld = false;   // the board kept sending: nothing was sent
   std::string name;
   int64_t size = 0, filled = 0, sent = 0;
   bool lineLost = false;
@@ -91,6 +93,12 @@ void ShowLineLostText(Session& s, const Outcome& o) {
                  " bytes of " + o.name + " sent");
   s.screen.NewLine();
   s.screen.SetColour(7, 0);
+}
+
+Outcome Cancelled() {
+  Outcome o;
+  o.cancelled = true;
+  return o;
 }
 
 void ShowFilledText(Session& s, const Outcome& o) {
@@ -119,8 +127,13 @@ Outcome TransmitDialog(Session& s) {
   screen.NewLine();
   screen.SetColour(3, 0);
   // A name that does not exist is "File not found"; nothing is created for a typing mistake.
-  if (!OpenTypedFile(s, "Name of file to read from: ", s.transferFileName, &Files::OpenForReading,
-                     kSourceChannel)) {
+  const TypedFile opened = OpenTypedFile(s, "Name of file to read from: ", s.transferFileName,
+                                         &Files::OpenForReading, kSourceChannel);
+  if (opened == TypedFile::kCancelled) {
+    ShowCancelled(s);
+    return Cancelled();
+  }
+  if (opened == TypedFile::kRefused) {
     s.keyText.clear();
     screen.SetColour(7, 0);
     s.io.display.Beep();
@@ -135,8 +148,15 @@ Outcome TransmitDialog(Session& s) {
   if (o.empty) {
     ShowEmptyFileText(s);
   } else {
-    const std::string startText = LineInput(s, "Enter TAV load start address in decimal: ");
-    command = "D" + startText + "," + std::to_string(o.size) + ".";
+    const std::optional<std::string> startText =
+        DialogInput(s, "Enter TAV load start address in decimal: ");
+    if (!startText) {
+      s.io.files.Close(kSourceChannel);
+      s.transferFileName.clear();
+      ShowCancelled(s);
+      return Cancelled();
+    }
+    command = "D" + *startText + "," + std::to_string(o.size) + ".";
     // Board output that came during the dialog goes the terminal's way first; a board that
     // keeps sending gets no command.
     o.withheld = !HandleOutputBeforeCommand(s, s.on(kSavedFlag));
@@ -182,6 +202,7 @@ void TransmitFromDiskKey(Session& s) {
   const Outcome o = TransmitDialog(s);
   s.flag(kDistantEcho) = s.flag(kSavedFlag);
   s.flag(kDiskBusy) = 0;
+  if (o.cancelled) return;  // the prompts and the line that ends them stay where they are
   DrawStatusLine(s, s.transferFileName);
   s.screen.Clear();
   // The clearing would take the notice away before anyone could read it; it is shown again on

@@ -1,5 +1,5 @@
 // What a disk file must be before it is used, told from its status and the device's class, and
-// the search for names that differ only in case.
+// the search for names that differ only in case or that the listing shows cut.
 #include "host/open_checks.h"
 
 #include <dirent.h>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/file_names.h"
+#include "model/short_name.h"
 
 namespace tav {
 
@@ -47,6 +48,24 @@ std::vector<std::string> NamesDifferingInCase(const std::string& directory,
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view entry = e->d_name;
     if (entry != name && SameButForCase(entry, name)) found.emplace_back(entry);
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::vector<std::string> NamesCutTo(const std::string& directory, const std::string& cut) {
+  std::vector<std::string> found;
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return found;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    // The listing cuts the name as the screen shows it.
+    const std::string shown = NameForScreen(entry);
+    const std::string shownCut = TypedShortName(shown);
+    if (shownCut != shown && SameButForCase(NameForFileSystem(shownCut), cut))
+      found.emplace_back(entry);
   }
   ::closedir(dir);
   std::sort(found.begin(), found.end());

@@ -21,4 +21,9 @@ bool IsRefusedKind(const struct stat& st, int fd = -1);
 std::vector<std::string> NamesDifferingInCase(const std::string& directory,
                                               const std::string& name);
 
+// The entries of `directory` whose names the directory listing shows cut (model/short_name.h)
+// to `cut` (a name of the file system), regardless of case, in the order of their names. Only
+// names that were actually cut are among them.
+std::vector<std::string> NamesCutTo(const std::string& directory, const std::string& cut);
+
 }  // namespace tav

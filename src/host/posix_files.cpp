@@ -149,13 +149,18 @@ bool PosixFiles::FindByCase(std::string& name) {
   const std::string directory = ParentOf(name);
   const auto slash = name.find_last_of('/');
   const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  const std::vector<std::string> found = NamesDifferingInCase(directory, base);
+  std::vector<std::string> found = NamesDifferingInCase(directory, base);
+  std::string note = "Names differing only in case:";
+  // A name typed back from the listing's cut form ("firmwar~.bin") stands for the name it cut.
+  if (found.empty() && base.find('~') != std::string::npos) {
+    found = NamesCutTo(directory, base);
+    note = "Names listed as " + NameForScreen(base) + ":";
+  }
   if (found.size() == 1) {
     name = slash == std::string::npos ? found[0] : name.substr(0, slash + 1) + found[0];
     return true;
   }
   if (found.empty()) return true;  // the open itself tells what is missing
-  std::string note = "Names differing only in case:";
   for (const std::string& n : found) note += " " + NameForScreen(n);
   if (sink_) sink_->HandleFailureWithNote(kFileNotFound, note);
   return false;

@@ -62,7 +62,8 @@ class PosixFiles : public Files {
   // written to is removed again.
   void RemoveUnwritten(int channel);
   // For a name to read that does not exist: the one entry of its directory that differs from it
-  // only in case takes its place. With several, raises 53 with a note naming them; false then.
+  // only in case takes its place, or else, for a name with "~", the one entry the listing shows
+  // cut to it. With several, raises 53 with a note naming them; false then.
   bool FindByCase(std::string& name);
 
   // A channel opened for writing and not emptied yet: the file holds what it held. `path` is

@@ -1,5 +1,7 @@
 // Ctrl-V: the board's own dump routine prints a stretch of its memory; the typed start and
 // count go into the "M" command as typed.
+#include <optional>
+
 #include "monitor/commands.h"
 #include "session/board_output.h"
 #include "session/exchange.h"
@@ -13,9 +15,15 @@ void ViewMemoryCommand(Session& s) {
   s.screen.NewLine();
   s.screen.SetColour(3, 0);
   // The first answer replaces the command key in keyText, as the other dialogs do.
-  s.keyText = LineInput(s, "Dump start address: ");
-  const std::string count = LineInput(s, "   Number of bytes: ");
-  if (!SendCommand(s, "M4," + s.keyText + "," + count + ",0,0.")) {
+  const std::optional<std::string> start = DialogInput(s, "Dump start address: ");
+  const std::optional<std::string> count =
+      start ? DialogInput(s, "   Number of bytes: ") : std::nullopt;
+  if (!count) {
+    ShowCancelled(s);
+    return;
+  }
+  s.keyText = *start;
+  if (!SendCommand(s, "M4," + s.keyText + "," + *count + ",0,0.")) {
     s.keyText.clear();
     return;
   }

@@ -36,7 +36,8 @@ class Files {
   // Opens for appending, creating it; every write goes to the end of the file.
   virtual void OpenForAppend(int channel, const std::string& name) = 0;
   // Opens an existing file for binary reading. When no file has the name, the one whose name
-  // differs from it only in case is opened; with several, none is (53, naming them).
+  // differs from it only in case is opened, or else the one the directory listing shows cut to
+  // it ("firmwar~.bin"); with several, none is (53, naming them).
   virtual void OpenForReading(int channel, const std::string& name) = 0;
   virtual bool IsOpen(int channel) const = 0;
   virtual int64_t Length(int channel) = 0;

@@ -17,6 +17,10 @@ class Keyboard {
   // Blocks until a key is waiting, `fd` (if not -1) is readable, or `timeoutMs` has passed
   // (-1: no limit). Brings the terminal up to date first. Never spins.
   virtual void WaitForKeyOr(int fd, int timeoutMs) = 0;
+  // When an ESC has arrived whose escape delay still runs (it may yet start a key's sequence),
+  // waits until the delay tells which key it is; otherwise returns at once. A keyboard without
+  // an escape delay has nothing to wait for.
+  virtual void WaitOutEscape() {}
 };
 
 }  // namespace tav

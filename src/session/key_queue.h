@@ -22,6 +22,9 @@ class KeyQueue : public Keyboard {
   bool KeyWaiting() override { return !ready_.empty() || keyboard_.KeyWaiting(); }
   std::string ReadKey() override;
   void WaitForKeyOr(int fd, int timeoutMs) override;
+  void WaitOutEscape() override {
+    if (ready_.empty()) keyboard_.WaitOutEscape();
+  }
 
   // Keeps a key that was read but is not for the reader now; it stays out of sight until
   // ReleaseKept.

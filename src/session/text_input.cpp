@@ -18,7 +18,12 @@ void NextZone(TextScreen& screen) {
   screen.Print(std::string(next - col, ' '));
 }
 
-std::string LineInput(Session& s, std::string_view prompt) {
+namespace {
+
+constexpr unsigned char kEscape = 27;
+
+// Reads the line; nothing when `cancellable` and a lone ESC came.
+std::optional<std::string> ReadLine(Session& s, std::string_view prompt, bool cancellable) {
   TextScreen& screen = s.screen;
   screen.Print(prompt);
   std::string line;
@@ -28,6 +33,10 @@ std::string LineInput(Session& s, std::string_view prompt) {
     if (key.size() != 1) continue;  // extended keys have no meaning in a typed line
     const auto c = static_cast<unsigned char>(key[0]);
     if (c == 13) break;
+    if (c == kEscape && cancellable) {
+      screen.NewLine();
+      return std::nullopt;
+    }
     if (c == 8) {
       if (line.empty()) continue;
       line.pop_back();
@@ -46,6 +55,37 @@ std::string LineInput(Session& s, std::string_view prompt) {
   }
   screen.NewLine();
   return line;
+}
+
+}  // namespace
+
+std::string LineInput(Session& s, std::string_view prompt) {
+  return *ReadLine(s, prompt, false);
+}
+
+std::optional<std::string> DialogInput(Session& s, std::string_view prompt) {
+  return ReadLine(s, prompt, true);
+}
+
+void ShowCancelled(Session& s, std::string_view text) {
+  s.keyText.clear();
+  s.screen.SetColour(3, 0);
+  s.screen.Print(text);
+  s.screen.NewLine();
+  s.screen.SetColour(7, 0);
+  Keyboard& keyboard = s.io.keyboard;
+  keyboard.WaitOutEscape();
+  while (keyboard.KeyWaiting()) {
+    std::string key = keyboard.ReadKey();
+    if (key == std::string(1, static_cast<char>(kEscape))) {
+      keyboard.WaitOutEscape();
+      continue;
+    }
+    // The first other key is the loop's, and so is every key after it.
+    s.keys.Keep(std::move(key));
+    s.keys.ReleaseKept();
+    break;
+  }
 }
 
 }  // namespace tav

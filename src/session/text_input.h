@@ -1,6 +1,7 @@
 // Print zones and line input in the text window.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,17 @@ void NextZone(TextScreen& screen);
 // Prints the prompt at the cursor in the current colour and reads one line with echo; Enter ends
 // it and moves the cursor to column 1 of the next row; Backspace takes back the last character.
 // Returns the line as typed.
+// ESC has no meaning here (the port question, the fatal error screen).
 std::string LineInput(Session& s, std::string_view prompt);
+
+// LineInput at a prompt of a command dialog, which a lone ESC cancels: then the cursor goes to
+// column 1 of the next row, what was typed stays on the screen, and there is no line.
+std::optional<std::string> DialogInput(Session& s, std::string_view prompt);
+
+// The end of a cancelled dialog, at the start of a row: `text` on a line of its own in colour 3
+// (colour 7 after it); keyText emptied, so that nothing is sent; and the ESC keys that are
+// already waiting dropped (an ESC whose escape delay is still running is waited for), so that
+// an ESC pressed twice does not also quit the session.
+void ShowCancelled(Session& s, std::string_view text = "Cancelled");
 
 }  // namespace tav

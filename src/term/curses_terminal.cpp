@@ -377,6 +377,16 @@ std::string CursesTerminal::ReadKey() {
   }
 }
 
+void CursesTerminal::WaitOutEscape() {
+  Pump();
+  // Each poll ends by the escape delay at the latest; a byte that comes meanwhile may finish
+  // the sequence or start another, which waits its own delay.
+  while (EscapeWaitMs() >= 0) {
+    PollOnce(-1, EscapeWaitMs());
+    Pump();
+  }
+}
+
 void CursesTerminal::WaitForKeyOr(int fd, int timeoutMs) {
   Present();
   const double deadline = Seconds() + timeoutMs / 1000.0;

@@ -52,6 +52,7 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   bool KeyWaiting() override;
   std::string ReadKey() override;
   void WaitForKeyOr(int fd, int timeoutMs) override;
+  void WaitOutEscape() override;
 
   // Turns the pixel screen into bytes for the terminal (images or character pictures) for a
   // terminal of the given size. Called when pixels are shown and again after a size change.

@@ -250,7 +250,7 @@ TEST(CommandLineE2E, ListPortsListsOnlyCharacterDevicesWithTheirNamesEscaped) {
 }
 
 TEST(CommandLineE2E, LocalEchoOffShowsTheBoardsEchoOnly) {
-  Simulator sim({"--no-pacing"});
+  Simulator sim({"--echo", "--no-pacing"});
   Terminal t(Tavterm({"--local-echo=off", sim.Link()}));
   ASSERT_TRUE(t.WaitForText("TAV ready. Responded 'H' with [")) << t.ScreenText();
   EXPECT_EQ(t.ForegroundRow(1).substr(62, 4), "7777");  // "Locl" drawn off

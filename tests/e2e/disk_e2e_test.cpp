@@ -1,6 +1,6 @@
 // The disk commands against tavsim, with real files in a directory of the test's own: Ctrl-R
 // into a file, Ctrl-T out of one and back, ESC in the middle of a receive, the session log,
-// and the Ctrl-F listing.
+// the Ctrl-F listing, and a name as it cuts it typed back at Ctrl-T.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,7 +49,7 @@ TEST(DiskE2E, ReceiveWritesTheBoardsMemoryIntoTheFile) {
 // The board answers 1000 of the 4096 bytes and stops: the transfer waits, showing how far it
 // got, until ESC gives it up; the file keeps what came.
 TEST(DiskE2E, EscapeGivesUpAReceiveAndKeepsWhatArrived) {
-  SessionRig r({"--no-pacing", "--short", "1000"});
+  SessionRig r({"--echo", "--no-pacing", "--short", "1000"});
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   r.Receive("mem.bin", "2048", "4096");
@@ -108,7 +108,7 @@ TEST(DiskE2E, TransmitThenReceiveGivesTheFileBack) {
 // echo of typed text and a dump, but neither the typed keys, nor a block the table view took
 // for itself, nor what came after Ctrl-C.
 TEST(DiskE2E, SessionLogHoldsTheBoardsOutputWhileOpen) {
-  SessionRig r({"--no-pacing"});
+  SessionRig r({"--echo", "--no-pacing"});
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
 
@@ -200,6 +200,33 @@ TEST_P(Listing, ShowsTheFilesOfTheDirectory) {
   // Nothing went to the board: no echo follows.
   t.Pump(200);
   EXPECT_EQ(t.RowText(prompt + 5), Blank(80)) << t.ScreenText();
+}
+
+// A long name as Ctrl-F shows it, typed back at Ctrl-T in other case: the file it stands for goes
+// to the board, and comes back with Ctrl-R.
+TEST(DiskE2E, ANameAsTheListingCutsItIsTheFileAtTransmit) {
+  SessionRig r({"--no-pacing"});
+  Terminal& t = r.t;
+  std::string data;
+  for (int i = 0; i < 700; ++i) data.push_back(static_cast<char>((11 * i + 5) & 0xFF));
+  WriteFileBytes(r.Path("firmware-update.bin"), data);
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+
+  t.Send("\x06");
+  r.Answer("Filespec: ", "*.bin");
+  ASSERT_TRUE(t.WaitForText("Bytes free")) << t.ScreenText();
+  const int prompt = RowStartingWith(t, "Filespec: ");
+  ASSERT_GT(prompt, 0) << t.ScreenText();
+  EXPECT_EQ(t.RowText(prompt + 2), PaddedRow("firmwar~.bin"));
+
+  t.Send("\x14");
+  r.Answer("Name of file to read from: ", "FIRMWAR~.BIN");
+  r.Answer("Enter TAV load start address in decimal: ", "30000");
+  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); }, 10000)) << t.ScreenText();
+  r.Receive("back.bin", "30000", "700");
+  ASSERT_TRUE(t.WaitUntil([&] { return SessionIdle(t); }, 10000)) << t.ScreenText();
+  EXPECT_TRUE(r.File("back.bin") == data) << r.File("back.bin").size() << " bytes came back";
+  EXPECT_FALSE(fs::exists(r.Path("FIRMWAR~.BIN")));
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskE2E, Listing, testing::Values(false, true),

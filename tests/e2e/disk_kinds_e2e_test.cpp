@@ -52,7 +52,7 @@ class FileKinds : public testing::TestWithParam<KindCase> {};
 
 TEST_P(FileKinds, EachDialogTakesOrRefusesTheFileAndTheSessionGoesOn) {
   const KindCase& c = GetParam();
-  SessionRig r({"--no-pacing"});
+  SessionRig r({"--echo", "--no-pacing"});
   Terminal& t = r.t;
   MakeFiles(r);
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(DiskE2E, FileKinds, testing::Values(
 // A raw log holding end-of-file marks, one of them its last byte, reopened: the old bytes stay as
 // they were and the new ones follow them, each time it is opened again.
 TEST(DiskE2E, ARawLogIsAppendedToWhateverItEndsIn) {
-  SessionRig r({"--no-pacing"});
+  SessionRig r({"--echo", "--no-pacing"});
   Terminal& t = r.t;
   std::string old;
   for (int i = 0; i < 600; ++i) old.push_back(static_cast<char>(i % 7 == 0 ? 0x1A : i & 0xFF));

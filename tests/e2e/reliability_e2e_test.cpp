@@ -137,7 +137,7 @@ class DiskFull : public testing::Test {
     ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   }
 
-  SessionRig r{{"--no-pacing"}};
+  SessionRig r{{"--echo", "--no-pacing"}};
   Terminal& t = r.t;
 };
 
@@ -288,7 +288,7 @@ bool XmtLit(const Terminal& t) {
 // key the rest of the file goes nowhere and the transmit ends, row 25 tells that the line is down,
 // and once tavsim is back the session works.
 TEST(ReliabilityE2E, BoardVanishingMidTransmitIsReportedOnceAndTheSessionGoesOn) {
-  SessionRig r({"--no-pacing", "--banner", "board up\\r\\n"});
+  SessionRig r({"--echo", "--no-pacing", "--banner", "board up\\r\\n"});
   Terminal& t = r.t;
   constexpr int kSize = 4 << 20;
   WriteFileBytes(r.Path("big.bin"), std::string(kSize, '\x5a'));
@@ -401,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(ReliabilityE2E, EndingSignal,
 // The port is locked while the first program has it: a second one gets the fatal screen for
 // code 68, and the first goes on.
 TEST(ReliabilityE2E, SecondProgramOnTheSamePortGetsTheFatalScreen) {
-  Simulator sim({"--no-pacing"});
+  Simulator sim({"--echo", "--no-pacing"});
   Terminal first(TavtermOn(sim.Link()));
   ASSERT_TRUE(OpenSession(first)) << first.ScreenText();
 
@@ -433,8 +433,8 @@ std::set<char32_t> ReceivedGlyphs() {
 // status line and help box stand, every cell of the terminal area holds a glyph in 7 on 0, and
 // what is typed afterwards comes back.
 TEST(ReliabilityE2E, RandomBytesFromTheBoardLeaveTheScreenSane) {
-  Simulator sim(
-      {"--no-pacing", "--banner", "RND:", "--banner-delay-ms", "2000", "--random-bytes", "4096"});
+  Simulator sim({"--echo", "--no-pacing", "--banner", "RND:", "--banner-delay-ms", "2000",
+                 "--random-bytes", "4096"});
   Terminal t(TavtermOn(sim.Link()));
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   ASSERT_EQ(t.RowText(9), CentredRow("TAV ready. Responded 'H' with [TAV-BIOS 2.0 ready♪◙]"));

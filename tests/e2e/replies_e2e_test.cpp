@@ -46,7 +46,7 @@ std::string LogOf(SessionRig& r, const std::string& name, size_t size) {
 // Typed text and what the board says to it wait at the port when Ctrl-S comes (all in one burst
 // of keys): both reach the screen and the log whole, and the system block's fields are right.
 TEST(RepliesE2E, OutputWaitingAtAQueryKeyIsBoardOutputAndTheFieldsAreRight) {
-  SessionRig r({"--no-pacing"});
+  SessionRig r({"--echo", "--no-pacing"});
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   r.OpenLog("s.log");
@@ -64,7 +64,7 @@ TEST(RepliesE2E, OutputWaitingAtAQueryKeyIsBoardOutputAndTheFieldsAreRight) {
 // The echo of typed keys waits while the Ctrl-D dialog holds the loop: it is shown and logged,
 // and the tables hold the block from the typed address.
 TEST(RepliesE2E, EchoWaitingThroughTheBlockDialogIsBoardOutput) {
-  SessionRig r({"--no-pacing"});
+  SessionRig r({"--echo", "--no-pacing"});
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   r.OpenLog("d.log");
@@ -176,7 +176,7 @@ class TypedAddress : public testing::TestWithParam<AddressCase> {};
 
 TEST_P(TypedAddress, IsRefusedOnlyBeyondSinglePrecision) {
   const AddressCase& c = GetParam();
-  SessionRig r({"--no-pacing"});
+  SessionRig r({"--echo", "--no-pacing"});
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   r.OpenLog("a.log");
@@ -226,7 +226,7 @@ TEST(RepliesE2E, AnUploadLongerThanAskedForFillsTheFileToTheCountAndTheRestIsLog
 // A file cut short while it is sent: the board still gets the count the command announced, made
 // up with zeros, so it leaves its download and the keys typed afterwards reach the terminal.
 TEST(RepliesE2E, AFileTruncatedWhileItIsSentIsMadeUpAndTheBoardListensAgain) {
-  SessionRig r({"--no-pacing"});
+  SessionRig r({"--echo", "--no-pacing"});
   Terminal& t = r.t;
   constexpr int kSize = 1 << 20;
   WriteFileBytes(r.Path("big.bin"), std::string(kSize, '\x5a'));

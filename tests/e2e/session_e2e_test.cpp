@@ -67,7 +67,7 @@ TEST(SessionE2E, IdleStatusLineColours) {
 }
 
 TEST(SessionE2E, BackspaceTogglesTheHelpBoxAndClearsTheTerminalArea) {
-  Simulator sim({"--no-pacing"});
+  Simulator sim({"--echo", "--no-pacing"});
   Terminal t(TavtermOn(sim.Link()));
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   t.Send("ab");
@@ -109,7 +109,7 @@ class TypedKeys : public testing::TestWithParam<TypedCase> {};
 
 TEST_P(TypedKeys, EchoLocallyThenFromTheBoard) {
   const TypedCase& c = GetParam();
-  Simulator sim({"--no-pacing"});
+  Simulator sim({"--echo", "--no-pacing"});
   Terminal t(TavtermOn(sim.Link()));
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   for (const std::string& keys : c.keys) {
@@ -269,7 +269,7 @@ TEST(SessionE2E, MissingDeviceEndsOnTheFatalScreen) {
 // The board goes away mid-session (tavsim ends) and comes back on the same link: one bar, one
 // key to acknowledge it, then the port finds the new line by itself.
 TEST(SessionE2E, BoardStoppedAndStartedAgainMidSession) {
-  Simulator sim({"--no-pacing", "--banner", "board up\\r\\n"});
+  Simulator sim({"--echo", "--no-pacing", "--banner", "board up\\r\\n"});
   Terminal t(TavtermOn(sim.Link()));
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   t.Send("a");

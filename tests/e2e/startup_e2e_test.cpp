@@ -158,7 +158,7 @@ class SplitEscape : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitEscape, IsTheArrowKey) {
   const SplitCase& c = GetParam();
-  Simulator sim({"--no-pacing"});
+  Simulator sim({"--echo", "--no-pacing"});
   Program p = TavtermOn(sim.Link());
   if (c.escDelay) p.env.push_back({"ESCDELAY", c.escDelay});
   Terminal t(p);

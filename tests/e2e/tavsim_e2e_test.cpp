@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,11 +233,31 @@ TEST(Tavsim, ExtendedCommandsReplyText) {
 }
 
 TEST(Tavsim, EchoesWhatIsNoCommand) {
-  Sim sim;
+  Sim sim({"--echo"});
   sim.Open();
   EXPECT_EQ(sim.Ask("abc\r", 5), "abc\r\n");
   // "U" then a letter is no command: both come back, and "H" is still read afresh.
   EXPECT_EQ(sim.Ask("UxU-5H", 5 + kBanner.size()), "UxU-5" + kBanner);
+}
+
+// Without --echo typed text is not sent back, as on the board; commands are answered as ever,
+// and with --record every byte received is in the file, in order.
+TEST(Tavsim, NoEchoWithoutTheOptionAndTheRecordHoldsWhatCame) {
+  const std::string record = std::filesystem::temp_directory_path() /
+                             ("tavsim-record-" + std::to_string(::getpid()) + ".bin");
+  {
+    Sim sim({"--record", record});
+    sim.Open();
+    EXPECT_EQ(sim.Ask("abc\rUxH", kBanner.size()), kBanner);
+    EXPECT_EQ(sim.Quiet(300), "");
+    sim.Send(std::string("\x00\xff\x1b", 3));
+    EXPECT_EQ(sim.Quiet(300), "");
+  }
+  std::ifstream in(record, std::ios::binary);
+  const std::string recorded((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  EXPECT_EQ(recorded, std::string("abc\rUxH\x00\xff\x1b", 10));
+  std::filesystem::remove(record);
 }
 
 TEST(Tavsim, SilentNeverAnswers) {
@@ -246,7 +268,7 @@ TEST(Tavsim, SilentNeverAnswers) {
 }
 
 TEST(Tavsim, ShortCutsEveryReply) {
-  Sim sim({"--short", "5"});
+  Sim sim({"--echo", "--short", "5"});
   sim.Open();
   EXPECT_EQ(sim.Ask("U4096,512.Hxy", 12), SineThenRamp().substr(0, 5) + "TAV-B" + "xy");
 }

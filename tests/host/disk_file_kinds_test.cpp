@@ -155,5 +155,64 @@ TEST_F(DiskFileKinds, ReadingFindsTheOneNameThatDiffersOnlyInCase) {
   EXPECT_TRUE(Exists("sub/MEM.BIN"));
 }
 
+// A name the directory listing shows cut ("firmwar~.bin") stands, when read, for the one file it
+// cut, regardless of case; with several the note names them; an uncut "~" name is taken as it
+// is, and writing never guesses.
+TEST_F(DiskFileKinds, ReadingFindsTheOneFileTheListingShowsCutToTheName) {
+  fs::create_directory("sub");
+  WriteFile("firmware-update.bin", "fw");
+  WriteFile("sub/averylongname.text", "long");
+  WriteFile("notes.markdown", "n1");
+  WriteFile("notes-old.markdown", "n2");
+  WriteFile("abc~.txt", "tilde");  // short enough never to be cut: found as itself only
+  WriteFile("abcdefgh.txt", "whole");
+
+  struct Case {
+    std::string typed;
+    int code;
+    std::string bytes;
+    std::vector<std::string> notes;
+  };
+  const std::vector<Case> cases = {
+      {"firmwar~.bin", 0, "fw", {}},
+      {"FIRMWAR~.BIN", 0, "fw", {}},
+      {"sub/averylo~.te~", 0, "long", {}},
+      {"notes~.ma~", kFileNotFound, "", {}},  // "notes" is not cut; the extension is
+      {"notes.ma~", 0, "n1", {}},
+      {"notes-o~.ma~", 0, "n2", {}},
+      {"abc~.txt", 0, "tilde", {}},
+      {"abcdefg~.txt", kFileNotFound, "", {}},  // eight characters are shown whole
+      {"firmwar~.bi~", kFileNotFound, "", {}},
+  };
+  for (const Case& c : cases) {
+    sink.codes.clear();
+    sink.notes.clear();
+    files.OpenForReading(kSourceChannel, c.typed);
+    EXPECT_EQ(sink.codes, c.code ? std::vector<int>{c.code} : std::vector<int>{}) << c.typed;
+    EXPECT_EQ(sink.notes, c.notes) << c.typed;
+    EXPECT_EQ(files.IsOpen(kSourceChannel), c.code == 0) << c.typed;
+    if (files.IsOpen(kSourceChannel)) {
+      EXPECT_EQ(files.Read(kSourceChannel, 10), c.bytes) << c.typed;
+    }
+    files.Close(kSourceChannel);
+  }
+
+  // Two files cut to one name: neither is taken, and the note names both.
+  WriteFile("firmware-backup.bin", "old");
+  sink.codes.clear();
+  files.OpenForReading(kSourceChannel, "Firmwar~.bin");
+  EXPECT_EQ(sink.codes, std::vector<int>{kFileNotFound});
+  EXPECT_EQ(sink.notes,
+            std::vector<std::string>{
+                "Names listed as Firmwar~.bin: firmware-backup.bin firmware-update.bin"});
+  EXPECT_FALSE(files.IsOpen(kSourceChannel));
+
+  files.OpenForWriting(kTargetChannel, "firmwar~.bin");
+  files.Write(kTargetChannel, "w");
+  files.CloseAll();
+  EXPECT_EQ(ReadFile("firmware-update.bin"), "fw");
+  EXPECT_EQ(ReadFile("firmwar~.bin"), "w");
+}
+
 }  // namespace
 }  // namespace tav

@@ -131,7 +131,9 @@ TEST(NetworkPort, ServersThatAnswerTheSettingsAsTheyPlease) {
       EXPECT_NE(line.port.OpenFailure().find(c.says), std::string::npos)
           << c.what << ": " << line.port.OpenFailure();
     }
-    if (!c.board.empty()) EXPECT_EQ(line.Received(c.board.size()), c.board) << c.what;
+    if (!c.board.empty()) {
+      EXPECT_EQ(line.Received(c.board.size()), c.board) << c.what;
+    }
     if (c.opens) {
       line.server.SendData("ok");
       EXPECT_EQ(line.Received(2), "ok") << c.what;

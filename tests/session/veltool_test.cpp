@@ -94,6 +94,41 @@ TEST(LineInput, EchoesInCurrentColourAndEndsOnEnter) {
   EXPECT_EQ(t.Col(), 1);
 }
 
+// ESC ends a dialog's prompt with what was typed left on the screen; the port question and the
+// fatal screen's line take no notice of it.
+TEST(DialogInput, EscapeCancelsAndLineInputIgnoresIt) {
+  test::Rig rig;
+  TextScreen& t = rig.s.screen;
+  rig.keyboard.Type("12\x1b");
+  EXPECT_EQ(DialogInput(rig.s, "Start: "), std::nullopt);
+  EXPECT_EQ(t.RowText(1).substr(0, 10), "Start: 12 ");
+  EXPECT_EQ(t.Row(), 2);
+  EXPECT_EQ(t.Col(), 1);
+  rig.keyboard.Type("4096\r");
+  EXPECT_EQ(DialogInput(rig.s, "Start: "), "4096");
+  rig.keyboard.Type(
+      "1\x1b"
+      "2\r");
+  EXPECT_EQ(LineInput(rig.s, "? "), "12");
+}
+
+// The line after a cancelled prompt, in colour 3; keyText emptied; ESC keys waiting are dropped
+// up to the first other key, which stays for the loop with every key after it.
+TEST(ShowCancelled, DropsTheWaitingEscapesAndKeepsTheNextKey) {
+  test::Rig rig;
+  TextScreen& t = rig.s.screen;
+  rig.s.keyText = "\x12";
+  rig.keyboard.Type("\x1b\x1bz\x1b");
+  ShowCancelled(rig.s);
+  EXPECT_EQ(t.RowText(1).substr(0, 10), "Cancelled ");
+  EXPECT_EQ(t.RowAttributes(1), "1-9:3/0 10-80:7/0");
+  EXPECT_EQ(t.Row(), 2);
+  EXPECT_EQ(rig.s.keyText, "");
+  EXPECT_EQ(rig.s.io.keyboard.ReadKey(), "z");
+  EXPECT_EQ(rig.s.io.keyboard.ReadKey(), "\x1b");
+  EXPECT_FALSE(rig.s.io.keyboard.KeyWaiting());
+}
+
 TEST(NextZone, MovesToTheNextFourteenColumnZone) {
   TextScreen t;
   NextZone(t);
