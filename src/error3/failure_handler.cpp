@@ -89,6 +89,7 @@ const char* HandledFailureMessage(int code) {
 
 void AcknowledgeFailure(Session& s, std::string_view message, std::string_view note) {
   TextScreen& screen = s.screen;
+  s.io.display.ShowView(nullptr, "");  // a scrolled-back view gives way to the bars
   screen.NewLine();
   const int row = screen.Row();
   // Room for the two bars (and the note); near the bottom of the window this scrolls its contents
