@@ -105,7 +105,7 @@ def run(tavterm, tavsim, graph=None, history=False, show_maps=False):
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("build", nargs="?", default="./build", help="build dir with tavterm, tavsim")
-    ap.add_argument("--scenarios", default="session,graph-symbols,graph-pixels",
+    ap.add_argument("--scenarios", default="session,graph-symbols,graph-pixels,history",
                     help="comma-separated: " + ", ".join(SCENARIOS))
     ap.add_argument("--samples", type=int, default=3, help="runs per scenario (the largest wins)")
     ap.add_argument("--maps", action="store_true", help="resident KiB per mapping, largest first")
