@@ -92,28 +92,28 @@ TEST(HistoryE2E, TheWheelShowsTheOlderLinesInTheirColoursAndEscReturns) {
 }
 
 TEST(HistoryE2E, OutputDuringTheViewGoesToTheLogAndShowsWhenAKeyReturns) {
-  SessionRig r({});  // paced: the second dump takes about 3.3 s
+  SessionRig r({});  // paced: the second dump's 40 lines take about 3 s
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   r.OpenLog("board.log");
-  const std::vector<std::string> first = DumpLines(0, 320);
-  r.Dump("0", "320");
+  const std::vector<std::string> first = DumpLines(0, 48);
+  r.Dump("0", "48");
   ASSERT_TRUE(t.WaitUntil([&] { return RowHolding(t, first.back()) > 0; }, 10000))
       << t.ScreenText();
-  const std::string second = DumpText(4096, BoardMemoryAtStart().substr(4096, 3200));
-  r.Dump("4096", "3200");
+  const std::string second = DumpText(4096, BoardMemoryAtStart().substr(4096, 640));
+  r.Dump("4096", "640");
   t.Send(kWheelUp);
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25).starts_with("history: "); }))
       << t.ScreenText();
   const std::vector<std::string> view = Rows(t, 9, 24);
-  EXPECT_LT(r.File("board.log").size(), second.size()) << "the dump was over before the view";
+  EXPECT_FALSE(r.File("board.log").ends_with(second)) << "the dump was over before the view";
   ASSERT_TRUE(t.WaitUntil([&] { return r.File("board.log").ends_with(second); }, 15000));
   t.Settle(300);
   EXPECT_EQ(Rows(t, 9, 24), view) << "the view moved under the output";
   EXPECT_TRUE(t.RowText(25).starts_with("history: "));
 
   t.Send("\r");  // any key returns (Enter then starts a new line, as always)
-  const std::vector<std::string> lines = DumpLines(4096, 3200);
+  const std::vector<std::string> lines = DumpLines(4096, 640);
   ASSERT_TRUE(t.WaitUntil([&] { return RowHolding(t, lines.back()) > 0; })) << t.ScreenText();
   EXPECT_EQ(t.RowText(25), Blank(80));
 }
