@@ -100,8 +100,9 @@ CursesTerminal::CursesTerminal(const TextScreen& model, bool mouse) : model_(&mo
 
   // Asked at once, before anything is drawn; given back in one place.
   std::string ask;
-  const char* kmous = tigetstr(const_cast<char*>("kmous"));
-  if (mouse && kmous != nullptr && kmous != reinterpret_cast<char*>(-1)) {
+  // Every terminal that places the cursor ignores a private mode it does not know, and some
+  // that know this one (foot, alacritty) do not say so in terminfo: it is always asked for.
+  if (mouse) {
     ask += kMouseOn;
     giveBack_ += kMouseOff;
   }
