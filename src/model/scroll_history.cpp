@@ -22,10 +22,21 @@ bool BlankOnBlack(const Cell& c) {
 void ScrollHistory::Add(const Cell* cells) {
   int n = kCols;
   while (n > 0 && BlankOnBlack(cells[n - 1])) --n;
-  int runs = n > 0 ? 1 : 0;
-  for (int i = 1; i < n; ++i) runs += cells[i].attr != cells[i - 1].attr;
-  const bool perCell = 2 * runs > n;
-  const size_t size = 2 + static_cast<size_t>(n) + (perCell ? n : 2 * runs);
+  // One pass: the glyphs, and the attribute runs as (length, attribute) pairs.
+  uint8_t glyphs[kCols], runs[2 * kCols];
+  int pairs = 0;
+  for (int i = 0; i < n; ++i) {
+    glyphs[i] = cells[i].ch;
+    if (pairs > 0 && runs[2 * pairs - 1] == cells[i].attr) {
+      ++runs[2 * pairs - 2];
+    } else {
+      runs[2 * pairs] = 1;
+      runs[2 * pairs + 1] = cells[i].attr;
+      ++pairs;
+    }
+  }
+  const bool perCell = 2 * pairs > n;
+  const size_t size = 2 + static_cast<size_t>(n) + (perCell ? n : 2 * pairs);
 
   if (lines_.size() >= kLines) DropOldest();
   if (used_ + size > kBlockBytes) {
@@ -35,19 +46,14 @@ void ScrollHistory::Add(const Cell* cells) {
   const Ref ref{firstBlock_ + blocks_.size() - 1, static_cast<uint32_t>(used_)};
   uint8_t* out = BytesAt(ref);
   *out++ = static_cast<uint8_t>(n);
-  for (int i = 0; i < n; ++i) *out++ = cells[i].ch;
+  std::memcpy(out, glyphs, static_cast<size_t>(n));
+  out += n;
   if (perCell) {
     *out++ = kPerCell;
     for (int i = 0; i < n; ++i) *out++ = cells[i].attr;
   } else {
-    *out++ = static_cast<uint8_t>(runs);
-    for (int i = 0; i < n;) {
-      int j = i + 1;
-      while (j < n && cells[j].attr == cells[i].attr) ++j;
-      *out++ = static_cast<uint8_t>(j - i);
-      *out++ = cells[i].attr;
-      i = j;
-    }
+    *out++ = static_cast<uint8_t>(pairs);
+    std::memcpy(out, runs, static_cast<size_t>(2 * pairs));
   }
   used_ += size;
   lines_.push_back(ref);
