@@ -166,6 +166,28 @@ TEST(HistoryView, EscOnlyReturnsAndAnotherKeyIsHandledAsUsual) {
   EXPECT_EQ(t.rig.display.view, nullptr);
 }
 
+TEST(HistoryView, WithoutTheHelpBoxTheAreaIsRows2To24AndTheClearedLinesAreKept) {
+  Started t(10);
+  t.Run();
+  Session& s = t.rig.s;
+  std::string key;
+  ToggleHelpBox(s, key);  // hidden: lines 1-10 are wiped, into the history
+  ASSERT_EQ(s.screen.HistoryArea(), 2);
+  ASSERT_EQ(s.history.Size(), 10u);
+  for (int i = 1; i <= 30; ++i) {
+    s.screen.Print("new " + std::to_string(i));
+    s.screen.NewLine();
+  }
+  // 23 rows: new 9 to new 30 and the cursor's row live, new 1 to new 8 scrolled off.
+  TextScreen view;
+  ASSERT_EQ(ComposeHistoryView(s, 1000, view), 18u);
+  EXPECT_EQ(view.RowText(1), s.screen.RowText(1));  // the status line
+  EXPECT_EQ(Trim(view.RowText(2)), "line 1");
+  EXPECT_EQ(Trim(view.RowText(11)), "line 10");
+  EXPECT_EQ(Trim(view.RowText(12)), "new 1");
+  EXPECT_EQ(Trim(view.RowText(24)), "new 13");
+}
+
 TEST(HistoryView, NothingToScrollBackToShowsNoView) {
   Started t(3);
   t.rig.keyboard.Press(std::string(kWheelUpKey));
