@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Peak resident memory (VmHWM) of a tavterm session against tavsim: received text, the word
-list, a Ctrl-D table of both halves, and optionally the graph view. Standard library only."""
+list, a Ctrl-D table of both halves, and optionally the graph view, or a full history of the
+terminal area (three Ctrl-V dumps of 65535 bytes: 12288 lines through the area, of which the
+last 10,000 are kept, then browsed with the wheel). Standard library only."""
 
 import argparse
 import os
@@ -10,12 +12,15 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bench_pty import tavterm_session  # noqa: E402
 
-# What a session does, by name; "graph-*" add the Ctrl-G view in symbols or in real pixels.
+# What a session does, by name; "graph-*" add the Ctrl-G view in symbols or in real pixels,
+# "history" fills the history.
 SCENARIOS = {
-    "session": None,
-    "graph-symbols": "symbols",
-    "graph-pixels": "pixels",
+    "session": {},
+    "graph-symbols": {"graph": "symbols"},
+    "graph-pixels": {"graph": "pixels"},
+    "history": {"history": True},
 }
+WHEEL_UP = b"\x1b[<64;40;12M"
 
 
 def proc_status(pid):
@@ -65,7 +70,7 @@ def step(term, keys, pattern, what, timeout=10):
         raise RuntimeError(f"{what}: not shown; screen ends with: {term.tail_text()}")
 
 
-def run(tavterm, tavsim, graph, show_maps):
+def run(tavterm, tavsim, graph=None, history=False, show_maps=False):
     env = {"TAVTERM_GRAPHICS": graph} if graph else {}
     with tavterm_session(tavterm, tavsim, ["--no-pacing", "--echo"], env) as term:
         # Received text: typed lines come back as the board's echo, then the word list.
@@ -82,6 +87,14 @@ def run(tavterm, tavsim, graph, show_maps):
             # (or the symbols, where libchafa cannot be loaded).
             step(term, b"4096\r", r"High:" if graph == "symbols" else r"\x1b\\|High:", "graph")
             step(term, b"x", None, "back from the graph")
+        if history:
+            for _ in range(3):
+                step(term, b"\x16", r"Dump start address:", "Ctrl-V")
+                step(term, b"0\r", r"Number of bytes:", "Ctrl-V count")
+                step(term, b"65535\r", None, "dump")
+            step(term, WHEEL_UP * 3, r"history: 9 lines up", "wheel")
+            step(term, b"\x1b[5;2~" * 700, r"10\d{3} lines up", "to the top", timeout=30)
+            step(term, b"\x1b", None, "back to the live area")
         status = proc_status(term.pid)
         top = mappings(term.pid) if show_maps else []
         term.write(b"\x1b")
@@ -92,7 +105,7 @@ def run(tavterm, tavsim, graph, show_maps):
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("build", nargs="?", default="./build", help="build dir with tavterm, tavsim")
-    ap.add_argument("--scenarios", default="session,graph-symbols,graph-pixels",
+    ap.add_argument("--scenarios", default="session,graph-symbols,graph-pixels,history",
                     help="comma-separated: " + ", ".join(SCENARIOS))
     ap.add_argument("--samples", type=int, default=3, help="runs per scenario (the largest wins)")
     ap.add_argument("--maps", action="store_true", help="resident KiB per mapping, largest first")
@@ -105,7 +118,8 @@ def main():
     for name in args.scenarios.split(","):
         if name not in SCENARIOS:
             sys.exit(f"session_memory: unknown scenario {name}")
-        runs = [run(tavterm, tavsim, SCENARIOS[name], args.maps) for _ in range(args.samples)]
+        runs = [run(tavterm, tavsim, show_maps=args.maps, **SCENARIOS[name])
+                for _ in range(args.samples)]
         status, top = max(runs, key=lambda r: r[0]["VmHWM"])
         print(f"session_memory: {name:14} peak RSS (VmHWM) {status['VmHWM']:6d} KiB "
               f"({status['VmHWM'] / 1024:.2f} MiB), RSS at the end {status['VmRSS']:6d} KiB")

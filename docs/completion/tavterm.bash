@@ -13,11 +13,12 @@ _tavterm() {
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD - 1]}
   # bash splits "--local-echo=o" at the '=' (COMP_WORDBREAKS): the value is a word of its own.
-  if [[ $cur == = && $prev == --local-echo ]]; then
+  if [[ $cur == = && ($prev == --local-echo || $prev == --mouse) ]]; then
     COMPREPLY=(on off)
     return
   fi
-  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --local-echo ]]; then
+  if [[ $prev == = && (${COMP_WORDS[COMP_CWORD - 2]} == --local-echo ||
+    ${COMP_WORDS[COMP_CWORD - 2]} == --mouse) ]]; then
     COMPREPLY=($(compgen -W "on off" -- "$cur"))
     return
   fi
@@ -28,13 +29,13 @@ _tavterm() {
       ;;
   esac
   case $cur in
-    --local-echo=*)
-      COMPREPLY=($(compgen -W "on off" -- "${cur#--local-echo=}"))
+    --local-echo=* | --mouse=*)
+      COMPREPLY=($(compgen -W "on off" -- "${cur#*=}"))
       return
       ;;
     -*)
       COMPREPLY=($(compgen -W "-p --port -l --list-ports --local-echo=on --local-echo=off
-        -h --help --version" -- "$cur"))
+        --mouse=on --mouse=off -h --help --version" -- "$cur"))
       return
       ;;
   esac

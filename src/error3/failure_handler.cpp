@@ -5,6 +5,7 @@
 #include <string>
 
 #include "error3/error_catalogue.h"
+#include "ports/keyboard.h"
 #include "session/session.h"
 #include "session/veltool.h"
 
@@ -89,6 +90,7 @@ const char* HandledFailureMessage(int code) {
 
 void AcknowledgeFailure(Session& s, std::string_view message, std::string_view note) {
   TextScreen& screen = s.screen;
+  s.io.display.ShowView(nullptr, "");  // a scrolled-back view gives way to the bars
   screen.NewLine();
   const int row = screen.Row();
   // Room for the two bars (and the note); near the bottom of the window this scrolls its contents
@@ -107,8 +109,10 @@ void AcknowledgeFailure(Session& s, std::string_view message, std::string_view n
     screen.Print(FittedNote(note));
   }
   screen.Locate(row, 1);
-  // The key only ends the acknowledgement: it is neither a command nor sent to the board.
-  s.io.keyboard.ReadKey();
+  // The key only ends the acknowledgement: it is neither a command nor sent to the board. A turn
+  // of the mouse wheel is no key.
+  while (IsScrollKey(s.io.keyboard.ReadKey())) {
+  }
   screen.SetColour(7, 0);
   screen.Clear();
 }

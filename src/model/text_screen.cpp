@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model/cp437.h"
+#include "model/scroll_history.h"
 
 namespace tav {
 
@@ -29,7 +30,24 @@ void TextScreen::Locate(int row, int col) {
   cursor_.col = std::clamp(col, 1, kCols);
 }
 
+// Rows first to last of the terminal area go into the history, up to the last that is not blank.
+void TextScreen::KeepRows(int first, int last) {
+  if (history_ == nullptr || areaTop_ <= 0) return;
+  first = std::max(first, areaTop_);
+  last = std::min(last, kRows - 1);
+  const auto blank = [](const Cell& c) { return c.ch == ' ' && (c.attr >> 4) == 0; };
+  while (last >= first) {
+    const Cell* row = &cells_[(last - 1) * kCols];
+    if (!std::all_of(row, row + kCols, blank)) break;
+    --last;
+  }
+  for (int r = first; r <= last; ++r) history_->Add(&cells_[(r - 1) * kCols]);
+}
+
 void TextScreen::ScrollUp() {
+  if (history_ != nullptr && areaTop_ > 0 && top_ >= areaTop_ && top_ < kRows) {
+    history_->Add(&cells_[(top_ - 1) * kCols]);
+  }
   auto first = cells_.begin() + (top_ - 1) * kCols;
   auto last = cells_.begin() + bottom_ * kCols;
   std::copy(first + kCols, last, first);
@@ -60,6 +78,7 @@ void TextScreen::NewLine() {
 }
 
 void TextScreen::Clear() {
+  KeepRows(top_, bottom_);
   for (int r = top_; r <= bottom_; ++r) {
     std::fill_n(cells_.begin() + (r - 1) * kCols, kCols, Cell{' ', attr_});
   }
@@ -69,6 +88,7 @@ void TextScreen::Clear() {
 }
 
 void TextScreen::Reset() {
+  KeepRows(1, kRows);
   attr_ = 0x07;
   cells_.fill(Cell{' ', 0x07});
   top_ = 1;

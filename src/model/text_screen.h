@@ -12,6 +12,8 @@
 
 namespace tav {
 
+class ScrollHistory;
+
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 0x07;  // background << 4 | foreground, colours in CGA order
@@ -68,18 +70,28 @@ class TextScreen {
   // All 25 rows as text, one per line.
   std::string Dump() const;
 
+  // The terminal area's history: rows from `areaTop` to 24 that leave the screen, the window's
+  // top row scrolled off or the rows a clear wipes (up to the last that holds more than blanks on
+  // black), go into `history`. areaTop 0 (the start) keeps nothing.
+  void SetHistory(ScrollHistory* history) { history_ = history; }
+  void SetHistoryArea(int areaTop) { areaTop_ = areaTop; }
+  int HistoryArea() const { return areaTop_; }
+
   // Bumped on every change; the renderer uses it to skip work when nothing changed.
   uint64_t Generation() const { return generation_; }
 
  private:
   void ScrollUp();
   void AdvanceRow();
+  void KeepRows(int first, int last);
 
   std::array<Cell, kRows * kCols> cells_;
   uint8_t attr_ = 0x07;
   int top_ = 1, bottom_ = kRows;
   TextCursor cursor_;
   uint64_t generation_ = 0;
+  ScrollHistory* history_ = nullptr;
+  int areaTop_ = 0;
 };
 
 }  // namespace tav

@@ -3,8 +3,21 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tav {
+
+// The keys that scroll the terminal area through its history: the mouse wheel (one notch) and
+// Shift-PgUp / Shift-PgDn (a page). They are the program's own, no PC key sends them, and they
+// never go to the board.
+inline constexpr std::string_view kWheelUpKey{"\0\xF0", 2};
+inline constexpr std::string_view kWheelDownKey{"\0\xF1", 2};
+inline constexpr std::string_view kPageBackKey{"\0\xF2", 2};
+inline constexpr std::string_view kPageForwardKey{"\0\xF3", 2};
+inline bool IsScrollKey(std::string_view key) {
+  return key == kWheelUpKey || key == kWheelDownKey || key == kPageBackKey ||
+         key == kPageForwardKey;
+}
 
 class Keyboard {
  public:

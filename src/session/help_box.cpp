@@ -37,6 +37,7 @@ void ToggleHelpBox(Session& s, std::string& keyText) {
   } else {
     t.SetWindow(2, 24);
   }
+  t.SetHistoryArea(t.WindowTop());  // from now on the terminal area's lines are kept
   t.SetColour(7, 0);
 }
 

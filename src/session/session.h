@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "model/pixel_screen.h"
+#include "model/scroll_history.h"
 #include "model/text_screen.h"
 #include "ports/clock.h"
 #include "ports/display.h"
@@ -49,12 +50,15 @@ struct Platform {
 
 struct Session {
   // Every key is read through `keys`, so that a transfer can keep keys for the loop.
-  explicit Session(Platform p) : keys(p.keyboard), io{p.display, keys, p.port, p.files, p.clock} {}
+  explicit Session(Platform p) : keys(p.keyboard), io{p.display, keys, p.port, p.files, p.clock} {
+    screen.SetHistory(&history);
+  }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   KeyQueue keys;
   Platform io;
+  ScrollHistory history;  // the lines that left the terminal area, fed by `screen`
   TextScreen screen;
   PixelScreen pixels;               // the graphics screen of the graph view
   FailureSink* failures = nullptr;  // the failure handler, installed first at start-up

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "ports/keyboard.h"
 #include "session/number_text.h"
 #include "session/session.h"
 
@@ -52,7 +53,10 @@ std::string UpperCase(std::string_view text) {
 }
 
 std::string WaitKey(Session& s) {
-  return UpperCase(s.io.keyboard.ReadKey());
+  // A turn of the mouse wheel is no key: a table or a graph does not end under it.
+  std::string key = s.io.keyboard.ReadKey();
+  while (IsScrollKey(key)) key = s.io.keyboard.ReadKey();
+  return UpperCase(key);
 }
 
 int LibraryVersion() {

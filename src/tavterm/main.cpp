@@ -16,6 +16,7 @@
 #include "host/real_clock.h"
 #include "line/device_port.h"
 #include "line/port_list.h"
+#include "line/posix_serial_port.h"
 #include "ports/failure.h"
 #include "ports/files.h"
 #include "ports/serial_port.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
         tav::DetectPixelCapability(STDIN_FILENO, STDOUT_FILENO, &answeredCell);
     const tav::PixelView pixelView(pixelsHere, STDOUT_FILENO, nullptr, answeredCell);
     const tav::TextScreen blank;
-    tav::CursesTerminal terminal(blank);
+    tav::CursesTerminal terminal(blank, options.mouse);
     port.SetNoteDisplay(&terminal);
     terminal.pixelRenderer = [&pixelView](const tav::PixelScreen& p, int rows, int cols) {
       return pixelView.Render(p, rows, cols);
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
     port.SetPauseEvents(&terminal);
     files.SetFailureSink(&failures);
     try {
-      status = tav::RunTavterm(s, {options.device, options.localEcho});
+      status = tav::RunTavterm(s, {options.device, options.localEcho,
+                                   [](int n) { return tav::PosixSerialPort::DevicePath(n); }});
     } catch (const tav::ProgramEnd& end) {
       status = end.status;
       report = end.report;

@@ -58,6 +58,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
       } else {
         o.error = "--local-echo takes on or off, not '" + value + "'";
       }
+    } else if (ValueAfter(a, "--mouse", value) || a == "--mouse") {
+      if (a == "--mouse" && i + 1 < args.size()) value = args[++i];
+      if (value == "on") {
+        o.mouse = true;
+      } else if (value == "off") {
+        o.mouse = false;
+      } else {
+        o.error = "--mouse takes on or off, not '" + value + "'";
+      }
     } else if (ValueAfter(a, "--dev-dir", value)) {
       o.devDir = value;
     } else if (ValueAfter(a, "--sys-dir", value)) {
@@ -84,6 +93,9 @@ std::string UsageText() {
          "  -l, --list-ports         list the serial devices and COM1-COM4, open none, and exit\n"
          "      --local-echo=on|off  show typed keys in the terminal (default on); off for a\n"
          "                           board that echoes what it receives\n"
+         "      --mouse=on|off       ask the terminal for the mouse wheel, which scrolls the\n"
+         "                           history (default on; Shift+drag selects text); off\n"
+         "                           leaves the terminal's own mouse alone\n"
          "  -h, --help               this text\n"
          "      --version            the version\n"
          "\n"

@@ -10,6 +10,7 @@ namespace tav {
 struct Options {
   std::string device;  // from DEVICE or --port; empty: ask for COM1-COM4
   bool localEcho = true;
+  bool mouse = true;  // the wheel's reports asked of the terminal
   bool listPorts = false;
   bool help = false;
   bool version = false;

@@ -51,6 +51,17 @@ void CheckMonitor(Session& s) {
   t.NewLine();
 }
 
+std::string WindowTitle(const StartChoices& choices, int portNumber) {
+  if (!choices.device.empty()) return "tavterm: " + choices.device;
+  std::string title = "tavterm: COM" + std::to_string(portNumber);
+  if (choices.comDevice) {
+    if (const std::string device = choices.comDevice(portNumber); !device.empty()) {
+      title += " (" + device + ")";
+    }
+  }
+  return title;
+}
+
 namespace {
 
 int RunSession(Session& s, const StartChoices& choices) {
@@ -83,6 +94,7 @@ int RunSession(Session& s, const StartChoices& choices) {
     s.portNumber = 1;  // the named device takes COM1's place
   }
 
+  s.io.display.SetTitle(WindowTitle(choices, s.portNumber));  // its controls escaped there
   t.Print("Opened COM");
   if (choices.device.empty()) {
     s.io.port.Open(s.portNumber);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tav {
@@ -13,7 +14,13 @@ struct Session;
 struct StartChoices {
   std::string device;  // opened as COM1 without the port question; empty: ask
   bool localEcho = true;
+  // What COMn stands for (for the window's title); unset: the title names COMn alone.
+  std::function<std::string(int)> comDevice = nullptr;
 };
+
+// The window's title for the chosen board: "tavterm: DEVICE" as typed, or "tavterm: COMn
+// (what it stands for)".
+std::string WindowTitle(const StartChoices& choices, int portNumber);
 
 // The whole run after the failure handler is installed; returns 0 after a regular quit. Running
 // out of memory anywhere in it is failure 7 (out of memory), whose fatal screen ends the program.

@@ -3,9 +3,11 @@
 
 #include <string>
 
+#include "ports/keyboard.h"
 #include "session/board_output.h"
 #include "session/session.h"
 #include "tavterm/command_keys.h"
+#include "tavterm/history_view.h"
 
 namespace tav {
 namespace {
@@ -46,6 +48,11 @@ int IdleWakeMs(Session& s) {
 
 void KeyStep(Session& s) {
   s.keyText = s.io.keyboard.ReadKey();
+  if (IsScrollKey(s.keyText)) {
+    // Never for the board: the history view, and the key that ends it is handled as usual.
+    s.keyText = BrowseHistory(s, s.keyText);
+    if (s.keyText.empty()) return;
+  }
   if (const CommandKey* k = FindCommandKey(s.keyText)) {
     if (s.noteClearAt != 0) ClearTransferNote(s);
     // The key's monitor commands wait for a quiet line and tell which key they belong to.

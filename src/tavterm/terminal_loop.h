@@ -11,7 +11,8 @@ struct Session;
 // Runs until a quit key or a fatal failure unwinds it. Keys have priority over received data;
 // every waiting byte is taken in one pass; with nothing to do it blocks, it never spins.
 void TerminalLoop(Session& s);
-// One typed key: its command if it has one (a command key first takes a finished transfer's
+// One typed key: a scroll key runs the history view first (the key that ends it goes on here),
+// then its command if it has one (a command key first takes a finished transfer's
 // note off row 25), then (unless the command emptied keyText) the key to
 // the board and its echo in 3 on 0.
 void KeyStep(Session& s);

@@ -39,12 +39,19 @@ std::string RenderPixels(const ChafaLibrary* chafa, const PixelScreen& p, PixelC
   // The bottom row stays free: a picture reaching it would scroll the terminal when the cursor
   // moves on after it.
   const int usableRows = termRows > 1 ? termRows - 1 : 1;
-  const PictureSize size =
-      FitPicture(p.Width(), p.Height(), termCols * cellWidth, usableRows * cellHeight);
+  const int availableWidth = termCols * cellWidth, availableHeight = usableRows * cellHeight;
+  const PictureSize fitted = FitPicture(p.Width(), p.Height(), availableWidth, availableHeight);
+  // Centred along the side with room to spare: whole cells by the cursor, the rest as a black
+  // margin in the picture itself.
+  const PicturePlace place =
+      CentrePicture(fitted, availableWidth, availableHeight, cellWidth, cellHeight);
+  const PictureSize size{fitted.width + place.padX, fitted.height + place.padY};
   const int w = size.width, h = size.height;
-  const std::vector<uint8_t> scaled = ScalePicture(p, size);
+  const std::vector<uint8_t> scaled =
+      PadPicture(ScalePicture(p, fitted), fitted, place.padX, place.padY);
 
-  std::string out = "\x1b[0;40m\x1b[2J\x1b[1;1H";
+  std::string out = "\x1b[0;40m\x1b[2J\x1b[" + std::to_string(place.row + 1) + ";" +
+                    std::to_string(place.col + 1) + "H";
   if (how == PixelCapability::kSixel) {
     // Our own encoder: its colour registers are the standard colours themselves, and the picture
     // goes out pixel for pixel, where chafa would fit it to whole cells and six-pixel bands.

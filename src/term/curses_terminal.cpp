@@ -28,6 +28,7 @@
 #include "term/glyph_fallback.h"
 #include "term/signal_pipe.h"
 #include "term/small_notice.h"
+#include "term/window_title.h"
 
 namespace tav {
 namespace {
@@ -82,7 +83,7 @@ void WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-CursesTerminal::CursesTerminal(const TextScreen& model) : model_(&model) {
+CursesTerminal::CursesTerminal(const TextScreen& model, bool mouse) : model_(&model) {
   haveSaved_ = tcgetattr(STDIN_FILENO, &saved_) == 0;
   signal_pipe::Install();  // before ncurses, which then leaves these signals alone
   const char* codeset = nl_langinfo(CODESET);
@@ -109,7 +110,25 @@ CursesTerminal::CursesTerminal(const TextScreen& model) : model_(&model) {
   active_ = true;
   gActive = this;
   InstallSafetyNet();
-  if (haveSaved_) signal_pipe::SetTerminalToRestore(STDIN_FILENO, saved_, ResetBytes());
+
+  // Asked at once, before anything is drawn; given back in one place.
+  std::string ask;
+  // Every terminal that places the cursor ignores a private mode it does not know, and some
+  // that know this one (foot, alacritty) do not say so in terminfo: it is always asked for.
+  if (mouse) {
+    ask += kMouseOn;
+    giveBack_ += kMouseOff;
+  }
+  titleStack_ =
+      KeepsTitleStack(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("VTE_VERSION"));
+  if (titleStack_) {
+    ask += kSaveTitle;
+    giveBack_ += kRestoreTitle;
+  }
+  WriteAll(STDOUT_FILENO, ask);
+  if (haveSaved_) {
+    signal_pipe::SetTerminalToRestore(STDIN_FILENO, saved_, ResetBytes() + giveBack_);
+  }
 
   raw();
   noecho();
@@ -139,6 +158,7 @@ void CursesTerminal::Restore() {
   active_ = false;
   if (gActive == this) gActive = nullptr;
   endwin();
+  WriteAll(STDOUT_FILENO, giveBack_);
   if (haveSaved_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
   delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
@@ -220,7 +240,7 @@ void CursesTerminal::Present() {
     if (!noticeShown_) DrawNotice();
     return;
   }
-  if (shadowValid_ && model_->Generation() == drawnGeneration_ && ShownNote() == drawnNote_) {
+  if (shadowValid_ && Shown().Generation() == drawnGeneration_ && ShownNote() == drawnNote_) {
     // No cell changed, but the cursor may have moved (a new line, Locate): it follows the model.
     PlaceCursor();
     return;
@@ -230,8 +250,8 @@ void CursesTerminal::Present() {
 
 void CursesTerminal::PlaceCursor() {
   const int visible = rows_ >= TextScreen::kRows ? TextScreen::kRows : 24;
-  const int row = model_->Row() < visible ? model_->Row() : visible;
-  const int col = model_->Col() < TextScreen::kCols ? model_->Col() : TextScreen::kCols;
+  const int row = Shown().Row() < visible ? Shown().Row() : visible;
+  const int col = Shown().Col() < TextScreen::kCols ? Shown().Col() : TextScreen::kCols;
   if (row == drawnCursorRow_ && col == drawnCursorCol_) return;
   drawnCursorRow_ = row, drawnCursorCol_ = col;
   move(row - 1, col - 1);
@@ -260,7 +280,7 @@ void CursesTerminal::DrawText() {
   const int noteRow = note.empty() ? 0 : visible;
   for (int r = 1; r <= visible; ++r) {
     for (int c = 1; c <= TextScreen::kCols; ++c) {
-      Cell cell = model_->At(r, c);
+      Cell cell = Shown().At(r, c);
       if (r == noteRow) {
         const size_t i = static_cast<size_t>(c - 1);
         cell = {static_cast<uint8_t>(i < note.size() ? note[i] : ' '), kNoteAttr};
@@ -272,7 +292,7 @@ void CursesTerminal::DrawText() {
     }
   }
   shadowValid_ = true;
-  drawnGeneration_ = model_->Generation();
+  drawnGeneration_ = Shown().Generation();
   drawnNote_ = note;
   drawnCursorRow_ = 0;  // placed and sent out with the cells
   PlaceCursor();
@@ -321,6 +341,21 @@ void CursesTerminal::SetNote(const std::string& text) {
 
 void CursesTerminal::SetLineNote(const std::string& text) {
   lineNote_ = text.substr(0, 80);
+}
+
+void CursesTerminal::ShowView(const TextScreen* view, const std::string& note) {
+  if (view != view_) {
+    drawnGeneration_ = ~uint64_t{0};  // the cells are compared with what is drawn, not redrawn
+    if (active_ && !pixels_) curs_set(view != nullptr ? 0 : 1);
+  }
+  view_ = view;
+  viewNote_ = view != nullptr ? note.substr(0, 80) : std::string();
+}
+
+void CursesTerminal::SetTitle(const std::string& title) {
+  if (!active_ || !titleStack_) return;
+  refresh();  // what ncurses holds goes out first
+  WriteAll(STDOUT_FILENO, TitleBytes(title));
 }
 
 int CursesTerminal::EscapeWaitMs() const {

@@ -22,7 +22,10 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
  public:
   // Takes over the terminal on standard input and output; throws ProgramEnd when ncurses cannot
   // drive it. The caller has asked CheckTerminal first (before anything went to the terminal).
-  explicit CursesTerminal(const TextScreen& model);
+  // With `mouse`, the terminal is asked for SGR mouse reports (the wheel scrolls the history);
+  // on terminals that keep a title stack the user's title is saved. Both are given back by
+  // Restore, and by the last resort of an ending signal.
+  explicit CursesTerminal(const TextScreen& model, bool mouse = true);
   ~CursesTerminal() override;
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -47,6 +50,9 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   void Beep() override;
   void SetNote(const std::string& text) override;
   void SetLineNote(const std::string& text) override;
+  void ShowView(const TextScreen* view, const std::string& note) override;
+  bool ViewShown() const override { return view_ != nullptr; }
+  void SetTitle(const std::string& title) override;
 
   // Keyboard.
   bool KeyWaiting() override;
@@ -80,7 +86,15 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   bool PollOnce(int fd, int timeoutMs);
   int EscapeWaitMs() const;
 
+  // The text screen drawn: a view over the session's while there is one.
+  const TextScreen& Shown() const { return view_ != nullptr ? *view_ : *model_; }
+
   const TextScreen* model_;
+  const TextScreen* view_ = nullptr;
+  std::string viewNote_;
+  bool titleStack_ = false;
+  // What Restore writes after ncurses has left: the mouse's reports off, the user's title back.
+  std::string giveBack_;
   void* screen_ = nullptr;  // ncurses SCREEN
   bool active_ = false;
   termios saved_{};
@@ -99,7 +113,9 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   int drawnCursorRow_ = 0, drawnCursorCol_ = 0;
   std::string note_, lineNote_, drawnNote_;
   // The note row 25 shows: the transfer's, else the line's.
-  const std::string& ShownNote() const { return note_.empty() ? lineNote_ : note_; }
+  const std::string& ShownNote() const {
+    return view_ != nullptr ? viewNote_ : note_.empty() ? lineNote_ : note_;
+  }
 
   const PixelScreen* pixels_ = nullptr;
   bool pixelsDirty_ = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/cp437.h"
+#include "ports/keyboard.h"
 
 namespace tav {
 namespace {
@@ -112,6 +113,42 @@ char KeypadChar(char final) {
   return i == std::string_view::npos ? 0 : kTo[i];
 }
 
+// The wheel in a mouse report's button number (modifier bits 4, 8, 16 aside): up 64, down 65.
+std::string WheelKey(int button) {
+  switch (button & ~(4 | 8 | 16)) {
+    case 64:
+      return std::string(kWheelUpKey);
+    case 65:
+      return std::string(kWheelDownKey);
+    default:
+      return "";  // clicks, releases, moves: not ours
+  }
+}
+
+// A mouse report at the start of `in` ("ESC [ <" SGR, or "ESC [ M" and three bytes): the bytes it
+// takes (0: not complete yet), with the wheel's key in `key`; every other report is dropped.
+// Returns npos when `in` is no mouse report.
+size_t DecodeMouse(std::string_view in, std::string& key) {
+  if (in.size() < 3) return in.size() < 2 || in[1] == '[' ? 0 : std::string_view::npos;
+  if (in[1] != '[') return std::string_view::npos;
+  if (in[2] == 'M') {
+    if (in.size() < 6) return 0;
+    key = WheelKey(static_cast<unsigned char>(in[3]) - 32);
+    return 6;
+  }
+  if (in[2] != '<') return std::string_view::npos;
+  int button = 0;
+  size_t i = 3;
+  while (i < in.size() && in[i] >= '0' && in[i] <= '9') {
+    if (button < 10000) button = button * 10 + (in[i] - '0');
+    ++i;
+  }
+  while (i < in.size() && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';')) ++i;
+  if (i >= in.size()) return 0;
+  if (in[i] == 'M') key = WheelKey(button);  // 'm' is a release
+  return in[i] == 'M' || in[i] == 'm' ? i + 1 : i;
+}
+
 }  // namespace
 
 int EscapeDelayMs(const char* escDelay) {
@@ -165,7 +202,7 @@ size_t KeyDecoder::DecodeOne(std::string_view in, std::string& key) const {
   const auto c = static_cast<unsigned char>(in[0]);
   if (c == kEsc) return DecodeEscape(in, key);
   if (c == 0x7F || c == 0x08) {
-    key = "\x08";  // both backspace conventions are the PC's Backspace
+    key.assign(1, '\x08');  // both backspace conventions are the PC's Backspace
   } else if (c == 0) {
     key = Ext(3);  // Ctrl-@ (Ctrl-Space) is the PC's extended key 3
   } else if (c < 0x80) {
@@ -227,6 +264,7 @@ size_t KeyDecoder::DecodeEscape(std::string_view in, std::string& key) const {
     return i + 1;
   }
   if (second == '[') {
+    if (const size_t used = DecodeMouse(in, key); used != std::string_view::npos) return used;
     // Linux console function keys: ESC [ [ A to ESC [ [ E are F1-F5.
     if (in.size() >= 3 && in[2] == '[') {
       if (in.size() < 4) return 0;
@@ -258,6 +296,12 @@ size_t KeyDecoder::DecodeEscape(std::string_view in, std::string& key) const {
     if (final < 0x40 || final > 0x7E) return i;  // broken sequence: drop it, keep the byte
     if (privateMarker) return i + 1;
     int scan = 0;
+    if (final == '~' && params.size() == 2 && params[1] == 2 &&
+        (params[0] == 5 || params[0] == 6)) {
+      // Shift-PgUp / Shift-PgDn page through the terminal area's history.
+      key = std::string(params[0] == 5 ? kPageBackKey : kPageForwardKey);
+      return i + 1;
+    }
     if (final == '~') {
       scan = TildeKey(params[0]);
     } else if (params[0] <= 1) {

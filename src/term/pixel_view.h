@@ -46,12 +46,12 @@ struct SymbolCell {
 // rows x 80): braille dots where no text was printed, every dot lit when any pixel under it is
 // not black, each cell in the most frequent colour of its lit pixels; text rows as their text.
 std::vector<std::vector<SymbolCell>> BuildSymbolPicture(const PixelScreen& p, int rows, int cols);
-// The bytes that draw the character picture from the top left corner of the terminal.
+// The bytes that draw the character picture centred in the terminal.
 std::string RenderSymbols(const PixelScreen& p, int termRows, int termCols);
 // The bytes that draw the screen as an image as large as fits above the terminal's bottom row
-// (see ScalePicture), or an empty text for a kitty picture when `chafa` is null (this build has
-// none, or libchafa cannot be loaded). Sixel is encoded here and needs no chafa. A cell size of
-// 0 is taken as 8 x 16.
+// (see ScalePicture), centred along the side with room to spare, or an empty text for a kitty
+// picture when `chafa` is null (this build has none, or libchafa cannot be loaded). Sixel is
+// encoded here and needs no chafa. A cell size of 0 is taken as 8 x 16.
 std::string RenderPixels(const ChafaLibrary* chafa, const PixelScreen& p, PixelCapability how,
                          int termRows, int termCols, int cellWidth, int cellHeight);
 

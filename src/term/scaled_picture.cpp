@@ -71,6 +71,27 @@ PictureSize FitPicture(int width, int height, int availableWidth, int availableH
   return {std::max(1, static_cast<int>(byHeight / height)), availableHeight};
 }
 
+PicturePlace CentrePicture(PictureSize size, int availableWidth, int availableHeight, int cellWidth,
+                           int cellHeight) {
+  cellWidth = std::max(1, cellWidth);
+  cellHeight = std::max(1, cellHeight);
+  const int x = std::max(0, availableWidth - size.width) / 2;
+  const int y = std::max(0, availableHeight - size.height) / 2;
+  return {y / cellHeight, x / cellWidth, x % cellWidth, y % cellHeight};
+}
+
+std::vector<uint8_t> PadPicture(const std::vector<uint8_t>& picture, PictureSize size, int padX,
+                                int padY) {
+  if (padX == 0 && padY == 0) return picture;
+  const int w = size.width + padX;
+  std::vector<uint8_t> out(static_cast<size_t>(w) * (size.height + padY), 0);
+  for (int y = 0; y < size.height; ++y) {
+    std::copy_n(picture.begin() + static_cast<ptrdiff_t>(y) * size.width, size.width,
+                out.begin() + static_cast<ptrdiff_t>(y + padY) * w + padX);
+  }
+  return out;
+}
+
 int ColourRank(int colour) {
   switch (colour) {
     case 14:

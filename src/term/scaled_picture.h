@@ -20,6 +20,20 @@ struct PictureSize {
 // pixels (at least 1 x 1), at any scale.
 PictureSize FitPicture(int width, int height, int availableWidth, int availableHeight);
 
+// Where a picture of `size` stands when centred in the available pixels: the terminal cell of its
+// top left corner (0-based) and the black margin inside that cell, so that the side with room to
+// spare has half of it on either hand.
+struct PicturePlace {
+  int row = 0, col = 0;    // cells from the top left corner
+  int padX = 0, padY = 0;  // pixels of margin inside that cell
+  bool operator==(const PicturePlace&) const = default;
+};
+PicturePlace CentrePicture(PictureSize size, int availableWidth, int availableHeight, int cellWidth,
+                           int cellHeight);
+// The picture with `padX` black columns on its left and `padY` black rows above it.
+std::vector<uint8_t> PadPicture(const std::vector<uint8_t>& picture, PictureSize size, int padX,
+                                int padY);
+
 // How much an output pixel's colour counts when several screen pixels fall on it: the data line
 // (14) above text (15) above frames and grid (7) above any other colour above black.
 int ColourRank(int colour);

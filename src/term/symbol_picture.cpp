@@ -1,5 +1,6 @@
 // The character picture of the pixel screen: braille dots that keep every one-pixel line, the
 // colours of the lines, and the screen's text rows as text.
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -103,9 +104,14 @@ std::vector<std::vector<SymbolCell>> BuildSymbolPicture(const PixelScreen& p, in
 
 std::string RenderSymbols(const PixelScreen& p, int termRows, int termCols) {
   const auto picture = BuildSymbolPicture(p, termRows, termCols);
+  // Centred where the window is larger than the picture; its text rows move with it.
+  const int rows = static_cast<int>(picture.size());
+  const int cols = rows > 0 ? static_cast<int>(picture[0].size()) : 0;
+  const int top = std::max(0, termRows - rows) / 2 + 1;
+  const std::string left = std::to_string(std::max(0, termCols - cols) / 2 + 1);
   std::string out = "\x1b[0;40m\x1b[2J";
-  for (size_t r = 0; r < picture.size(); ++r) {
-    out += "\x1b[" + std::to_string(r + 1) + ";1H";
+  for (int r = 0; r < rows; ++r) {
+    out += "\x1b[" + std::to_string(top + r) + ";" + left + "H";
     int fg = -1, bg = -1;
     for (const SymbolCell& cell : picture[r]) {
       if (cell.foreground != fg || cell.background != bg) {

@@ -1,12 +1,14 @@
 #!/bin/sh
 # graph_screenshot.sh CASE: runs tavterm against tavsim in a real terminal under Xvfb, opens the
 # graph view with Ctrl-G, takes screenshots and checks them with graph_screenshot_check.py (the
-# picture fills the terminal, lines in their colours, nothing blended, digits legible). Skips
-# (exit 77) when the terminal, Xvfb, ImageMagick or the programs are missing. The cases:
+# picture fills the terminal and stands in its middle along the side with room to spare, lines
+# in their colours, nothing blended, digits legible where the picture puts them). Skips (exit 77)
+# when the terminal, Xvfb, ImageMagick or the programs are missing. The cases:
 #
 #   xterm-80x24   xterm -ti vt340 (sixel) at its default font, 80 x 24
 #   xterm-80x25   the same at 80 x 25
 #   xterm-14pt    xterm -ti vt340 with Monospace at 14 pt, 80 x 24
+#   xterm-200     xterm at 80 x 24, then widened to 200 columns: drawn again, centred across
 #   kitty-80x25   kitty (the kitty protocol through chafa) at 80 x 25, then the window resized:
 #                 the picture is drawn again at the new size
 #
@@ -108,7 +110,7 @@ PY
 feed="python3 $work/feed.py $work $TAVTERM_BIN"
 export TAVTERM_COM1="$TAVSIM_PTY"
 case $case in
-  xterm-80x24) set -- -geometry 80x24 ;;
+  xterm-80x24 | xterm-200) set -- -geometry 80x24 ;;
   xterm-80x25) set -- -geometry 80x25 ;;
   xterm-14pt) set -- -geometry 80x24 -fa Monospace -fs 14 ;;
 esac
@@ -161,10 +163,16 @@ check_until_it_passes() {
 }
 
 check_until_it_passes "$case"
-if [ "$terminal" = kitty ]; then
-  # A larger window: tavterm hears of it and draws the picture again to fit.
+hints= size=
+case $case in
+  kitty-*) size="1000 640" ;;                  # a larger window, in pixels
+  xterm-200) hints=--usehints size="200 24" ;; # 200 columns, in cells
+esac
+if [ -n "$size" ]; then
+  # tavterm hears of it and draws the picture again to fit, centred.
   before=$(cat "$work/size")
-  xdotool windowsize "$(cat "$work/window")" 1000 640
+  # shellcheck disable=SC2086
+  xdotool windowsize $hints "$(cat "$work/window")" $size
   started=$(date +%s)
   while [ "$(cat "$work/size")" = "$before" ] && [ $(($(date +%s) - started)) -lt "$WAIT" ]; do
     sleep 0.2

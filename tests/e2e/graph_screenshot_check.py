@@ -4,9 +4,10 @@
   graph_screenshot_check.py SHOT.ppm COLS ROWS [--exact]
 
 The terminal's own background is blue, so the text area (which tavterm paints black) is the
-area that is not blue. Passes when the picture stands in the top left corner of the text area,
-fills at least 90% of the usable width or height (the height less the bottom row), whichever
-limits it; frame corners, grid lines and data points stand in their colours; the picture holds
+area that is not blue. Passes when the picture fills at least 90% of the usable width or height
+(the height less the bottom row), whichever limits it, and stands in the middle of the usable
+area along the side with room to spare (within 3 pixels); the statistics text stands where the
+picture says; frame corners, grid lines and data points stand in their colours; the picture holds
 no colour but black, grey, yellow and white (within 12 of each channel; with --exact, those
 four colours only, nothing even slightly off); and the statistics digits have ink at least 7 pixels
 high. Prints what it measured, and FAIL lines for what is wrong.
@@ -87,8 +88,17 @@ def main():
     if abs(scale_y - scale) > 0.02 * scale + 1.0 / 256:
         failures.append("the picture is stretched: %.3f across, %.3f down" % (scale, scale_y))
     origin_x, origin_y = left - 44 * scale, bottom - 328 * scale
-    if abs(origin_x) > 2 or abs(origin_y) > 2:
-        failures.append("the picture starts at (%.1f,%.1f), not in the corner" % (origin_x, origin_y))
+    # Where the fitted picture stands when centred in the usable area.
+    if usable_w * 480 <= usable_h * 640:
+        fit_w, fit_h = usable_w, usable_w * 480 // 640
+    else:
+        fit_w, fit_h = usable_h * 640 // 480, usable_h
+    want_x, want_y = (usable_w - fit_w) // 2, (usable_h - fit_h) // 2
+    print("picture at (%.1f,%.1f) in the text area, centred is (%d,%d)"
+          % (origin_x, origin_y, want_x, want_y))
+    if abs(origin_x - want_x) > 3 or abs(origin_y - want_y) > 3:
+        failures.append("the picture starts at (%.1f,%.1f), not centred at (%d,%d)"
+                        % (origin_x, origin_y, want_x, want_y))
     if usable_w * 480 <= usable_h * 640:
         if pic_w < 0.9 * usable_w:
             failures.append("%d pixels wide of %d usable" % (pic_w, usable_w))
@@ -97,8 +107,10 @@ def main():
     if pic_w > usable_w + 2 or pic_h > usable_h + 2:
         failures.append("larger than the usable %dx%d" % (usable_w, usable_h))
 
+    ox, oy = x0 + round(origin_x), y0 + round(origin_y)
+
     def shot(sx, sy):  # where a pixel of the 640 x 480 screen lands
-        return x0 + int((sx + 0.5) * scale), y0 + int((sy + 0.5) * scale)
+        return ox + int((sx + 0.5) * scale), oy + int((sy + 0.5) * scale)
 
     def around(sx, sy):
         px, py = shot(sx, sy)
@@ -117,15 +129,15 @@ def main():
 
     # Nothing in the picture but the four colours, and nothing blended between them.
     seen = set()
-    for y in range(y0, min(y0 + pic_h, y1 + 1)):
-        for x in range(x0, min(x0 + pic_w, x1 + 1)):
+    for y in range(max(oy, y0), min(oy + pic_h, y1 + 1)):
+        for x in range(max(ox, x0), min(ox + pic_w, x1 + 1)):
             seen.add(at(x, y))
     odd = [c for c in seen if not any(near(c, w) for w in (BLACK, GREY, YELLOW, WHITE))]
     print("%d colours in the picture" % len(seen))
     if odd or (exact and len(seen) > 4):
         failures.append("%d colours in the picture: %s" % (len(seen), sorted(seen)[:8]))
 
-    # The statistics on text row 24 (screen rows 368-383): the first digit of the low half's
+    # The statistics on text row 24, inside the picture wherever it stands (screen rows 368-383): the first digit of the low half's
     # minimum in column 13, the last digit of the high half's maximum in column 72.
     for col in (13, 72):
         ax, ay = shot(8 * (col - 1), 368)

@@ -8,6 +8,7 @@
 
 #include "error3/golden.h"
 #include "fakes/fakes.h"
+#include "ports/keyboard.h"
 
 namespace tav {
 namespace {
@@ -126,6 +127,23 @@ TEST(Acknowledgement, TheKeyIsTakenAndHasNoFurtherEffect) {
   EXPECT_EQ(h.rig.keyboard.keys.front(), "z");
   EXPECT_EQ(h.rig.s.keyText, "\x06");  // the key text of the interrupted command is untouched
   EXPECT_TRUE(h.rig.port.sent.empty());
+}
+
+TEST(Acknowledgement, AScrolledBackViewGivesWayAndTheWheelAcknowledgesNothing) {
+  HandlerRig h;
+  const TextScreen view;
+  h.rig.display.ShowView(&view, "history: 3 lines up; any key returns");
+  h.ackKey.clear();
+  h.rig.keyboard.Press(std::string(kWheelUpKey));
+  h.rig.keyboard.Press("z");
+  h.rig.keyboard.Press("y");
+
+  h.rig.s.Fail(57);
+
+  EXPECT_EQ(h.rig.display.view, nullptr);  // the bars are on the screen the user sees
+  EXPECT_EQ(h.rig.keyboard.reads, 2);      // the wheel, then the key
+  ASSERT_EQ(h.rig.keyboard.keys.size(), 1u);
+  EXPECT_EQ(h.rig.keyboard.keys.front(), "y");
 }
 
 TEST(Acknowledgement, EveryHandledCodeShowsItsMessageAndReturns) {

@@ -64,9 +64,16 @@ class FakeDisplay : public Display {
   void ShowPixels(const PixelScreen* p) override { pixels = p, ++pixelSwitches; }
   void Beep() override { ++beeps; }
   void SetNote(const std::string& text) override { notes.push_back(text); }
+  void ShowView(const TextScreen* v, const std::string& note) override {
+    view = v;
+    if (v != nullptr) viewNotes.push_back(note);
+  }
+  bool ViewShown() const override { return view != nullptr; }
 
   int presents = 0, beeps = 0, pixelSwitches = 0;
   const PixelScreen* pixels = nullptr;
+  const TextScreen* view = nullptr;  // the history view while it is shown
+  std::vector<std::string> viewNotes;
   std::vector<std::string> notes;
 };
 

@@ -1,6 +1,6 @@
 #!/bin/sh
-# The bash completion of tavterm: the options, and the values of --local-echo whether or not
-# bash splits the word at its '='.
+# The bash completion of tavterm: the options, and the values of --local-echo and --mouse whether
+# or not bash splits the word at its '='.
 set -eu
 script=$1
 reply() {
@@ -24,4 +24,9 @@ check "on off" tavterm --local-echo=
 check "off" tavterm --local-echo=of
 check "on off" tavterm --local-echo =
 check "off" tavterm --local-echo = of
+check "--mouse=on --mouse=off" tavterm --mo
+check "on off" tavterm --mouse=
+check "off" tavterm --mouse=of
+check "on off" tavterm --mouse =
+check "off" tavterm --mouse = of
 exit $fail

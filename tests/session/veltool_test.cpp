@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fakes.h"
+#include "ports/keyboard.h"
 #include "session/text_input.h"
 
 namespace tav {
@@ -72,6 +73,14 @@ TEST(DrawTitleBox, InsideAWindowFromRowTwo) {
   EXPECT_EQ(t.RowText(3),
             " │" + std::string(28, ' ') + "4096 - Table Display" + std::string(28, ' ') + "║ ");
   EXPECT_EQ(t.Row(), 5);
+}
+
+TEST(WaitKey, TheWheelAndShiftPagesAreNoKey) {
+  test::Rig rig;
+  rig.keyboard.Press(std::string(kWheelUpKey));
+  rig.keyboard.Press(std::string(kPageBackKey));
+  rig.keyboard.Press("q");
+  EXPECT_EQ(WaitKey(rig.s), "Q");
 }
 
 TEST(WaitKey, ReturnsTheKeyUpperCased) {

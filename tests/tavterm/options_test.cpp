@@ -38,6 +38,14 @@ TEST(Options, EveryFormOfTheCommandLine) {
   }
 }
 
+TEST(Options, MouseIsOnUnlessTurnedOff) {
+  EXPECT_TRUE(ParseOptions({}).mouse);
+  EXPECT_FALSE(ParseOptions({"--mouse=off"}).mouse);
+  EXPECT_FALSE(ParseOptions({"--mouse", "off", "/dev/ttyUSB0"}).mouse);
+  EXPECT_TRUE(ParseOptions({"--mouse=off", "--mouse=on"}).mouse);
+  EXPECT_EQ(ParseOptions({"--mouse", "off", "/dev/ttyUSB0"}).device, "/dev/ttyUSB0");
+}
+
 TEST(Options, WrongCommandLinesSayWhatIsWrong) {
   const struct {
     std::vector<std::string> args;
@@ -50,6 +58,7 @@ TEST(Options, WrongCommandLinesSayWhatIsWrong) {
       {{"--port="}, "--port needs a device"},
       {{"--local-echo=maybe"}, "--local-echo takes on or off, not 'maybe'"},
       {{"--local-echo"}, "--local-echo takes on or off, not ''"},
+      {{"--mouse=wheel"}, "--mouse takes on or off, not 'wheel'"},
       {{"/dev/ttyUSB0", "/dev/ttyUSB1"}, "two devices given: '/dev/ttyUSB0' and '/dev/ttyUSB1'"},
       {{"-p", "/dev/ttyUSB0", "/dev/ttyUSB1"},
        "two devices given: '/dev/ttyUSB0' and '/dev/ttyUSB1'"},
@@ -65,9 +74,10 @@ TEST(Options, HelpNamesEveryOption) {
   EXPECT_TRUE(ParseOptions({"-h"}).help);
   EXPECT_TRUE(ParseOptions({"--version"}).version);
   const std::string text = UsageText();
-  for (const char* option : {"[OPTIONS] [DEVICE]", "-p, --port DEVICE", "-l, --list-ports",
-                             "--local-echo=on|off", "--help", "--version", "TAVTERM_COM1",
-                             "rfc2217://HOST:PORT", "tcp://HOST:PORT", "gensio:STACK"}) {
+  for (const char* option :
+       {"[OPTIONS] [DEVICE]", "-p, --port DEVICE", "-l, --list-ports", "--local-echo=on|off",
+        "--mouse=on|off", "--help", "--version", "TAVTERM_COM1", "rfc2217://HOST:PORT",
+        "tcp://HOST:PORT", "gensio:STACK"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
 }

@@ -254,3 +254,17 @@ TEST(Startup, OutOfMemoryEndsOnTheFatalScreen) {
 
 }  // namespace
 }  // namespace tav
+
+namespace tav {
+namespace {
+
+TEST(WindowTitle, NamesTheDeviceAsTypedOrWhatComNStandsFor) {
+  EXPECT_EQ(WindowTitle({"rfc2217://rack7.lab:4001"}, 1), "tavterm: rfc2217://rack7.lab:4001");
+  StartChoices com;
+  com.comDevice = [](int n) { return "/dev/ttyS" + std::to_string(n - 1); };
+  EXPECT_EQ(WindowTitle(com, 3), "tavterm: COM3 (/dev/ttyS2)");
+  EXPECT_EQ(WindowTitle({}, 2), "tavterm: COM2");
+}
+
+}  // namespace
+}  // namespace tav

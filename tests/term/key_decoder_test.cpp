@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ports/keyboard.h"
+
 namespace tav {
 namespace {
 
@@ -188,6 +190,42 @@ TEST(KeyDecoder, EscapeDelayComesFromEscDelay) {
 TEST(KeyDecoder, Latin1TerminalCharacters) {
   EXPECT_EQ(Decode("\xe4\xdf", false, KeyDecoder::Encoding::kLatin1),
             (std::vector<std::string>{"\x84", "\xe1"}));
+}
+
+}  // namespace
+}  // namespace tav
+
+namespace tav {
+namespace {
+
+TEST(KeyDecoder, WheelAndShiftPagesScrollTheHistoryAndOtherMouseReportsAreDropped) {
+  const std::string up(kWheelUpKey), down(kWheelDownKey);
+  const std::vector<Case> cases = {
+      {"SGR wheel up", "\x1b[<64;10;5M", {up}},
+      {"SGR wheel down", "\x1b[<65;1;1M", {down}},
+      {"SGR wheel up with Shift and Ctrl", "\x1b[<84;3;3M", {up}},
+      {"SGR click and release", "\x1b[<0;12;7M\x1b[<0;12;7m", {}},
+      {"SGR right click, then a letter", "\x1b[<2;1;1Ma", {"a"}},
+      {"X10 wheel up, then a letter", "\x1b[M`!!b", {up, "b"}},
+      {"X10 click", "\x1b[M !!", {}},
+      {"Shift-PgUp", "\x1b[5;2~", {std::string(kPageBackKey)}},
+      {"Shift-PgDn", "\x1b[6;2~", {std::string(kPageForwardKey)}},
+      {"Ctrl-PgUp stays PgUp", "\x1b[5;5~", {Ext(73)}},
+      {"PgUp", "\x1b[5~", {Ext(73)}},
+      {"three notches", "\x1b[<64;1;1M\x1b[<64;1;1M\x1b[<64;1;1M", {up, up, up}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
+  for (const Case& c : cases) {
+    for (const std::string& k : c.keys) EXPECT_EQ(IsScrollKey(k), k.size() == 2 && k != Ext(73));
+  }
+  // A report split over reads is one report.
+  KeyDecoder d;
+  d.Feed("\x1b[<6");
+  d.Feed("4;20;");
+  EXPECT_FALSE(d.HasKey());
+  d.Feed("3M");
+  ASSERT_TRUE(d.HasKey());
+  EXPECT_EQ(d.TakeKey(), up);
 }
 
 }  // namespace

@@ -83,23 +83,32 @@ TEST(SymbolPicture, RenderedBytesDrawRowByRowInTerminalColours) {
   EXPECT_NE(out.find("\x1b[0;93;44mHi"), std::string::npos);
   EXPECT_NE(out.find("\x1b[24;1H"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[25;1H"), std::string::npos);
+  // In a larger window the 80 x 30 picture stands in its middle, the text rows with it.
+  const std::string wide = RenderSymbols(p, 50, 200);
+  EXPECT_NE(wide.find("\x1b[11;61H\x1b[0;93;44mHi"), std::string::npos);
+  EXPECT_NE(wide.find("\x1b[40;61H"), std::string::npos);
+  EXPECT_EQ(wide.find("\x1b[41;"), std::string::npos);
 }
 
 TEST(PixelImage, IntroducersOfSixelAndKitty) {
   PixelScreen p;
   p.Line(0, 0, 639, 479, 14);
 #ifdef TAV_HAVE_CHAFA
+  // 640 x 480 at 1:1 in 640 x 624 pixels: centred down, 72 pixels above it (4 rows and 8 pixels).
   const std::string sixel = RenderPixels(Chafa(), p, PixelCapability::kSixel, 40, 80, 8, 16);
-  const std::string body = sixel.substr(sixel.find("\x1b[1;1H") + 6);
+  const std::string body = sixel.substr(sixel.find("\x1b[5;1H") + 6);
   EXPECT_EQ(body.rfind("\x1bP", 0), 0u) << "DCS";
-  EXPECT_NE(body.find("q\"1;1;640;480"), std::string::npos) << "1:1 in 640 x 624 pixels";
+  EXPECT_NE(body.find("q\"1;1;640;488"), std::string::npos) << "8 pixels of margin on top";
   const std::string kitty = RenderPixels(Chafa(), p, PixelCapability::kKitty, 40, 80, 8, 16);
-  const std::string kbody = kitty.substr(kitty.find("\x1b[1;1H") + 6);
+  const std::string kbody = kitty.substr(kitty.find("\x1b[5;1H") + 6);
   EXPECT_EQ(kbody.rfind("\x1b_G", 0), 0u) << "APC G";
-  EXPECT_NE(kbody.find("s=640,v=480"), std::string::npos);
+  EXPECT_NE(kbody.find("s=640,v=496"), std::string::npos) << "whole cells";
   const std::string big = RenderPixels(Chafa(), p, PixelCapability::kKitty, 60, 128, 10, 20);
-  EXPECT_NE(big.find("s=1280,v=960"), std::string::npos) << "twice the size where it fits";
+  EXPECT_NE(big.find("\x1b[6;1H"), std::string::npos);
+  EXPECT_NE(big.find("s=1280,v=980"), std::string::npos) << "twice the size where it fits";
+  // Reduced to the height: centred across, 72 pixels (8 columns) on its left.
   const std::string kittyAt80x25 = RenderPixels(Chafa(), p, PixelCapability::kKitty, 25, 80, 9, 18);
+  EXPECT_NE(kittyAt80x25.find("\x1b[1;9H"), std::string::npos);
   EXPECT_NE(kittyAt80x25.find("s=576,v=432"), std::string::npos) << "0.9 in 720 x 432";
 #else
   EXPECT_EQ(RenderPixels(Chafa(), p, PixelCapability::kSixel, 40, 100, 8, 16), "");

@@ -33,6 +33,26 @@ TEST(FitPicture, LargestOfTheScreensShapeAtAnyScale) {
         << c.availableWidth << " x " << c.availableHeight;
 }
 
+TEST(CentrePicture, HalfTheRoomToSpareOnEitherSide) {
+  const struct {
+    PictureSize size;
+    int width, height, cellWidth, cellHeight;
+    PicturePlace place;
+  } cases[] = {
+      {{640, 480}, 640, 480, 8, 16, {0, 0, 0, 0}},      // fills it
+      {{490, 368}, 640, 368, 8, 16, {0, 9, 3, 0}},      // 75 pixels left: 9 cells and 3
+      {{640, 480}, 640, 624, 8, 16, {4, 0, 0, 8}},      // 72 pixels above: 4 rows and 8
+      {{1296, 972}, 2000, 972, 10, 20, {0, 35, 2, 0}},  // 352: 35 cells and 2 pixels
+      {{640, 480}, 600, 400, 8, 16, {0, 0, 0, 0}},      // larger than the room: no margin
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CentrePicture(c.size, c.width, c.height, c.cellWidth, c.cellHeight), c.place)
+        << c.size.width << "x" << c.size.height << " in " << c.width << "x" << c.height;
+  }
+  const std::vector<uint8_t> padded = PadPicture({1, 2, 3, 4}, {2, 2}, 1, 1);
+  EXPECT_EQ(padded, (std::vector<uint8_t>{0, 0, 0, 0, 1, 2, 0, 3, 4}));
+}
+
 TEST(ColourRank, DataThenTextThenGridThenOthersThenBlack) {
   EXPECT_GT(ColourRank(14), ColourRank(15));
   EXPECT_GT(ColourRank(15), ColourRank(7));

@@ -102,19 +102,24 @@ TEST(Sixel, TheGraphScreenAtOneToOneWhateverTheCellHeight) {
   p.Line(45, 327, 300, 72, 14);
   p.Line(0, 479, 639, 479, 15);
   // 17-pixel cells: neither the cells nor the bands divide the picture; it is still pixel exact,
-  // and needs no libchafa.
-  const DecodedSixel d = Decode(RenderPixels(nullptr, p, PixelCapability::kSixel, 40, 80, 8, 17));
+  // and needs no libchafa. Centred in the 663 rows: 91 above it, 5 cells and 6 pixels of margin.
+  const std::string bytes = RenderPixels(nullptr, p, PixelCapability::kSixel, 40, 80, 8, 17);
+  EXPECT_NE(bytes.find("\x1b[6;1H\x1bP"), std::string::npos);
+  const DecodedSixel d = Decode(bytes);
   ASSERT_EQ(d.width, 640);
-  ASSERT_EQ(d.height, 480);
+  ASSERT_EQ(d.height, 486);
   for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) ASSERT_EQ(d.At(x, y), p.At(x, y)) << x << "," << y;
-  // Reduced to what fits (640 x 368 above the bottom row), and a one-pixel line survives.
-  const DecodedSixel small =
-      Decode(RenderPixels(nullptr, p, PixelCapability::kSixel, 24, 80, 8, 16));
-  ASSERT_EQ(small.width, 490);
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(d.At(x, y + 6), p.At(x, y)) << x << "," << y;
+  // Reduced to what fits (640 x 368 above the bottom row), and a one-pixel line survives; the
+  // 490 pixels are centred, from column 10 and 3 pixels of black margin on.
+  const std::string smallBytes = RenderPixels(nullptr, p, PixelCapability::kSixel, 24, 80, 8, 16);
+  EXPECT_NE(smallBytes.find("\x1b[1;10H\x1bP"), std::string::npos);
+  const DecodedSixel small = Decode(smallBytes);
+  ASSERT_EQ(small.width, 493);
   ASSERT_EQ(small.height, 368);
-  EXPECT_EQ(small.At(34, 55), 7) << "frame corner";
-  EXPECT_EQ(small.At(100, 367), 15) << "bottom line";
+  EXPECT_EQ(small.At(2, 55), 0) << "margin";
+  EXPECT_EQ(small.At(3 + 34, 55), 7) << "frame corner";
+  EXPECT_EQ(small.At(3 + 100, 367), 15) << "bottom line";
 }
 
 #ifdef TAV_HAVE_CHAFA

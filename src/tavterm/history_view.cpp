@@ -1,0 +1,143 @@
+// The scrolled view of the terminal area and its loop.
+#include "tavterm/history_view.h"
+
+#include <algorithm>
+
+#include "ports/keyboard.h"
+#include "session/board_output.h"
+#include "session/session.h"
+
+namespace tav {
+namespace {
+
+constexpr int kLastAreaRow = TextScreen::kRows - 1;
+constexpr double kRefreshSeconds = 0.04;
+constexpr int kRetryMs = 1000;
+
+bool BlankRow(const TextScreen& t, int row) {
+  for (int c = 1; c <= TextScreen::kCols; ++c) {
+    const Cell& cell = t.At(row, c);
+    if (cell.ch != ' ' || (cell.attr >> 4) != 0) return false;
+  }
+  return true;
+}
+
+// The live area's rows in use: down to the cursor's row or the last row that is not blank.
+int LiveRows(const TextScreen& t, int top) {
+  int last = std::clamp(t.Row(), top - 1, kLastAreaRow);
+  for (int r = kLastAreaRow; r > last; --r) {
+    if (!BlankRow(t, r)) {
+      last = r;
+      break;
+    }
+  }
+  return last - top + 1;
+}
+
+// Where the view stands: `linesUp` from the end of history and live rows together, `total`
+// being Added() + live rows when it was last placed, so that output arriving meanwhile leaves
+// the same lines in view.
+struct Place {
+  size_t linesUp = 0;
+  uint64_t total = 0;
+};
+
+uint64_t Total(const Session& s) {
+  const int top = s.screen.HistoryArea();
+  return s.history.Added() + static_cast<uint64_t>(LiveRows(s.screen, top));
+}
+
+}  // namespace
+
+std::string HistoryNote(size_t linesUp) {
+  return "history: " + std::to_string(linesUp) + (linesUp == 1 ? " line" : " lines") +
+         " up; any key returns";
+}
+
+size_t ComposeHistoryView(const Session& s, size_t linesUp, TextScreen& view) {
+  const TextScreen& live = s.screen;
+  const int top = live.HistoryArea();
+  const int height = kLastAreaRow - top + 1;
+  const size_t kept = s.history.Size();
+  const size_t used = static_cast<size_t>(LiveRows(live, top));
+  const size_t all = kept + used;
+  const size_t most = all > static_cast<size_t>(height) ? all - height : 0;
+  linesUp = std::min(linesUp, most);
+
+  view.Reset();
+  for (int r = 1; r < top; ++r) {
+    for (int c = 1; c <= TextScreen::kCols; ++c) view.Put(r, c, live.At(r, c));
+  }
+  // Line `first` of history and live rows together stands on the area's top row.
+  const size_t end = all - linesUp;
+  const size_t first = end > static_cast<size_t>(height) ? end - height : 0;
+  for (size_t i = first; i < end; ++i) {
+    const int row = top + static_cast<int>(i - first);
+    if (i < kept) {
+      const ScrollHistory::Row line = s.history.Line(i);
+      for (int c = 1; c <= TextScreen::kCols; ++c) view.Put(row, c, line[c - 1]);
+    } else {
+      const int from = top + static_cast<int>(i - kept);
+      for (int c = 1; c <= TextScreen::kCols; ++c) view.Put(row, c, live.At(from, c));
+    }
+  }
+  view.Locate(top, 1);
+  return linesUp;
+}
+
+std::string BrowseHistory(Session& s, const std::string& first) {
+  if (s.screen.HistoryArea() <= 0) return {};
+  Display& display = s.io.display;
+  TextScreen view;
+  // The live screen comes back on every way out of the view.
+  struct Back {
+    Display& display;
+    ~Back() { display.ShowView(nullptr, ""); }
+  } back{display};
+
+  const int height = kLastAreaRow - s.screen.HistoryArea() + 1;
+  const size_t page = static_cast<size_t>(std::max(1, height - 1));
+  Place at{0, Total(s)};
+  double shown = s.io.clock.Now();
+  std::string key = first;
+  for (;;) {
+    if (!key.empty()) {
+      if (!IsScrollKey(key)) return key == "\x1b" ? std::string() : key;
+      if (key == kWheelUpKey) at.linesUp += kWheelLines;
+      if (key == kPageBackKey) at.linesUp += page;
+      if (key == kWheelDownKey) at.linesUp -= std::min(at.linesUp, kWheelLines);
+      if (key == kPageForwardKey) at.linesUp -= std::min(at.linesUp, page);
+      key.clear();
+      at.linesUp = ComposeHistoryView(s, at.linesUp, view);
+      if (at.linesUp == 0) return {};  // back at the live area, or nothing above it
+      display.ShowView(&view, HistoryNote(at.linesUp));
+    }
+    if (s.io.keyboard.KeyWaiting()) {
+      key = s.io.keyboard.ReadKey();
+      continue;
+    }
+    if (const size_t waiting = s.io.port.Waiting(); waiting > 0) {
+      const std::string chunk = s.io.port.Take(waiting);
+      if (chunk.empty()) {
+        s.io.keyboard.WaitForKeyOr(s.io.port.WakeFd(), kRetryMs);
+        continue;
+      }
+      HandleBoardOutput(s, chunk, s.on(kDistantEcho));
+      if (!display.ViewShown()) return {};  // a failure's bars took the screen
+      // The same lines stay in view while the output moves the area under it.
+      const uint64_t total = Total(s);
+      at.linesUp = ComposeHistoryView(s, at.linesUp + (total - at.total), view);
+      at.total = total;
+      display.ShowView(&view, HistoryNote(at.linesUp));
+      if (const double now = s.io.clock.Now(); now - shown >= kRefreshSeconds) {
+        display.Present();
+        shown = now;
+      }
+      continue;
+    }
+    s.io.keyboard.WaitForKeyOr(s.io.port.WakeFd(), -1);
+    shown = s.io.clock.Now();
+  }
+}
+
+}  // namespace tav

@@ -1,0 +1,26 @@
+// What tavterm asks of the terminal beyond drawing, and gives back at the end: the window title
+// (saved on the terminal's title stack, then "tavterm: DEVICE") and the mouse's wheel reports.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tav {
+
+// Whether the terminal keeps a title stack (XTWINOPS 22 and 23), by its name and environment:
+// TERM xterm* (xterm, and VTE-based terminals and kitty, which call themselves xterm-256color and
+// xterm-kitty), *kitty*, tmux*, screen* inside tmux (TMUX set), or any TERM with VTE_VERSION set.
+// Elsewhere (the Linux console, GNU screen, ...) the title is left alone.
+bool KeepsTitleStack(const char* term, const char* tmux, const char* vteVersion);
+
+// The bytes that save the user's title, and give it back.
+inline constexpr std::string_view kSaveTitle = "\x1b[22;0t";
+inline constexpr std::string_view kRestoreTitle = "\x1b[23;0t";
+// SGR mouse reports (button presses, the wheel among them), asked for and given back.
+inline constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+inline constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
+// The bytes that make `title` the window's title, its control characters escaped.
+std::string TitleBytes(std::string_view title);
+
+}  // namespace tav
