@@ -52,7 +52,9 @@ def one_form(form, args, data):
     server = term = None
     rows = []
     try:
-        server = bench_network.Server(board.slave_path, work, rfc2217=(form == "rfc2217"))
+        options = {"dev-to-net-bufsize": args.server_bufsize} if args.server_bufsize else None
+        server = bench_network.Server(board.slave_path, work, rfc2217=(form == "rfc2217"),
+                                      options=options)
         prog = bench_programs.Tavterm(args.tavterm)
         env = prog.env(work, None)
         env["TAVTERM_COM1"] = (f"gensio:{args.stack},127.0.0.1,{server.port}" if args.stack
@@ -114,6 +116,8 @@ def main():
     ap.add_argument("--tavterm", default="./build/tavterm")
     ap.add_argument("--stack", default="", help="a gensio stack without host and port instead "
                     "of the form, e.g. 'telnet(rfc2217),tcp(readbuf=65536)'")
+    ap.add_argument("--server-bufsize", type=int, default=0,
+                    help="ser2net's dev-to-net-bufsize (its default is 64 bytes)")
     ap.add_argument("--settle", type=float, default=0.5)
     args = ap.parse_args()
     for tool in ("ser2net", "ss"):
