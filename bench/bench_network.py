@@ -31,13 +31,16 @@ def listening(port):
 class Server:
     """ser2net in the foreground with its config in the work directory, on a free port."""
 
-    def __init__(self, device, workdir):
+    def __init__(self, device, workdir, rfc2217=True, options=None):
         self.port = free_port()
         config = os.path.join(workdir, "ser2net.yaml")
+        accepter = "telnet(rfc2217),tcp" if rfc2217 else "tcp"
         with open(config, "w") as f:
             f.write("connection: &board\n"
-                    f"  accepter: telnet(rfc2217),tcp,127.0.0.1,{self.port}\n"
+                    f"  accepter: {accepter},127.0.0.1,{self.port}\n"
                     f"  connector: serialdev,{device},9600n81,local\n")
+            if options:
+                f.write("  options:\n" + "".join(f"    {k}: {v}\n" for k, v in options.items()))
         log = open(os.path.join(workdir, "ser2net.log"), "wb")
         self.proc = subprocess.Popen(["ser2net", "-n", "-u", "-P",
                                       os.path.join(workdir, "ser2net.pid"), "-c", config],

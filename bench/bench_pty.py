@@ -1,6 +1,7 @@
 """Pseudo-terminals for the end-to-end benchmarks: the board end of a serial line, a program
 running in its own 80 x 25 terminal, and CPU and memory readings from /proc."""
 
+import bisect
 import contextlib
 import fcntl
 import os
@@ -112,7 +113,10 @@ class Terminal:
 
     KEEP = 1 << 20  # bytes of recent output kept for start-up prompts and error messages
 
-    def __init__(self, argv, env, cwd):
+    def __init__(self, argv, env, cwd, answers=()):
+        """`answers`: (query, reply) pairs of bytes; the reply is written back as the program's
+        terminal would answer, each time the query appears in the output."""
+        self.started = time.perf_counter()  # just before the fork: the program's start
         pid, fd = pty.fork()
         if pid == 0:
             try:
@@ -126,6 +130,11 @@ class Terminal:
         self.output = bytearray()
         self.base = 0  # absolute offset of output[0]
         self.status = None
+        self.answers = list(answers)
+        self.answered = []  # the queries answered, in order
+        self._scanned = 0  # absolute offset up to which the output was searched for queries
+        # (absolute end offset, perf_counter time) of each chunk read, for the arrival times
+        self.ends, self.times = [], []
         self._cond = threading.Condition()
         self._reader = threading.Thread(target=self._drain, daemon=True)
         self._reader.start()
@@ -136,16 +145,70 @@ class Terminal:
                 data = os.read(self.fd, 65536)
             except OSError:
                 data = b""
+            now = time.perf_counter()
             with self._cond:
                 if not data:
                     self._cond.notify_all()
                     return
                 self.output += data
+                self.ends.append(self.base + len(self.output))
+                self.times.append(now)
+                if len(self.ends) > 8192:
+                    del self.ends[:4096], self.times[:4096]
+                if self.answers:
+                    self._answer()
                 if len(self.output) > 2 * self.KEEP:
                     cut = len(self.output) - self.KEEP
                     del self.output[:cut]
                     self.base += cut
                 self._cond.notify_all()
+
+    def _answer(self):
+        longest = max(len(q) for q, _ in self.answers)
+        start = max(self._scanned - longest + 1, self.base)
+        window = bytes(self.output[start - self.base:])
+        found = []
+        for query, reply in self.answers:
+            i = window.find(query)
+            while i >= 0:
+                if start + i + len(query) > self._scanned:  # not answered before
+                    found.append((start + i, query, reply))
+                i = window.find(query, i + 1)
+        for _, query, reply in sorted(found):
+            self.answered.append(query)
+            try:
+                os.write(self.fd, reply)
+            except OSError:
+                pass
+        self._scanned = self.base + len(self.output)
+
+    def wait_byte(self, value, since, timeout):
+        """The time the first `value` byte at or after absolute offset `since` was read, or None
+        when none comes within `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                i = self.output.find(bytes([value]), max(0, since - self.base))
+                if i >= 0:
+                    where = self.base + i
+                    j = bisect.bisect_right(self.ends, where)
+                    return self.times[j] if j < len(self.times) else None
+                left = deadline - time.monotonic()
+                if left <= 0 or not self._reader.is_alive():
+                    return None
+                self._cond.wait(min(left, 0.05))
+
+    def first_match_time(self, pattern):
+        """The time of the chunk with which the output (escape sequences removed) first matched
+        `pattern`, or None; for start-up, while all of the output is still kept."""
+        regex = re.compile(pattern.encode() if isinstance(pattern, str) else pattern)
+        with self._cond:
+            if self.base:
+                return None
+            for end, t in zip(self.ends, self.times):
+                if regex.search(_ESCAPES.sub(b"", bytes(self.output[:end]))):
+                    return t
+        return None
 
     def mark(self):
         with self._cond:

@@ -23,6 +23,7 @@ import time
 from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_feel  # noqa: E402
 import bench_network  # noqa: E402
 import bench_programs  # noqa: E402
 from bench_pty import BoardLine, Terminal, cpu_seconds, peak_rss_kib  # noqa: E402
@@ -33,6 +34,8 @@ PEERS = ("picocom", "tio", "minicom")
 # The network pair is compared with each other: the direct line against the bridged peer.
 NETWORK = ("tavterm-rfc2217", "picocom-bridged")
 ALL_PROGRAMS = ("tavterm", "tavterm-noecho") + PEERS + ("picocom-echo",) + NETWORK + ("cat",)
+# The feel rows, side by side in one run; the ratios divide by picocom's.
+FEEL_PROGRAMS = ("tavterm", "tavterm-noecho", "picocom")
 
 
 # ---- data -------------------------------------------------------------------------------------
@@ -356,6 +359,52 @@ def print_network(results):
     print(" ".join(f"{k}: {fmt(ratio(d[k], b[k]), '.2f')}" for k in d))
 
 
+def print_feel(feel):
+    """The feel rows: one column per program, and each program's figure against picocom's."""
+    shown = [n for n in feel if "skipped" not in feel[n]]
+    for name in feel:
+        if "skipped" in feel[name]:
+            print(f"{name}: feel rows skipped: {feel[name]['skipped']}")
+    if not shown:
+        return
+
+    def get(r, *path):
+        for key in path:
+            r = (r or {}).get(key)
+        return r
+
+    rows = (
+        ("key -> screen, board echoes (us)", ("key_screen", "median_us"), ".0f"),
+        ("  p99", ("key_screen", "p99_us"), ".0f"),
+        ("board byte -> screen (us)", ("board_screen", "median_us"), ".0f"),
+        ("  p99", ("board_screen", "p99_us"), ".0f"),
+        ("line every 1-10 ms: term B/board B", ("lines_1_10ms", "terminal_per_board_byte"), ".3f"),
+        ("  CPU s/MiB", ("lines_1_10ms", "cpu_s_per_mib"), ".2f"),
+        ("line every 2 ms: term B/board B", ("lines_2ms", "terminal_per_board_byte"), ".3f"),
+        ("  CPU s/MiB", ("lines_2ms", "cpu_s_per_mib"), ".2f"),
+        ("first screen, DA1 answered (ms)", ("first_screen", "answers DA1", "median_ms"), ".1f"),
+        ("first screen, DA1 never (ms)", ("first_screen", "never answers", "median_ms"), ".1f"),
+    )
+    print()
+    print("Feel (60-char lines; the terminal the benchmark plays answers DA1 with "
+          "ESC[?62;22c and CSI 16 t with ESC[6;16;8t, or never):")
+    width = 36
+    print(f"{'figure':<{width}} " + " ".join(f"{n:>15}" for n in shown)
+          + (" " + " ".join(f"{n + '/pc':>18}" for n in shown if n != "picocom")
+             if "picocom" in shown else ""))
+    print("-" * (width + 16 * len(shown) + (19 * (len(shown) - 1) if "picocom" in shown else 0)))
+    for label, path, form in rows:
+        values = {n: get(feel[n], *path) for n in shown}
+        cells = " ".join(f"{fmt(values[n], form):>15}" for n in shown)
+        if "picocom" in shown:
+            cells += " " + " ".join(f"{fmt(ratio(values[n], values['picocom']), '.2f'):>18}"
+                                    for n in shown if n != "picocom")
+        print(f"{label:<{width}} {cells}")
+    for n in shown:
+        asked = get(feel[n], "first_screen", "answers DA1", "asked")
+        print(f"  {n} asks its terminal: {', '.join(asked) if asked else 'nothing'}")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--programs", default=",".join(ALL_PROGRAMS),
@@ -367,6 +416,15 @@ def main():
     ap.add_argument("--settle", type=float, default=1.0, help="seconds after start-up")
     ap.add_argument("--timeout", type=float, default=120.0, help="per throughput run, seconds")
     ap.add_argument("--variants", default="text,bytes", help="text, bytes or both")
+    ap.add_argument("--feel", default=",".join(FEEL_PROGRAMS),
+                    help="programs for the feel rows, a subset of " + ",".join(FEEL_PROGRAMS)
+                    + " (empty: none)")
+    ap.add_argument("--feel-samples", type=int, default=200,
+                    help="key -> screen and board byte -> screen samples")
+    ap.add_argument("--line-seconds", type=float, default=3.0,
+                    help="seconds of each line-rate row")
+    ap.add_argument("--first-screen-samples", type=int, default=5,
+                    help="starts per first-screen row")
     ap.add_argument("--json", metavar="FILE", help="write the results as JSON")
     ap.add_argument("--keep", action="store_true", help="keep the work directory with the logs")
     args = ap.parse_args()
@@ -375,11 +433,15 @@ def main():
     unknown = [n for n in names if n not in ALL_PROGRAMS]
     if unknown:
         ap.error("unknown program(s): " + ", ".join(unknown))
+    feel_names = [n.strip() for n in args.feel.split(",") if n.strip()]
+    unknown = [n for n in feel_names if n not in FEEL_PROGRAMS]
+    if unknown:
+        ap.error("unknown feel program(s): " + ", ".join(unknown))
     size = int(args.size * 2**20)
     makers = {"text": text_lines, "bytes": all_bytes}
     datasets = {v: makers[v](size) for v in args.variants.split(",") if v in makers}
     base_dir = os.path.abspath(f"bench-work-{os.getpid()}")
-    results = {}
+    results, feel = {}, {}
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     try:
         for name in names:
@@ -396,14 +458,31 @@ def main():
             except Exception as e:  # one program's failure must not lose the others' numbers
                 print(f"{name}: failed: {e}", file=sys.stderr)
                 results[name] = {"skipped": f"failed: {e}"}
+        for name in feel_names:
+            prog = bench_programs.make(name, args)
+            why = prog.missing()
+            if why:
+                print(f"{name}: feel rows skipped ({why})", file=sys.stderr)
+                feel[name] = {"skipped": why}
+                continue
+            print(f"{name}: feel rows ...", file=sys.stderr, flush=True)
+            try:
+                feel[name] = bench_feel.run_feel(prog, args, os.path.join(base_dir,
+                                                                          f"{name}-feel"))
+            except Exception as e:  # one program's failure must not lose the others' numbers
+                print(f"{name}: feel rows failed: {e}", file=sys.stderr)
+                feel[name] = {"skipped": f"failed: {e}"}
     finally:
         if not args.keep:
             shutil.rmtree(base_dir, ignore_errors=True)
-    print_report(results, args.size)
+    if names:
+        print_report(results, args.size)
+    if feel:
+        print_feel(feel)
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"size_mib": args.size, "machine": platform.uname()._asdict(),
-                       "cpus": os.cpu_count(), "results": results}, f, indent=2)
+                       "cpus": os.cpu_count(), "results": results, "feel": feel}, f, indent=2)
 
 
 if __name__ == "__main__":

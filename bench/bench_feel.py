@@ -1,0 +1,186 @@
+"""The rows of the end-to-end benchmark about how a program feels at the bench: a key and its
+echo on the screen, a board byte on the screen, a board printing a line every few milliseconds,
+and the first screen after the start, with and without a terminal that answers the identity
+question (DA1)."""
+
+import gc
+import os
+import random
+import statistics
+import time
+
+from bench_pty import BoardLine, Terminal, cpu_seconds
+
+KEY = b"x"
+# What the terminal the benchmark plays answers when asked: a VT220-like DA1 without sixel, and a
+# cell of 8 x 16 pixels for CSI 16 t.
+ANSWERS = ((b"\x1b[16t", b"\x1b[6;16;8t"), (b"\x1b[c", b"\x1b[?62;22c"),
+           (b"\x1b[0c", b"\x1b[?62;22c"))
+# The first complete screen of each program: the last text its first frame draws.
+FIRST_SCREEN = {"tavterm": r"Initializing", "picocom": r"Terminal ready"}
+
+
+def summary(times):
+    """Median and p99 in microseconds of a list of seconds, or None."""
+    if not times:
+        return None
+    times = sorted(times)
+    p99 = times[min(len(times) - 1, int(round(0.99 * (len(times) - 1))))]
+    return {"median_us": statistics.median(times) * 1e6, "p99_us": p99 * 1e6,
+            "samples": len(times)}
+
+
+def wait_quiet(term, quiet=0.003, limit=1.0):
+    """Waits until the program has written nothing to its terminal for `quiet` seconds."""
+    deadline = time.monotonic() + limit
+    last = term.mark()
+    since = time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(quiet / 3)
+        now = term.mark()
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return
+
+
+def _echo_samples(term, board, samples, typed):
+    """`typed`: the key is typed into the program and the board echoes it at once; otherwise the
+    board sends it unprompted. The time until the program writes it to its terminal."""
+    times, lost = [], 0
+    for i in range(samples):
+        if i and i % 60 == 0:  # a new line now and then, so that the row never fills
+            os.write(board.master, b"\r\n")
+            wait_quiet(term, 0.02)
+        board.drain(0.001)
+        wait_quiet(term)
+        since = term.mark()
+        t0 = time.perf_counter()
+        if typed:
+            term.write(KEY)
+            if board.wait_for_byte(KEY[0], timeout=1.0) is None:
+                lost += 1
+                continue
+        os.write(board.master, KEY)
+        shown = term.wait_byte(KEY[0], since, timeout=1.0)
+        if shown is None:
+            lost += 1
+            if lost > 5 and not times:
+                break
+            continue
+        times.append(shown - t0)
+        time.sleep(0.003 + (i % 5) * 0.001)  # let the program settle into its wait again
+    return times, lost
+
+
+def measure_echo(term, board, samples, typed):
+    gc.disable()  # the harness's own pauses must not land inside a sample
+    try:
+        times, lost = _echo_samples(term, board, samples, typed)
+    finally:
+        gc.enable()
+    out = summary(times)
+    if out:
+        out["lost"] = lost
+    return out
+
+
+def line(n):
+    """The n-th line the board prints: 60 printable characters and CR LF."""
+    return bytes(33 + (n + i) % 94 for i in range(60)) + b"\r\n"
+
+
+def measure_lines(term, board, pid, seconds, interval):
+    """The board prints a line every `interval` seconds (or a (low, high) range, each pause drawn
+    at random) for `seconds`; the bytes the program writes to its terminal per board byte, and its
+    CPU time per MiB of board data."""
+    rng = random.Random(1)
+    wait_quiet(term, 0.05)
+    cpu0, mark0 = cpu_seconds(pid), term.mark()
+    sent = 0
+    start = next_at = time.perf_counter()
+    n = 0
+    while next_at - start < seconds:
+        left = next_at - time.perf_counter()
+        if left > 0:
+            time.sleep(left)
+        data = line(n)
+        os.write(board.master, data)
+        sent += len(data)
+        n += 1
+        next_at += rng.uniform(*interval) if isinstance(interval, tuple) else interval
+    wait_quiet(term, 0.1, limit=3.0)  # the last frame
+    cpu1, mark1 = cpu_seconds(pid), term.mark()
+    mib = sent / 2**20
+    return {"lines": n, "board_bytes": sent, "terminal_bytes": mark1 - mark0,
+            "terminal_per_board_byte": (mark1 - mark0) / sent,
+            "cpu_s_per_mib": (cpu1 - cpu0) / mib}
+
+
+def measure_first_screen(prog, workdir, answer, samples):
+    """Process start until the program's first complete screen is on its terminal (milliseconds,
+    median of `samples` starts), the terminal answering DA1 and CSI 16 t or never answering."""
+    kind = "tavterm" if prog.name.startswith("tavterm") else prog.name
+    pattern = FIRST_SCREEN[kind]
+    times, asked = [], set()
+    for i in range(samples):
+        board = BoardLine()
+        os.makedirs(workdir, exist_ok=True)
+        log_path = os.path.join(workdir, f"first-{i}.log")
+        term = None
+        try:
+            term = Terminal(prog.argv(board.slave_path, log_path, workdir),
+                            prog.env(workdir, board.slave_path), cwd=workdir,
+                            answers=ANSWERS if answer else ())
+            if not term.wait_text(pattern, 5):
+                raise RuntimeError(f"{prog.name}: no '{pattern}' at start: {term.tail_text()}")
+            at = term.first_match_time(pattern)
+            if at is not None:
+                times.append(at - term.started)
+            # what the program asked, answered or not
+            with term._cond:
+                out = bytes(term.output)
+            asked.update(q.decode("ascii", "replace").replace("\x1b", "ESC ")
+                         for q, _ in ANSWERS if q in out)
+        finally:
+            if term:
+                term.kill()
+            board.close()
+    return {"median_ms": statistics.median(times) * 1e3 if times else None,
+            "min_ms": min(times) * 1e3 if times else None, "samples": len(times),
+            "asked": sorted(asked)}
+
+
+def run_feel(prog, args, workdir):
+    """Every feel row of one program, on fresh pseudo-terminals."""
+    result = {"first_screen": {}}
+    for answer in (True, False):
+        key = "answers DA1" if answer else "never answers"
+        result["first_screen"][key] = measure_first_screen(
+            prog, os.path.join(workdir, "first"), answer, args.first_screen_samples)
+    os.makedirs(workdir, exist_ok=True)
+    board = BoardLine()
+    log_path = os.path.join(workdir, prog.log_name)
+    term = None
+    try:
+        term = Terminal(prog.argv(board.slave_path, log_path, workdir),
+                        prog.env(workdir, board.slave_path), cwd=workdir, answers=ANSWERS)
+        board.start_draining()
+        prog.start(term, board, log_path)
+        board.stop_draining()
+        if not term.alive():
+            raise RuntimeError("program ended during start-up: " + term.tail_text())
+        time.sleep(args.settle)
+        result["key_screen"] = measure_echo(term, board, args.feel_samples, typed=True)
+        result["board_screen"] = measure_echo(term, board, args.feel_samples, typed=False)
+        result["lines_1_10ms"] = measure_lines(term, board, term.pid, args.line_seconds,
+                                               (0.001, 0.010))
+        result["lines_2ms"] = measure_lines(term, board, term.pid, args.line_seconds, 0.002)
+        board.start_draining()
+        prog.quit(term)
+        board.stop_draining()
+        return result
+    finally:
+        if term:
+            term.kill()
+        board.close()
