@@ -13,6 +13,7 @@
 #include "host/real_clock.h"
 #include "line/device_port.h"
 #include "line/port_list.h"
+#include "model/version.h"
 #include "ports/failure.h"
 #include "ports/files.h"
 #include "ports/serial_port.h"
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("tavterm 2.10\n");
+    std::printf("tavterm %s\n", tav::kVersionText);
     return 0;
   }
   if (options.listPorts) {
