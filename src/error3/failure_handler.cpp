@@ -5,6 +5,7 @@
 #include <string>
 
 #include "error3/error_catalogue.h"
+#include "ports/failure_codes.h"
 #include "ports/keyboard.h"
 #include "session/session.h"
 #include "session/veltool.h"
@@ -20,18 +21,18 @@ struct HandledCode {
 
 // File and device trouble that the user acknowledges; work then goes on.
 constexpr HandledCode kHandledCodes[] = {
-    {52, "File not open"},
-    {53, "File not found"},
-    {55, "File already open"},
-    {57, "Device I/O error - data probably lost"},
-    {61, "Disk full"},
-    {64, "Illegal filename"},
-    {69, "COM-buffer overflow - Host machine too slow for TAV"},
-    {70, "Disk access denied - probably write protected"},
-    {71, "Disk not ready - probably no disk inside drive"},
-    {72, "Disk media error - better throw that disk away"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
+    {kFileNotOpen, "File not open"},
+    {kFileNotFound, "File not found"},
+    {kFileAlreadyOpen, "File already open"},
+    {kDeviceIoError, "Device I/O error - data probably lost"},
+    {kDiskFull, "Disk full"},
+    {kBadFileName, "Illegal filename"},
+    {kComBufferOverflow, "COM-buffer overflow - Host machine too slow for TAV"},
+    {kAccessDenied, "Disk access denied - probably write protected"},
+    {kDiskNotReady, "Disk not ready - probably no disk inside drive"},
+    {kMediaError, "Disk media error - better throw that disk away"},
+    {kPathFileAccess, "Path/File access error"},
+    {kPathNotFound, "Path not found"},
 };
 
 constexpr const char* kAcknowledgeLine = "Task aborted! Press a key to acknowledge message...";

@@ -21,8 +21,6 @@ namespace tav {
 
 namespace {
 
-constexpr int kFileAlreadyOpen = 55;
-
 // The directory that would hold `name`: "." for a bare name.
 std::string ParentOf(const std::string& name) {
   const auto slash = name.find_last_of('/');

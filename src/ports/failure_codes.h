@@ -12,6 +12,7 @@ inline constexpr int kOutOfMemory = 7;
 inline constexpr int kDeviceTimeout = 24;
 inline constexpr int kFileNotOpen = 52;
 inline constexpr int kFileNotFound = 53;
+inline constexpr int kFileAlreadyOpen = 55;
 inline constexpr int kDeviceIoError = 57;
 inline constexpr int kFileAlreadyExists = 58;
 inline constexpr int kDiskFull = 61;

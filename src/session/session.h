@@ -10,6 +10,7 @@
 #include "model/pixel_screen.h"
 #include "model/scroll_history.h"
 #include "model/text_screen.h"
+#include "model/version.h"
 #include "ports/clock.h"
 #include "ports/display.h"
 #include "ports/failure.h"
@@ -32,13 +33,17 @@ enum SessionFlag : int {
   kHelpHidden = 7,
 };
 
-inline constexpr int16_t kProgramVersion = 210;
 inline constexpr int16_t kFirmwareVersion = 2;
 inline constexpr int16_t kErrorModuleVersion = 231;
 inline constexpr const char* kMakerNotice =
     "  -  terminal and monitor for the TAV controller board";
 inline constexpr const char* kMakerContact =
     "Maker: the tavterm developers - report faults with the steps that led to them";
+
+// The title of the title boxes: "TAVTERM V.2.10" and the maker's notice.
+inline std::string ProgramTitle() {
+  return std::string("TAVTERM V.") + kVersionText + kMakerNotice;
+}
 
 struct Platform {
   Display& display;
@@ -63,7 +68,7 @@ struct Session {
   PixelScreen pixels;               // the graphics screen of the graph view
   FailureSink* failures = nullptr;  // the failure handler, installed first at start-up
 
-  std::string programTitle = std::string("TAVTERM V.2.10") + kMakerNotice;
+  std::string programTitle = ProgramTitle();
   int16_t programVersion = kProgramVersion;
   int16_t firmwareVersion = kFirmwareVersion;
   int16_t errorModuleVersion = 0;

@@ -17,6 +17,7 @@
 #include "line/device_port.h"
 #include "line/port_list.h"
 #include "line/posix_serial_port.h"
+#include "model/version.h"
 #include "ports/failure.h"
 #include "ports/files.h"
 #include "ports/serial_port.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("tavterm 2.10\n");
+    std::printf("tavterm %s\n", tav::kVersionText);
     return 0;
   }
   if (options.listPorts) {

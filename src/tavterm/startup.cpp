@@ -69,7 +69,7 @@ int RunSession(Session& s, const StartChoices& choices) {
   s.errorModuleVersion = kErrorModuleVersion;
   s.firmwareVersion = kFirmwareVersion;
   s.programVersion = kProgramVersion;
-  s.programTitle = std::string("TAVTERM V.2.10") + kMakerNotice;
+  s.programTitle = ProgramTitle();
 
   t.SetWindow(1, TextScreen::kRows);
   t.Print(DrawTitleBox(t, s.programTitle, 7, 1));
