@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(StartupE2E, SplitEscape,
 // ESC and '[' together and nothing more (a sequence that never ends): after the escape delay the
 // '[' is a typed key and the ESC is dropped, so the session does not quit; the board gets "c[d".
 TEST(StartupE2E, UnfinishedEscapeSequenceIsTypedWithoutTheEsc) {
-  Simulator sim({"--no-pacing"});
+  Simulator sim({"--echo", "--no-pacing"});
   Program p = TavtermOn(sim.Link());
   p.argv.push_back("--local-echo=off");  // only the board's echo: what it got
   Terminal t(p);
