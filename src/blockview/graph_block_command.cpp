@@ -17,22 +17,6 @@
 namespace tav {
 namespace {
 
-// Row 24 of the graph screen: the low half's extremes from column 6, the high half's ending in
-// column 74.
-void PrintStatistics(Session& s) {
-  PixelScreen& p = s.pixels;
-  p.Locate(24, 6);
-  p.Print(Cp437("≡ Low:"));
-  p.Print(PrintedNumber(BlockMinimum(s.lowHalf)));
-  p.Print(Cp437("≡ High:"));
-  p.Print(PrintedNumber(BlockMaximum(s.lowHalf)));
-  p.Print(Cp437("≡ "));
-  const std::string right = Cp437("≡ Low:") + NumberText(BlockMinimum(s.highHalf)) +
-                            Cp437(" ≡ High:") + NumberText(BlockMaximum(s.highHalf)) + Cp437(" ≡");
-  p.Locate(24, 75 - static_cast<int>(right.size()));
-  p.Print(right);
-}
-
 // A message in the terminal window in 12 on 0, kept until a key is pressed.
 void ShowNotice(Session& s, std::string_view text) {
   s.screen.SetColour(12, 0);
@@ -63,7 +47,7 @@ void GraphBlockCommand(Session& s) {
   } else {
     ShowGraph(s, s.graphicsMode, addressText, s.blockReply);
     s.io.display.ShowPixels(&s.pixels);
-    PrintStatistics(s);
+    PrintGraphStatistics(s.pixels, s.lowHalf, s.highHalf);
     WaitKey(s);
   }
 

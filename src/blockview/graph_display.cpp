@@ -2,7 +2,9 @@
 // pixel screen.
 #include <string>
 
+#include "blockview/block_fetch.h"
 #include "blockview/commands.h"
+#include "model/cp437.h"
 #include "model/pixel_screen.h"
 #include "session/number_text.h"
 #include "session/session.h"
@@ -44,10 +46,8 @@ void DrawPanel(PixelScreen& p, const Geometry& g, int xc, std::string_view half)
 
 }  // namespace
 
-void ShowGraph(Session& s, int mode, std::string_view addressText, std::string& buffer) {
-  PixelScreen& p = s.pixels;
+void DrawGraph(PixelScreen& p, int mode, std::string_view addressText, std::string_view block) {
   p.SetMode(mode);
-  const std::string copy = buffer;
   if (p.Mode() == 2) {
     // Two colours only: no colour is set and no title box is drawn.
     p.NewLine();
@@ -58,10 +58,28 @@ void ShowGraph(Session& s, int mode, std::string_view addressText, std::string& 
     p.NewLine();
   }
   const Geometry g = GeometryFor(p.Mode());
-  buffer = copy.substr(0, 256);
-  DrawPanel(p, g, 172, buffer);
-  buffer = copy.size() > 256 ? copy.substr(copy.size() - 256) : copy;
-  DrawPanel(p, g, 468, buffer);
+  DrawPanel(p, g, 172, block.substr(0, 256));
+  DrawPanel(p, g, 468, block.size() > 256 ? block.substr(block.size() - 256) : block);
+}
+
+void PrintGraphStatistics(PixelScreen& p, std::string_view lowHalf, std::string_view highHalf) {
+  // Row 24: the low half's extremes from column 6, the high half's ending in column 74.
+  p.Locate(24, 6);
+  p.Print(Cp437("≡ Low:"));
+  p.Print(PrintedNumber(BlockMinimum(lowHalf)));
+  p.Print(Cp437("≡ High:"));
+  p.Print(PrintedNumber(BlockMaximum(lowHalf)));
+  p.Print(Cp437("≡ "));
+  const std::string right = Cp437("≡ Low:") + NumberText(BlockMinimum(highHalf)) +
+                            Cp437(" ≡ High:") + NumberText(BlockMaximum(highHalf)) + Cp437(" ≡");
+  p.Locate(24, 75 - static_cast<int>(right.size()));
+  p.Print(right);
+}
+
+void ShowGraph(Session& s, int mode, std::string_view addressText, std::string& buffer) {
+  DrawGraph(s.pixels, mode, addressText, buffer);
+  // The buffer is left holding the half drawn last.
+  if (buffer.size() > 256) buffer = buffer.substr(buffer.size() - 256);
 }
 
 }  // namespace tav

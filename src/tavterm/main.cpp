@@ -21,6 +21,7 @@
 #include "ports/failure.h"
 #include "ports/files.h"
 #include "ports/serial_port.h"
+#include "script/script_commands.h"
 #include "session/session.h"
 #include "tavterm/options.h"
 #include "tavterm/startup.h"
@@ -29,6 +30,10 @@
 #include "term/terminal_check.h"
 
 int main(int argc, char** argv) {
+  // A first argument that names a command for scripts runs it, without the screen; every other
+  // command line is the interactive program (a device called so is given as ./receive).
+  if (argc > 1 && tav::IsScriptCommand(argv[1]))
+    return tav::RunScriptCommand(std::vector<std::string>(argv + 1, argv + argc));
   const tav::Options options = tav::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options.error.empty()) {
     std::fprintf(stderr, "tavterm: %s\nTry 'tavterm --help'.\n", options.error.c_str());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/colours.h"
 #include "model/pixel_screen.h"
 #include "term/chafa_library.h"
 #include "term/pixel_view.h"
@@ -18,9 +19,7 @@ namespace tav {
 namespace {
 
 // The 16 standard colours as the VGA shows them.
-constexpr std::array<uint32_t, 16> kRgb = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr const std::array<uint32_t, 16>& kRgb = kVgaRgb;
 
 // Term info with the kitty protocol's sequences, whatever the environment says.
 ChafaTermInfo* KittyTermInfo(const ChafaLibrary& c) {

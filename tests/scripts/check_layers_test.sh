@@ -5,7 +5,11 @@ set -eu
 check=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-mkdir -p "$dir/src/model" "$dir/src/session" "$dir/src/term" "$dir/src/tavterm" "$dir/src/disk"
+mkdir -p "$dir/src/model" "$dir/src/session" "$dir/src/term" "$dir/src/tavterm" "$dir/src/disk" \
+  "$dir/src/board" "$dir/src/script" "$dir/src/ports"
+printf '#pragma once\n' >"$dir/src/ports/serial_port.h"
+printf '#include "ports/serial_port.h"\n' >"$dir/src/board/exchange.h"
+printf '#include "board/exchange.h"\n#include "disk/log.h"\n' >"$dir/src/script/receive.cpp"
 printf '#pragma once\n' >"$dir/src/model/text_screen.h"
 printf '#include "model/text_screen.h"\n' >"$dir/src/session/session.h"
 printf '#include "session/session.h"\n#include "model/text_screen.h"\n' >"$dir/src/disk/log.cpp"
@@ -26,6 +30,9 @@ fails model/text_screen.h '#include "session/session.h"' 'src/model/text_screen.
 fails term/curses.h '#include "session/session.h"' 'term/ may include only'
 fails disk/log.cpp '#include "monitor/exchange.h"' 'src/disk/log.cpp:3'
 fails session/session.h '#include "base/shared_library.h"' 'session/ may include only'
+fails board/exchange.h '#include "session/session.h"' 'board/ may include only'
+fails board/exchange.h '#include "term/curses.h"' 'src/board/exchange.h:2'
+fails script/receive.cpp '#include "term/curses.h"' 'script/ may include only'
 printf '#include "term/curses.h"\n' >"$dir/src/tavterm/startup.cpp"
 fails tavterm/startup.cpp '' 'only tavterm/main.cpp names the implementations'
 rm "$dir/src/tavterm/startup.cpp"

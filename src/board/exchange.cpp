@@ -1,0 +1,71 @@
+// The command exchange with the board's monitor, over the port and the clock alone.
+#include "board/exchange.h"
+
+#include <algorithm>
+
+namespace tav::board {
+
+bool WaitForQuietLine(Line& line, Failure* why) {
+  Clock& clock = line.clock;
+  const double start = clock.Now();
+  // A byte can be on its way at any time, so the line is watched for a whole gap even when
+  // nothing is waiting now. A byte found after a pause counts as arrived at its end: the gap
+  // is never shorter than measured.
+  const double settled = std::max(line.notQuietBefore, start);
+  double lastByte = start;
+  for (;;) {
+    if (const size_t waiting = line.port.Waiting(); waiting > 0) {
+      Output(line, line.port.Take(waiting));
+      lastByte = clock.Now();
+    }
+    const double now = clock.Now();
+    const double quietAt = std::max(lastByte + kQuietGapSeconds, settled);
+    if (now >= quietAt) return true;
+    if (now - start >= kQuietLimitSeconds) break;
+    clock.Pause(std::min(quietAt, start + kQuietLimitSeconds) - now);
+  }
+  return Fail(why, Fault::kStillSending, "the board is still sending");
+}
+
+std::optional<std::string> Exchange(Line& line, std::string_view command, LineEnd lineEnd,
+                                    double waitSeconds, std::string_view failureText,
+                                    Failure* why) {
+  const unsigned long losses = line.port.LineLosses();
+  line.port.Write(command);
+  if (lineEnd == LineEnd::kCR) line.port.Write("\r");
+  // The wait starts once the whole command is out; the port keeps receiving meanwhile.
+  line.clock.Pause(waitSeconds);
+  const size_t waiting = line.port.Waiting();
+  if (waiting == 0) {
+    Fail(why, line.port.LineLosses() != losses ? Fault::kLineLost : Fault::kNoAnswer,
+         std::string(failureText));
+    return std::nullopt;
+  }
+  // Exactly what arrived since the command is the reply; later bytes are board output.
+  return line.port.Take(waiting);
+}
+
+std::optional<std::string> Query(Line& line, std::string_view command, LineEnd lineEnd,
+                                 double waitSeconds, std::string_view failureText, Failure* why) {
+  if (!WaitForQuietLine(line, why)) return std::nullopt;
+  return Exchange(line, command, lineEnd, waitSeconds, failureText, why);
+}
+
+bool Send(Line& line, std::string_view command, Failure* why) {
+  if (!WaitForQuietLine(line, why)) return false;
+  line.port.Write(command);
+  return true;
+}
+
+uint16_t DecodeWord(std::string_view field) {
+  if (field.empty()) return 0;
+  const auto first = static_cast<unsigned char>(field.front());
+  const auto last = static_cast<unsigned char>(field.back());
+  return static_cast<uint16_t>(first + 256 * last);
+}
+
+std::string DecimalDigits(uint16_t value) {
+  return std::to_string(value);
+}
+
+}  // namespace tav::board

@@ -1,0 +1,69 @@
+// The public procedure table and the system variables: names, commands, decoding.
+#include "board/monitor_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "board/exchange.h"
+
+namespace tav::board {
+
+const std::array<const char*, 30> pubProNames = {
+    "PubPro", "UseEnd", "TAVVer", "CrLfP ", "DumpIt", "WhoWho", "AscBin", "BinAsc",
+    "BinDec", "ChkAF ", "ChkNbr", "CrLfS ", "DecBin", "Div16 ", "DmpAsc", "GetAsc",
+    "IQDrop", "IQDump", "IQPop ", "IQPush", "IQTest", "LinDmp", "MulTen", "RTSgo ",
+    "RTStop", "SetPar", "SetVar", "SDelay", "LDelay", "Versi0",
+};
+
+// The names are the monitor's own: "CEcntr" and the spares occur twice.
+const std::array<const char*, 57> sysNames = {
+    "",       "MCFAdr", "IMode1", "NMIVec", "ILoopV", "CTaddr", "CTbyte", "CTpntr", "CTcntr",
+    "CEaddr", "CEbyte", "CEpntr", "CEcntr", "CDaddr", "CDbyte", "CDpntr", "CEcntr", "CUaddr",
+    "CUbyte", "CUpntr", "CUcntr", "CHaddr", "CHbyte", "CHpntr", "CHcntr", "CMaddr", "CMbyte",
+    "CMpntr", "CMcntr", "CAaddr", "CAbyte", "CApntr", "CAcntr", "Param1", "Param2", "Param3",
+    "Param4", "HexChr", "IQRSP ", "IMode0", "spare1", "spare2", "spare3", "Prompt", "CurCmd",
+    "OldCmd", "Param0", "MonMod", "CmdNbr", "IQRSDC", "spare1", "spare2", "spare3", "spare4",
+    "spare5", "spare6", "spare7",
+};
+
+bool FetchPubPro(Line& line, PubProTable& table, Failure* why) {
+  const auto vector = Query(line, "U100,2.", LineEnd::kCR, 0.2, kPubProVectorFailure, why);
+  if (!vector) return false;
+  table[0] = DecodeWord(*vector);
+  const auto list = Query(line, "U" + DecimalDigits(table[0]) + ",52.", LineEnd::kCR, 0.2,
+                          kPubProListFailure, why);
+  if (!list) return false;
+  DecodePubProList(*list, table);
+  return true;
+}
+
+void DecodePubProList(std::string_view reply, PubProTable& table) {
+  // Half the length, rounded half to even (the default rounding of nearbyint).
+  const auto fields = static_cast<size_t>(std::nearbyint(static_cast<double>(reply.size()) / 2));
+  const size_t n = std::min<size_t>(fields, table.size() - 1);
+  for (size_t i = 1; i <= n; ++i) {
+    const size_t at = 2 * (i - 1);
+    table[i] = DecodeWord(reply.substr(at, std::min<size_t>(2, reply.size() - at)));
+  }
+}
+
+bool FetchSysVars(Line& line, SysVarTable& vars, SysBytTable& bytes, Failure* why) {
+  const auto reply = Query(line, "U65280,98.", LineEnd::kNone, 0.5, kSysVarsFailure, why);
+  if (!reply) return false;
+  if (!DecodeSysVars(*reply, vars, bytes))
+    return Fail(why, Fault::kShortAnswer, kSysVarsFailure, reply->size());
+  return true;
+}
+
+bool DecodeSysVars(std::string_view reply, SysVarTable& vars, SysBytTable& bytes) {
+  // A block cut short cannot fill the tables: it counts as not received, the tables stay.
+  if (reply.size() < kSystemBlockLength) return false;
+  vars[0] = kSystemBlock;
+  for (size_t i = 1; i <= kSysWords; ++i) vars[i] = DecodeWord(reply.substr(2 * (i - 1), 2));
+  for (size_t j = 1; j <= kSysBytes; ++j)
+    bytes[j] = static_cast<uint8_t>(reply[2 * kSysWords + j - 1]);
+  return true;
+}
+
+}  // namespace tav::board

@@ -1,0 +1,92 @@
+// The monitor's text replies and the version routine.
+#include "board/monitor_texts.h"
+
+#include "board/exchange.h"
+
+namespace tav::board {
+namespace {
+
+constexpr size_t kLineWidth = 79;
+
+// CHaddr = 0xFF54 (the "Prompt" system byte), CHbyte = 1, CHpntr = 0xFF54, CHcntr = 0, as
+// little-endian words from 65320 on.
+constexpr char kChVariables[] = {'\x54', '\xFF', '\x01', '\x00', '\x54', '\xFF', '\x00', '\x00'};
+
+}  // namespace
+
+std::optional<std::string> FetchExtendedVersion(Line& line, Failure* why) {
+  return Query(line, "AVer.", LineEnd::kNone, 0.5, kExtendedVersionFailure, why);
+}
+
+std::optional<std::string> FetchDefinedWords(Line& line, Failure* why) {
+  return Query(line, "AList,N.", LineEnd::kNone, 0.5, kDefinedWordsFailure, why);
+}
+
+std::string VersionRoutineCommand(const PubProTable& table) {
+  return "E" + DecimalDigits(table[5]) + ".H.";  // entry 5 is "WhoWho"
+}
+
+std::string ChVariablesCommand() {
+  return "D65320,8," + std::string(kChVariables, sizeof kChVariables);
+}
+
+bool RunVersionRoutine(Line& line, const PubProTable& table,
+                       const std::function<void(std::string_view)>& routineOutput, Failure* why) {
+  if (!Send(line, VersionRoutineCommand(table), why)) return false;
+  line.clock.Pause(kVersionRoutineSeconds);
+  // The routine's output of that half second goes the board output's way before the "D"
+  // command (which waits for the line to be quiet first).
+  Line routine = line;
+  if (routineOutput) routine.output = routineOutput;
+  return Send(routine, ChVariablesCommand(), why);
+}
+
+std::string WithoutLineEnds(std::string_view reply) {
+  std::string text;
+  for (char c : reply)
+    if (c != '\r' && c != '\n') text += c;
+  return text;
+}
+
+std::vector<std::string> DefinedWordsLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (;;) {
+    if (text.size() <= kLineWidth) {
+      // The list ends in a separator that gives way to the full stop; a piece too short to
+      // hold one is left as it is.
+      if (text.size() < 2)
+        lines.emplace_back(text);
+      else
+        lines.push_back(std::string(text.substr(0, text.size() - 2)) + ".");
+      return lines;
+    }
+    const size_t blank = text.substr(0, kLineWidth).rfind(' ');
+    const size_t cut = blank == std::string_view::npos ? kLineWidth : blank + 1;
+    lines.emplace_back(text.substr(0, cut));
+    text.remove_prefix(cut);
+  }
+}
+
+std::vector<std::string> DefinedWordNames(std::string_view reply) {
+  std::vector<std::string> names;
+  std::string word;
+  auto flush = [&] {
+    const size_t first = word.find_first_not_of(' ');
+    if (first != std::string::npos) {
+      const size_t last = word.find_last_not_of(' ');
+      names.push_back(word.substr(first, last - first + 1));
+    }
+    word.clear();
+  };
+  for (char c : reply) {
+    if (c == ',' || c == '\r' || c == '\n') {
+      flush();
+    } else {
+      word += c;
+    }
+  }
+  flush();
+  return names;
+}
+
+}  // namespace tav::board

@@ -1,0 +1,45 @@
+// The monitor's text replies: the extended version ("AVer."), the defined words
+// ("AList,N."), and the version routine (Ctrl-U's "E<WhoWho>.H." and the CH variables after it).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/board_line.h"
+#include "board/monitor_tables.h"
+
+namespace tav::board {
+
+inline constexpr const char* kExtendedVersionFailure = "Receive Error: Ext-A Version";
+inline constexpr const char* kDefinedWordsFailure = "Receive Error: Defined Words";
+inline constexpr double kVersionRoutineSeconds = 0.5;
+
+// "AVer.", 0.5 s: the reply as it came.
+std::optional<std::string> FetchExtendedVersion(Line& line, Failure* why);
+// "AList,N.", 0.5 s: the reply as it came.
+std::optional<std::string> FetchDefinedWords(Line& line, Failure* why);
+
+// "E<entry 5>.H." (WhoWho, the version routine); after kVersionRoutineSeconds "D65320,8," and
+// the 8 bytes that point the CH system variables at the prompt byte. The routine's output of
+// that half second, and whatever came before the "D" command went out, is handed to
+// `routineOutput` (the line's output when empty). False when a command was withheld.
+bool RunVersionRoutine(Line& line, const PubProTable& table,
+                       const std::function<void(std::string_view)>& routineOutput, Failure* why);
+// The first of those commands, and the second with its data bytes.
+std::string VersionRoutineCommand(const PubProTable& table);
+std::string ChVariablesCommand();
+
+// The text with every CR and LF removed, wherever they stand.
+std::string WithoutLineEnds(std::string_view reply);
+// The lines of the defined-words list: at most 79 characters each, broken after the last blank
+// among the first 79 (the blank stays on the line); the last two characters of the whole text
+// give way to ".". A stretch of 79 characters without a blank is broken hard after 79, and a
+// last piece of fewer than two characters is kept as it is.
+std::vector<std::string> DefinedWordsLines(std::string_view text);
+// The defined words themselves: the list split at its separators (", " and line ends), blanks
+// around a word removed, empty pieces left out.
+std::vector<std::string> DefinedWordNames(std::string_view reply);
+
+}  // namespace tav::board

@@ -1,0 +1,60 @@
+// The memory transfers: the upload ("U", the board sends count bytes of its memory) and the
+// download ("D", the board stores the bytes that follow the command).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "board/board_line.h"
+
+namespace tav::board {
+
+// Pieces of a download, as the line is given them.
+inline constexpr int64_t kDownloadPieceSize = 1024;
+
+// "U<start>,<count>." and "D<start>,<count>.", the numbers' texts as given.
+std::string UploadCommand(std::string_view startText, std::string_view countText);
+std::string DownloadCommand(std::string_view startText, int64_t count);
+
+// What the caller watches while a transfer waits.
+struct UploadWatch {
+  // Asked before each piece: false ends the upload (the user gave up, a signal, a time-out).
+  std::function<bool()> goOn;
+  // Nothing is waiting: waits up to a short while for the line (its WakeFd) or for what goOn
+  // looks at. Without it the clock pauses a little.
+  std::function<void()> idle;
+  // Each piece of the upload, in order.
+  std::function<void(std::string_view)> store;
+  // Bytes of the upload so far, after each piece and each idle wait.
+  std::function<void(int64_t)> progress;
+};
+
+struct UploadResult {
+  int64_t received = 0;
+  bool stopped = false;   // goOn said no
+  bool lineLost = false;  // the line went away: what followed is no answer to the command
+  std::string beyond;     // what came past the count, or with the loss: board output
+};
+
+// Takes the upload after its command went out (`losses` is LineLosses() from before the
+// command) until `count` bytes have come.
+UploadResult TakeUpload(Line& line, int64_t count, unsigned long losses, UploadWatch& watch);
+
+struct DownloadResult {
+  int64_t sent = 0;    // bytes that went out
+  int64_t filled = 0;  // of them, made up with zero bytes
+  bool lineLost = false;
+};
+
+// Sends the `size` data bytes of a download after its command went out: whole pieces of
+// kDownloadPieceSize, then the remainder, each read with `read` (fewer bytes than asked are made
+// up with zero bytes, so the board, which counts the announced bytes as data, never takes what
+// follows for them). Ends where the line is lost (`losses` changes): the board left the command
+// with the line, so what follows would reach it as commands.
+DownloadResult SendDownload(Line& line, int64_t size, unsigned long losses,
+                            const std::function<std::string(size_t)>& read,
+                            const std::function<void(int64_t)>& progress);
+
+}  // namespace tav::board
