@@ -1,0 +1,216 @@
+// The board layer on a fake port and a clock that does not sleep: the bytes each operation puts
+// on the wire, the waits, the decoding, and each way an exchange fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "board/exchange.h"
+#include "board/memory_block.h"
+#include "board/monitor_tables.h"
+#include "board/monitor_texts.h"
+#include "board/transfers.h"
+#include "fakes/fakes.h"
+
+namespace tav::board {
+namespace {
+
+using test::FakeClock;
+using test::FakePort;
+
+struct BoardRig {
+  FakePort port;
+  FakeClock clock;
+  std::string output;  // board output handed to the line's sink
+  Line line{port, clock, [this](std::string_view b) { output.append(b); }};
+};
+
+TEST(BoardExchange, PubProFetchSendsBothCommandsWithCrAndDecodesTheList) {
+  BoardRig r;
+  r.port.incoming = "banner";  // waiting before the first command: board output, not a reply
+  r.port.Answer("U100,2.\r", std::string("\x00\x20", 2));
+  std::string list;
+  for (int i = 1; i <= 29; ++i) list += {static_cast<char>(i), '\x21'};
+  r.port.Answer("U8192,52.\r", list);
+  PubProTable table{};
+  Failure why;
+  ASSERT_TRUE(FetchPubPro(r.line, table, &why));
+  EXPECT_EQ(r.port.sent, "U100,2.\rU8192,52.\r");
+  EXPECT_EQ(r.output, "banner");
+  EXPECT_EQ(table[0], 8192);
+  EXPECT_EQ(table[1], 1 + 256 * 0x21);
+  EXPECT_EQ(table[29], 29 + 256 * 0x21);
+  // Each reply is what came within its 0.2 s.
+  EXPECT_EQ(std::count(r.clock.pauses.begin(), r.clock.pauses.end(), 0.2), 2);
+}
+
+TEST(BoardExchange, MissingVectorSendsNoListCommand) {
+  BoardRig r;
+  PubProTable table{};
+  table[3] = 7;
+  Failure why;
+  EXPECT_FALSE(FetchPubPro(r.line, table, &why));
+  EXPECT_EQ(r.port.sent, "U100,2.\r");
+  EXPECT_EQ(why.fault, Fault::kNoAnswer);
+  EXPECT_EQ(why.what, "Receive Error: Vector to PubPro");
+  EXPECT_EQ(table[3], 7);
+}
+
+TEST(BoardExchange, NoAnswerAfterTheLineWentAwayIsALostLine) {
+  BoardRig r;
+  r.port.beforeWrite = [&](std::string_view) { ++r.port.losses; };
+  Failure why;
+  EXPECT_FALSE(Exchange(r.line, "AVer.", LineEnd::kNone, 0.5, "x", &why));
+  EXPECT_EQ(why.fault, Fault::kLineLost);
+}
+
+TEST(BoardExchange, ABoardThatNeverGoesQuietGetsNoCommand) {
+  BoardRig r;
+  r.clock.onPause = [&](double) { r.port.incoming += "."; };  // a byte in every pause
+  Failure why;
+  EXPECT_FALSE(FetchExtendedVersion(r.line, &why));
+  EXPECT_EQ(why.fault, Fault::kStillSending);
+  EXPECT_EQ(r.port.sent, "");
+  EXPECT_GE(r.clock.now, kQuietLimitSeconds);
+  EXPECT_FALSE(r.output.empty());
+}
+
+TEST(BoardExchange, QuietLineWaitsOutTheEchoTime) {
+  BoardRig r;
+  r.line.notQuietBefore = 0.3;
+  ASSERT_TRUE(WaitForQuietLine(r.line, nullptr));
+  EXPECT_GE(r.clock.now, 0.3);
+}
+
+TEST(BoardTables, ShortSystemBlockLeavesTheTables) {
+  BoardRig r;
+  r.port.Answer("U65280,98.", std::string(97, '\x01'));
+  SysVarTable vars{};
+  SysBytTable bytes{};
+  vars[1] = 5;
+  Failure why;
+  EXPECT_FALSE(FetchSysVars(r.line, vars, bytes, &why));
+  EXPECT_EQ(why.fault, Fault::kShortAnswer);
+  EXPECT_EQ(why.got, 97u);
+  EXPECT_EQ(vars[1], 5);
+  EXPECT_EQ(r.port.sent, "U65280,98.");
+}
+
+TEST(BoardTables, SystemBlockDecodesWordsThenBytes) {
+  std::string block;
+  for (int i = 0; i < 42; ++i) block += {static_cast<char>(i), '\x01'};
+  for (int j = 1; j <= 14; ++j) block += static_cast<char>(200 + j);
+  SysVarTable vars{};
+  SysBytTable bytes{};
+  ASSERT_TRUE(DecodeSysVars(block, vars, bytes));
+  EXPECT_EQ(vars[0], 65280);
+  EXPECT_EQ(vars[1], 256);
+  EXPECT_EQ(vars[42], 41 + 256);
+  EXPECT_EQ(bytes[1], 201);
+  EXPECT_EQ(bytes[14], 214);
+}
+
+TEST(BoardTexts, VersionRoutineThenTheChVariablesAfterHalfASecond) {
+  BoardRig r;
+  PubProTable table{};
+  table[5] = 8704;
+  r.port.Answer("E8704.H.", "TAV-BIOS V2.0\r\n");
+  std::string printed;
+  ASSERT_TRUE(RunVersionRoutine(
+      r.line, table, [&](std::string_view b) { printed.append(b); }, nullptr));
+  ASSERT_EQ(r.port.writes.size(), 2u);
+  EXPECT_EQ(r.port.writes[0], "E8704.H.");
+  EXPECT_EQ(r.port.writes[1], std::string("D65320,8,\x54\xFF\x01\x00\x54\xFF\x00\x00", 17));
+  EXPECT_EQ(printed, "TAV-BIOS V2.0\r\n");
+  EXPECT_EQ(r.output, "");
+  EXPECT_NE(std::find(r.clock.pauses.begin(), r.clock.pauses.end(), 0.5), r.clock.pauses.end());
+}
+
+TEST(BoardTexts, DefinedWordNamesSplitAtSeparatorsAndLineEnds) {
+  EXPECT_EQ(DefinedWordNames("Ver, List, \r\nGo, Boot, \r\n"),
+            (std::vector<std::string>{"Ver", "List", "Go", "Boot"}));
+}
+
+TEST(BoardBlock, ShortBlockIsNotWhole) {
+  std::string block, beyond;
+  Failure why;
+  EXPECT_FALSE(WholeBlock(std::string(511, 'a'), block, beyond, &why));
+  EXPECT_EQ(why.got, 511u);
+  ASSERT_TRUE(WholeBlock(std::string(512, 'a') + "xy", block, beyond, &why));
+  EXPECT_EQ(block.size(), 512u);
+  EXPECT_EQ(beyond, "xy");
+  EXPECT_EQ(BlockCommand("4096"), "U4096,512.");
+}
+
+TEST(BoardTransfers, UploadTakesExactlyTheCountAndHandsOnTheRest) {
+  BoardRig r;
+  std::vector<std::string> pieces = {"abc", "", "defgh"};
+  size_t next = 0;
+  std::string stored;
+  UploadWatch watch;
+  watch.idle = [&] {
+    if (next < pieces.size()) r.port.incoming += pieces[next++];
+  };
+  watch.store = [&](std::string_view p) { stored.append(p); };
+  const UploadResult res = TakeUpload(r.line, 6, r.port.LineLosses(), watch);
+  EXPECT_EQ(stored, "abcdef");
+  EXPECT_EQ(res.received, 6);
+  EXPECT_EQ(res.beyond, "gh");
+  EXPECT_FALSE(res.lineLost || res.stopped);
+}
+
+TEST(BoardTransfers, UploadEndsAtALostLineOrWhenTheWatchSaysSo) {
+  BoardRig r;
+  r.port.incoming = "abcd";
+  int polls = 0;
+  UploadWatch watch;
+  watch.idle = [&] {
+    r.port.incoming = "late";
+    ++r.port.losses;
+  };
+  UploadResult res = TakeUpload(r.line, 10, 0, watch);
+  EXPECT_TRUE(res.lineLost);
+  EXPECT_EQ(res.received, 4);
+  EXPECT_EQ(res.beyond, "late");  // what came with the loss is no part of the upload
+
+  BoardRig q;
+  watch = {};
+  watch.goOn = [&] { return ++polls < 3; };
+  res = TakeUpload(q.line, 10, 0, watch);
+  EXPECT_TRUE(res.stopped);
+  EXPECT_EQ(res.received, 0);
+}
+
+TEST(BoardTransfers, DownloadInPiecesMadeUpWithZerosAndCutByALostLine) {
+  BoardRig r;
+  std::string file(2500, 'x');
+  size_t at = 0;
+  auto read = [&](size_t n) {
+    std::string piece = file.substr(at, n);
+    at += piece.size();
+    if (at >= 2048) file.resize(2400);  // the file shrinks while it is sent
+    return piece;
+  };
+  DownloadResult out = SendDownload(r.line, 2500, 0, read, nullptr);
+  ASSERT_EQ(r.port.writes.size(), 3u);
+  EXPECT_EQ(r.port.writes[0].size(), 1024u);
+  EXPECT_EQ(r.port.writes[2], std::string(352, 'x') + std::string(100, '\0'));
+  EXPECT_EQ(out.sent, 2500);
+  EXPECT_EQ(out.filled, 100);
+
+  BoardRig q;
+  q.port.beforeWrite = [&](std::string_view) {
+    if (q.port.writes.size() == 1) ++q.port.losses, q.port.lastWriteSent = 300;
+  };
+  out = SendDownload(
+      q.line, 4096, 0, [](size_t n) { return std::string(n, 'y'); }, nullptr);
+  EXPECT_TRUE(out.lineLost);
+  EXPECT_EQ(out.sent, 1024 + 300);
+  EXPECT_EQ(q.port.writes.size(), 2u);  // nothing more after the loss
+  EXPECT_EQ(DownloadCommand("30000", 4096), "D30000,4096.");
+  EXPECT_EQ(UploadCommand("0", "65536"), "U0,65536.");
+}
+
+}  // namespace
+}  // namespace tav::board
