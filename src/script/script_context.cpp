@@ -63,6 +63,8 @@ int ScriptSignals::Signalled() {
 
 int ScriptContext::Report(int status, const std::string& text) const {
   std::fprintf(stderr, "tavterm: %s: %s\n", options.command.c_str(), text.c_str());
+  if (status == kScriptUsage)
+    std::fprintf(stderr, "Try 'tavterm %s --help'.\n", options.command.c_str());
   return status;
 }
 
