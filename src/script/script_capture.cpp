@@ -10,6 +10,15 @@
 #include "script/script_context.h"
 
 namespace tav {
+namespace {
+
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
+}
+
+}  // namespace
 
 int RunCapture(ScriptContext& c) {
   const ScriptOptions& o = c.options;
@@ -55,8 +64,8 @@ int RunCapture(ScriptContext& c) {
   if (failed || !closed) return c.Report(kScriptFileError, "writing " + shownOut + " failed");
   if (lost) return c.Report(kScriptLineLost, "the line was lost; what came is kept in " + shownOut);
   if (o.hasUntil && !seen) {
-    const std::string why = sig != 0 ? std::string(strsignal(sig)) + " came"
-                                     : std::to_string(static_cast<long>(o.seconds)) + " s passed";
+    const std::string why =
+        sig != 0 ? std::string(strsignal(sig)) + " came" : SecondsText(o.seconds) + " s passed";
     return c.Report(kScriptUntilMissed,
                     "'" + EscapeControls(o.until) + "' did not come before " + why);
   }

@@ -97,8 +97,9 @@ int RunReceive(ScriptContext& c) {
     return kScriptSignalled + sig;
   }
   if (r.stopped) {
-    return c.Report(kScriptNoAnswer, counts + " came, then the board sent nothing for " +
-                                         std::to_string(static_cast<long>(c.options.timeout)) +
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", c.options.timeout);
+    return c.Report(kScriptNoAnswer, counts + " came, then the board sent nothing for " + seconds +
                                          " s; kept in " + shownPartial);
   }
   if (::rename(partial.c_str(), file.c_str()) != 0)
