@@ -1,6 +1,7 @@
 #!/bin/sh
 # The bash completion of tavterm: the options, and the values of --local-echo and --mouse whether
-# or not bash splits the word at its '='.
+# or not bash splits the word at its '='; the command words for scripts, their options, query's
+# words and block's formats.
 set -eu
 script=$1
 reply() {
@@ -29,4 +30,22 @@ check "on off" tavterm --mouse=
 check "off" tavterm --mouse=of
 check "on off" tavterm --mouse =
 check "off" tavterm --mouse = of
+check "receive" tavterm rec
+check "query" tavterm qu
+check "block" tavterm bl
+check "capture" tavterm cap
+check "send" tavterm sen
+check "--json" tavterm query --js
+check "--format" tavterm block /dev/x 0 --fo
+check "csv" tavterm block /dev/x 0 --format c
+check "table csv json png" tavterm block --format ""
+check "extended-version" tavterm query /dev/x ext
+check "version" tavterm query --json /dev/x vers
+check "variables version" tavterm query /dev/x v
+check "" tavterm query /dev/x words ""
+check "--send --seconds" tavterm capture --se
+check "--timeout" tavterm receive --ti
+check "" tavterm receive /dev/x 0 ""
+# A device called like a command is no command after the first word.
+check "" tavterm --local-echo=off rec
 exit $fail
