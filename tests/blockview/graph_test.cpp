@@ -4,6 +4,7 @@
 
 #include "blockview/commands.h"
 #include "fakes/fakes.h"
+#include "host/font_files.h"
 #include "model/pixel_screen.h"
 #include "session/veltool.h"
 
@@ -225,7 +226,7 @@ TEST(GraphBlockCommand, WhatFollowsTheBlockIsShownOnTheTextScreenAfterTheGraph) 
 
 TEST(GraphBlockCommand, MissingFontIsAMessageAndAKey) {
   test::Rig rig;
-  rig.s.pixels = PixelScreen({"/nonexistent/font"});
+  rig.s.pixels = PixelScreen(SystemFonts({"/nonexistent/font"}));
   rig.port.Answer("U0,512.", Block());
   rig.keyboard.Type("\r");
   std::string shown;
