@@ -15,6 +15,14 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// A connection closed before anything was answered and without a word: a server turning a second
+// user away whose words did not come before its close, or a reset. libgensio reports a reset and
+// a close alike, so the reason names both.
+std::string SilentClose(const NetworkForm& form) {
+  return "the server reset or closed the connection at once (" + form.Where() +
+         "; is another user on the port?)";
+}
+
 // What the user reads for a failed connect.
 std::string ConnectReason(const GensioLibrary& gio, int err, const NetworkForm& form) {
   switch (err) {
@@ -29,7 +37,7 @@ std::string ConnectReason(const GensioLibrary& gio, int err, const NetworkForm& 
       if (form.kind == NetworkForm::Kind::kStack) return form.Where() + ": " + gio.err_to_str(err);
       return "the host name '" + form.host + "' does not resolve";
     case GE_REMCLOSE:
-      return "held by another program (" + form.Where() + " closed the connection at once)";
+      return SilentClose(form);
     case GE_HOSTDOWN:
     case GE_TIMEDOUT:
     case GE_NAME_NET_NOT_UP:
@@ -390,10 +398,8 @@ void NetworkPort::Lost(const std::string& why, bool byServer) {
       if (!said.empty()) {
         openReason_ = "held by another program (" + form_.Where() + " said \"" + said + "\")";
       } else if (byServer && setting && why == kServerClosed) {
-        // Closed before a setting was answered and without a word: a server turning a second
-        // user away, whose words did not come before its close.
-        openReason_ =
-            "held by another program (" + form_.Where() + " closed the connection at once)";
+        // Closed before a setting was answered and without a word.
+        openReason_ = SilentClose(form_);
       } else {
         openReason_ = why;
       }
