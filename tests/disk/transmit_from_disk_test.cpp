@@ -66,6 +66,31 @@ TEST(TransmitFromDisk, ABoardThatKeepsSendingGetsNoCommand) {
   EXPECT_EQ(d.s().transferFileName, "");
 }
 
+// The distant echo is off while the dialog runs (the board output before the command is shown
+// as it was set before the key) and as it was once the transfer is over.
+TEST(TransmitFromDisk, DistantEchoIsOffWhileTheDialogRunsAndAsItWasAfterIt) {
+  for (const bool distantEcho : {true, false}) {
+    SCOPED_TRACE(distantEcho);
+    DiskRig d;
+    d.s().flag(kDistantEcho) = distantEcho;
+    test::WriteFile("load.bin", Pattern(10));
+    d.rig.port.incoming = "AB";  // board output the terminal loop had not taken yet
+    d.rig.keyboard.Type("load.bin\r512\r");
+    std::string atCommand;
+    int echoAtCommand = -1;
+    d.rig.port.beforeWrite = [&](std::string_view) {
+      if (echoAtCommand != -1) return;
+      echoAtCommand = d.s().flag(kDistantEcho);
+      atCommand = d.s().screen.RowText(2);
+    };
+    TransmitFromDiskCommand(d.s());
+    EXPECT_EQ(d.rig.port.writes.at(0), "D512,10.");
+    EXPECT_EQ(echoAtCommand, 0);
+    EXPECT_EQ(atCommand.starts_with("AB"), distantEcho) << atCommand;
+    EXPECT_EQ(d.s().flag(kDistantEcho), distantEcho);
+  }
+}
+
 TEST(TransmitFromDisk, AnEmptyLoadAddressIsSentAsTyped) {
   DiskRig d;
   test::WriteFile("load.bin", Pattern(2500));
