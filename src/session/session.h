@@ -30,7 +30,7 @@ enum SessionFlag : int {
   kDiskBusy,
   kReceiving,
   kTransmitting,
-  kHelpHidden,  // 0 shown; the toggle turns any other value into |1 - value|
+  kHelpHidden,  // 0 shown, any other value hidden; the toggle makes it |1 - value|
   kFlagCount,
 };
 
