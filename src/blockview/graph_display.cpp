@@ -45,7 +45,7 @@ void DrawPanel(PixelScreen& p, const Geometry& g, int xc, std::string_view half)
 }  // namespace
 
 void ShowGraph(Session& s, int mode, std::string_view addressText, std::string& buffer) {
-  PixelScreen& p = s.pixels;
+  PixelScreen& p = s.block.pixels;
   p.SetMode(mode);
   const std::string copy = buffer;
   if (p.Mode() == 2) {

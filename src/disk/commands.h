@@ -5,9 +5,8 @@ namespace tav {
 
 struct Session;
 
-// Ctrl-R and Ctrl-T as the dispatch runs them: the flag handling around each dialog.
-void ReceiveToDiskKey(Session& s);
-void TransmitFromDiskKey(Session& s);
+// Ctrl-R and Ctrl-T: each dialog with the distant echo off while it runs and back as it was
+// after it.
 void ReceiveToDiskCommand(Session& s);
 void TransmitFromDiskCommand(Session& s);
 void SessionLogCommand(Session& s);  // Ctrl-L

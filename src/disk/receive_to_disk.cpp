@@ -204,13 +204,13 @@ Outcome Cancel(Session& s) {
   return Cancelled();
 }
 
-// The dialog.
-Outcome ReceiveDialog(Session& s) {
+// The dialog. `distantEcho` is the distant echo as it was before the key (it is off meanwhile):
+// it decides whether the board output that comes before the command is shown.
+Outcome ReceiveDialog(Session& s, bool distantEcho) {
   TextScreen& screen = s.screen;
   s.keyText.clear();
-  // What came before the key stays above the dialog; distant echo as it was before the key
-  // decides whether it is shown.
-  HandleWaitingOutput(s, s.on(kSavedFlag));
+  // What came before the key stays above the dialog.
+  HandleWaitingOutput(s, distantEcho);
   screen.NewLine();
   screen.SetColour(3, 0);
   // The file is opened (and so checked) as soon as its name is typed, but an existing one keeps
@@ -234,11 +234,11 @@ Outcome ReceiveDialog(Session& s) {
   }
   // Board output that came during the dialog is no part of the upload; a board that keeps
   // sending gets no command, and the file stays as it was.
-  if (!HandleOutputBeforeCommand(s, s.on(kSavedFlag))) {
+  if (!HandleOutputBeforeCommand(s, distantEcho)) {
     s.io.files.Close(kTargetChannel);
     s.transferFileName.clear();
     Outcome o = GiveUp(s);
-    o.message.push_back("The board is still sending: " + s.commandKey + " not sent");
+    o.message.push_back("The board is still sending: " + s.loop.commandKey + " not sent");
     return o;
   }
   s.lastFileError = 0;
@@ -308,15 +308,11 @@ void AfterReceive(Session& s, const Outcome& outcome) {
 }  // namespace
 
 void ReceiveToDiskCommand(Session& s) {
-  AfterReceive(s, ReceiveDialog(s));
-}
-
-void ReceiveToDiskKey(Session& s) {
-  s.flag(kSavedFlag) = s.flag(kDistantEcho);
+  const int16_t distantEcho = s.flag(kDistantEcho);
   s.flag(kDistantEcho) = 0;
   s.flag(kReceiving) = 1;
-  const Outcome outcome = ReceiveDialog(s);
-  s.flag(kDistantEcho) = s.flag(kSavedFlag);
+  const Outcome outcome = ReceiveDialog(s, distantEcho != 0);
+  s.flag(kDistantEcho) = distantEcho;
   if (outcome.cancelled) return;  // the prompts and the line that ends them stay where they are
   DrawStatusLine(s, s.transferFileName);
   s.screen.Clear();

@@ -113,17 +113,17 @@ void ShowFilledText(Session& s, const Outcome& o) {
 // Shown again on the cleared window, as the empty file's notice is.
 void ShowStillSendingText(Session& s) {
   s.screen.SetColour(12, 0);
-  s.screen.Print("The board is still sending: " + s.commandKey + " not sent");
+  s.screen.Print("The board is still sending: " + s.loop.commandKey + " not sent");
   s.screen.NewLine();
   s.screen.SetColour(7, 0);
 }
 
-// The dialog.
-Outcome TransmitDialog(Session& s) {
+// The dialog. `distantEcho` is the distant echo as it was before the key (it is off meanwhile):
+// it decides whether the board output that comes before the command is shown.
+Outcome TransmitDialog(Session& s, bool distantEcho) {
   TextScreen& screen = s.screen;
-  // What came before the key stays above the dialog; distant echo as it was before the key
-  // decides whether it is shown.
-  HandleWaitingOutput(s, s.on(kSavedFlag));
+  // What came before the key stays above the dialog.
+  HandleWaitingOutput(s, distantEcho);
   screen.NewLine();
   screen.SetColour(3, 0);
   // A name that does not exist is "File not found"; nothing is created for a typing mistake.
@@ -159,7 +159,7 @@ Outcome TransmitDialog(Session& s) {
     command = "D" + *startText + "," + std::to_string(o.size) + ".";
     // Board output that came during the dialog goes the terminal's way first; a board that
     // keeps sending gets no command.
-    o.withheld = !HandleOutputBeforeCommand(s, s.on(kSavedFlag));
+    o.withheld = !HandleOutputBeforeCommand(s, distantEcho);
   }
   if (!o.empty && !o.withheld) {
     if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
@@ -190,17 +190,11 @@ Outcome TransmitDialog(Session& s) {
 }  // namespace
 
 void TransmitFromDiskCommand(Session& s) {
-  const Outcome o = TransmitDialog(s);
-  ShowLineLostText(s, o);
-  ShowFilledText(s, o);
-}
-
-void TransmitFromDiskKey(Session& s) {
-  s.flag(kSavedFlag) = s.flag(kDistantEcho);
+  const int16_t distantEcho = s.flag(kDistantEcho);
   s.flag(kDistantEcho) = 0;
   s.flag(kDiskBusy) = 1;
-  const Outcome o = TransmitDialog(s);
-  s.flag(kDistantEcho) = s.flag(kSavedFlag);
+  const Outcome o = TransmitDialog(s, distantEcho != 0);
+  s.flag(kDistantEcho) = distantEcho;
   s.flag(kDiskBusy) = 0;
   if (o.cancelled) return;  // the prompts and the line that ends them stay where they are
   DrawStatusLine(s, s.transferFileName);

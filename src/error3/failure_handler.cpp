@@ -122,7 +122,7 @@ void AbortUnrecoverable(Session& s, int code) {
   TextScreen& screen = s.screen;
   s.io.display.ShowPixels(nullptr);  // the banner is drawn on the text screen
   screen.SetWindow(1, 24);
-  DrawTitleBox(screen, s.programTitle, 7, 4);
+  DrawTitleBox(screen, ProgramTitle(), 7, 4);
   screen.NewLine();
   screen.SetColour(14, 4);
   screen.Print(CentreText(kAbortBanner, 80));

@@ -39,10 +39,10 @@ void FetchSysVars(Session& s) {
     return;
   }
   const std::string_view bytes = *reply;
-  s.SysVar[0] = kSystemBlock;
-  for (size_t i = 1; i <= kWords; ++i) s.SysVar[i] = DecodeWord(bytes.substr(2 * (i - 1), 2));
+  s.board.SysVar[0] = kSystemBlock;
+  for (size_t i = 1; i <= kWords; ++i) s.board.SysVar[i] = DecodeWord(bytes.substr(2 * (i - 1), 2));
   for (size_t j = 1; j <= kBytes; ++j)
-    s.SysByt[j] = static_cast<uint8_t>(bytes[2 * kWords + j - 1]);
+    s.board.SysByt[j] = static_cast<uint8_t>(bytes[2 * kWords + j - 1]);
 }
 
 void SysVariablesCommand(Session& s) {
@@ -53,17 +53,17 @@ void SysVariablesCommand(Session& s) {
     return;
   }
   t.NewLine();
-  FetchSysVars(s);          // the screen follows in every case, with whatever the tables hold
-  if (s.commandWithheld) {  // unless the command never went out
+  FetchSysVars(s);               // the screen follows in every case, with whatever the tables hold
+  if (s.loop.commandWithheld) {  // unless the command never went out
     s.keyText.clear();
     return;
   }
   t.SetColour(15, 0);
-  t.Print("SysVar" + RightAlign(DecimalDigits(s.SysVar[0]), 6));
+  t.Print("SysVar" + RightAlign(DecimalDigits(s.board.SysVar[0]), 6));
   t.SetColour(7, 0);
   for (size_t i = 1; i <= kWords; ++i) {
     NextZone(t);
-    t.Print(std::string(sysNames[i]) + RightAlign(DecimalDigits(s.SysVar[i]), 6));
+    t.Print(std::string(sysNames[i]) + RightAlign(DecimalDigits(s.board.SysVar[i]), 6));
   }
   t.NewLine();
   t.SetColour(15, 0);
@@ -71,7 +71,7 @@ void SysVariablesCommand(Session& s) {
   t.SetColour(7, 0);
   for (size_t j = 1; j <= kBytes; ++j) {
     NextZone(t);
-    t.Print(std::string(sysNames[kWords + j]) + RightAlign(DecimalDigits(s.SysByt[j]), 4));
+    t.Print(std::string(sysNames[kWords + j]) + RightAlign(DecimalDigits(s.board.SysByt[j]), 4));
   }
   t.NewLine();
   s.keyText.clear();

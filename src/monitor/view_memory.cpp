@@ -30,7 +30,7 @@ void ViewMemoryCommand(Session& s) {
   s.screen.NewLine();
   s.screen.SetColour(7, 0);
   // Entry 4 is "DumpIt"; the dump arrives as board output through the terminal loop.
-  s.io.port.Write("E" + DecimalDigits(s.PubPro[4]) + ".");  // at once: it runs the dump
+  s.io.port.Write("E" + DecimalDigits(s.board.PubPro[4]) + ".");  // at once: it runs the dump
   s.keyText.clear();
 }
 

@@ -64,15 +64,16 @@ namespace {
 
 // When the echo of the last typed key has had its time (Clock::Now).
 double EchoSettledAt(const Session& s, double now) {
-  const double sinceKey = now - s.keySentAt;
-  return sinceKey >= 0 && sinceKey < kEchoSettleSeconds ? s.keySentAt + kEchoSettleSeconds : now;
+  const double sinceKey = now - s.loop.keySentAt;
+  return sinceKey >= 0 && sinceKey < kEchoSettleSeconds ? s.loop.keySentAt + kEchoSettleSeconds
+                                                        : now;
 }
 
 void SayStillSending(Session& s) {
   TextScreen& t = s.screen;
   if (t.Col() != 1) t.NewLine();
   t.SetColour(12, 0);
-  t.Print("The board is still sending: " + s.commandKey + " not sent");
+  t.Print("The board is still sending: " + s.loop.commandKey + " not sent");
   t.NewLine();
   t.SetColour(7, 0);
 }
@@ -80,10 +81,10 @@ void SayStillSending(Session& s) {
 }  // namespace
 
 bool HandleOutputBeforeCommand(Session& s, bool shown) {
-  if (s.commandWithheld) return false;
+  if (s.loop.commandWithheld) return false;
   Clock& clock = s.io.clock;
   const double start = clock.Now();
-  if (s.commandKey.empty()) {
+  if (s.loop.commandKey.empty()) {
     if (const double settled = EchoSettledAt(s, start); settled > start)
       clock.Pause(settled - start);
     HandleWaitingOutput(s, shown);
@@ -105,7 +106,7 @@ bool HandleOutputBeforeCommand(Session& s, bool shown) {
     if (now - start >= kQuietLimitSeconds) break;
     clock.Pause(std::min(quietAt, start + kQuietLimitSeconds) - now);
   }
-  s.commandWithheld = true;
+  s.loop.commandWithheld = true;
   SayStillSending(s);
   return false;
 }

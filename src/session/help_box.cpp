@@ -27,7 +27,7 @@ void ToggleHelpBox(Session& s, std::string& keyText) {
   TextScreen& t = s.screen;
   t.SetWindow(2, 24);
   t.Clear();
-  int16_t& hidden = s.sessionFlags[kHelpHidden];
+  int16_t& hidden = s.flag(kHelpHidden);
   hidden = static_cast<int16_t>(std::abs(1 - hidden));
   if (hidden == 0) {
     t.SetColour(0, 7);

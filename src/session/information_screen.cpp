@@ -13,14 +13,14 @@ void ShowInformation(Session& s) {
   t.NewLine();
   t.SetColour(15, 0);
   t.Print("TAVTERM  Version");
-  t.Print(PrintedNumber(s.programVersion));
+  t.Print(PrintedNumber(kProgramVersion));
   NextZone(t);
   t.Print("For TAV-BIOS Version");
-  t.Print(PrintedNumber(s.firmwareVersion));
+  t.Print(PrintedNumber(kFirmwareVersion));
   t.NewLine();
   t.SetColour(7, 0);
   t.Print("ERROR3   Version");
-  t.Print(PrintedNumber(s.errorModuleVersion));
+  t.Print(PrintedNumber(kErrorModuleVersion));
   t.NewLine();
   t.Print("VELTOOL Version");
   t.Print(PrintedNumber(LibraryVersion()));

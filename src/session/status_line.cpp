@@ -18,14 +18,14 @@ void DrawStatusLine(Session& s, std::string_view name) {
   t.Print(field);
   t.Print(Cp437("│rcv│xmt│log│dsk│echo:locl│"));
   t.Print(Cp437("dist║^H=Hlp│ "));
-  DrawIndicator(s, s.sessionFlags[kLogOpen], 50, "Log");
-  DrawIndicator(s, s.sessionFlags[kLocalEcho], 63, "Locl");
-  DrawIndicator(s, s.sessionFlags[kDistantEcho], 68, "Dist");
-  DrawIndicator(s, s.sessionFlags[kDiskBusy], 54, "Dsk");
-  DrawIndicator(s, s.sessionFlags[kReceiving], 42, "Rcv");
-  DrawIndicator(s, s.sessionFlags[kTransmitting], 46, "Xmt");
+  DrawIndicator(s, s.flag(kLogOpen), 50, "Log");
+  DrawIndicator(s, s.flag(kLocalEcho), 63, "Locl");
+  DrawIndicator(s, s.flag(kDistantEcho), 68, "Dist");
+  DrawIndicator(s, s.flag(kDiskBusy), 54, "Dsk");
+  DrawIndicator(s, s.flag(kReceiving), 42, "Rcv");
+  DrawIndicator(s, s.flag(kTransmitting), 46, "Xmt");
   t.SetColour(7, 0);
-  if (s.sessionFlags[kHelpHidden] == 0) {
+  if (s.flag(kHelpHidden) == 0) {
     t.SetWindow(9, 24);
   } else {
     t.SetWindow(2, 24);

@@ -25,10 +25,10 @@ void EnterKey(Session& s) {
 }
 
 const std::array kCommandKeys{
-    CommandKey{8, "Toggle Help & CLS", HelpKey},                // ^H and the Backspace key
-    CommandKey{18, "Receive   to  Disk", ReceiveToDiskKey},     // ^R
-    CommandKey{20, "Transmit from Disk", TransmitFromDiskKey},  // ^T
-    CommandKey{12, "Toggle Session Log", SessionLogCommand},    // ^L
+    CommandKey{8, "Toggle Help & CLS", HelpKey},                    // ^H and the Backspace key
+    CommandKey{18, "Receive   to  Disk", ReceiveToDiskCommand},     // ^R
+    CommandKey{20, "Transmit from Disk", TransmitFromDiskCommand},  // ^T
+    CommandKey{12, "Toggle Session Log", SessionLogCommand},        // ^L
     CommandKey{3, "Close Log-File", CloseLogCommand},         // ^C: keeps keyText, so the 3 is sent
     CommandKey{7, "Graph 2 x 256 bytes", GraphBlockCommand},  // ^G
     CommandKey{4, "Displ 2 x 256 bytes", TableBlockCommand},  // ^D

@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     tav::RealClock clock(terminal);
     tav::Session s(tav::Platform{terminal, terminal, port, files, clock});
     s.keys.WatchLine(&port);
-    s.pixels = tav::PixelScreen(tav::SystemFonts());  // the graph's font, read at its first text
+    s.block.pixels =
+        tav::PixelScreen(tav::SystemFonts());  // the graph's font, read at its first text
     terminal.Show(s.screen);
     tav::FailureHandler failures(s);  // installed first: every failure from here on goes there
     s.failures = &failures;

@@ -16,7 +16,7 @@ void QuitKey(Session& s) {
 void QuitSession(Session& s) {
   TextScreen& t = s.screen;
   t.SetWindow(1, 24);  // the status line row too; row 25 stays out
-  t.Print(DrawTitleBox(t, s.programTitle, 7, 1));
+  t.Print(DrawTitleBox(t, ProgramTitle(), 7, 1));
   t.NewLine();
   t.SetColour(15, 2);
   t.Print(CentreText("Program termination on user request - TAV disconnected", 80));

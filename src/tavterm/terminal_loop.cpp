@@ -30,15 +30,15 @@ void ReceiveStep(Session& s, size_t waiting) {
 }
 
 void ClearTransferNote(Session& s) {
-  s.noteClearAt = 0;
+  s.loop.noteClearAt = 0;
   s.io.display.SetNote("");
 }
 
 // How long the loop may sleep before a finished transfer's note has to leave row 25 (-1: no
 // limit); a note whose time is up is taken away here.
 int IdleWakeMs(Session& s) {
-  if (s.noteClearAt == 0) return -1;
-  const double left = s.noteClearAt - s.io.clock.Now();
+  if (s.loop.noteClearAt == 0) return -1;
+  const double left = s.loop.noteClearAt - s.io.clock.Now();
   if (left > 0) return static_cast<int>(left * 1000.0) + 1;
   ClearTransferNote(s);
   return -1;
@@ -54,16 +54,16 @@ void KeyStep(Session& s) {
     if (s.keyText.empty()) return;
   }
   if (const CommandKey* k = FindCommandKey(s.keyText)) {
-    if (s.noteClearAt != 0) ClearTransferNote(s);
+    if (s.loop.noteClearAt != 0) ClearTransferNote(s);
     // The key's monitor commands wait for a quiet line and tell which key they belong to.
-    s.commandKey = CommandKeyName(*k);
-    s.commandWithheld = false;
+    s.loop.commandKey = CommandKeyName(*k);
+    s.loop.commandWithheld = false;
     k->handler(s);
-    s.commandKey.clear();
+    s.loop.commandKey.clear();
   }
   if (!s.keyText.empty()) {
     s.io.port.Write(s.keyText);  // on its way before it is echoed
-    s.keySentAt = s.io.clock.Now();
+    s.loop.keySentAt = s.io.clock.Now();
   }
   if (s.on(kLocalEcho)) {
     s.screen.SetColour(3, 0);

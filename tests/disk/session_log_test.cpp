@@ -47,7 +47,7 @@ TEST(SessionLog, OpensTheLogUnderTheNameAsTypedAndLightsTheIndicator) {
   EXPECT_TRUE(Exists("s.log"));
   EXPECT_FALSE(Exists("S.LOG"));
   EXPECT_EQ(d.s().logFileName, "S.LOG");
-  EXPECT_EQ(d.s().sessionFlags[kLogOpen], 1);
+  EXPECT_EQ(d.s().flag(kLogOpen), 1);
   EXPECT_EQ(d.s().keyText, "");
   EXPECT_TRUE(Lit(d.s(), kLogLit));
   EXPECT_EQ(d.s().screen.RowText(3), std::string(80, ' '));
@@ -59,7 +59,7 @@ TEST(SessionLog, ReceivedBytesAreLoggedUnchangedWithDistantEchoOnOrOff) {
     DiskRig d;
     d.rig.keyboard.Type("s.log\r");
     SessionLogCommand(d.s());
-    d.s().sessionFlags[kDistantEcho] = echo;
+    d.s().flag(kDistantEcho) = echo;
     LogReceivedChunk(d.s(), "OK\r\n");
     EXPECT_EQ(ReadFile("s.log"), "\x4F\x4B\x0D\x0A") << echo;
   }
@@ -103,7 +103,7 @@ TEST(SessionLog, AnEmptyNameIsAnIllegalFileNameAndLeavesNoLogOpen) {
   SessionLogCommand(d.s());
   EXPECT_EQ(d.sink.codes, std::vector<int>{kBadFileName});
   EXPECT_EQ(d.s().lastFileError, 0);
-  EXPECT_EQ(d.s().sessionFlags[kLogOpen], 0);
+  EXPECT_EQ(d.s().flag(kLogOpen), 0);
   EXPECT_EQ(d.s().logFileName, "");
   EXPECT_TRUE(Lit(d.s(), kLogUnlit));
   EXPECT_EQ(d.rig.display.beeps, 1);
@@ -142,7 +142,7 @@ TEST(SessionLog, TheFirstFailingWriteClosesTheLogAndTellsWhatItHolds) {
 
   EXPECT_EQ(d.sink.codes, std::vector<int>{kDiskFull});
   EXPECT_EQ(ReadFile("s.log"), "one");
-  EXPECT_EQ(d.s().sessionFlags[kLogOpen], 0);
+  EXPECT_EQ(d.s().flag(kLogOpen), 0);
   EXPECT_EQ(d.s().logFileName, "");
   EXPECT_FALSE(d.files().IsOpen(kLogChannel));
   EXPECT_TRUE(Lit(d.s(), kLogUnlit));
@@ -165,7 +165,7 @@ TEST(CloseLog, ClosesTheLogAndKeepsTheKeyForTheBoard) {
 
   EXPECT_EQ(ReadFile("s.log"), "kept");
   EXPECT_EQ(d.s().keyText, "\x03");
-  EXPECT_EQ(d.s().sessionFlags[kLogOpen], 0);
+  EXPECT_EQ(d.s().flag(kLogOpen), 0);
   EXPECT_EQ(d.s().logFileName, "");
   EXPECT_TRUE(Lit(d.s(), kLogUnlit));
   EXPECT_EQ(d.s().screen.RowText(2), std::string(80, ' '));

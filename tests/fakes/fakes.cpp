@@ -57,7 +57,7 @@ Rig::Rig(std::unique_ptr<Files> diskFiles)
     : files(diskFiles ? std::move(diskFiles) : std::make_unique<NoFiles>()),
       s(Platform{display, keyboard, port, *files, clock}) {
   s.failures = &recorded;
-  s.pixels = PixelScreen(SystemFonts());
+  s.block.pixels = PixelScreen(SystemFonts());
 }
 
 }  // namespace tav::test

@@ -12,7 +12,7 @@ using test::Pad;
 
 TEST(TavVersionCommand, StartsWhoWhoPausesThenSetsTheChVariables) {
   test::Rig rig;
-  rig.s.PubPro[5] = 300;
+  rig.s.board.PubPro[5] = 300;
   rig.s.keyText = "\x15";
   TavVersionCommand(rig.s);
   const std::string data("\x54\xFF\x01\x00\x54\xFF\x00\x00", 8);

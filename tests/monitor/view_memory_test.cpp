@@ -21,7 +21,7 @@ TEST(ViewMemoryCommand, TypedTextsGoIntoTheCommandsAsTyped) {
   };
   for (const Case& c : cases) {
     test::Rig rig;
-    rig.s.PubPro[4] = 300;
+    rig.s.board.PubPro[4] = 300;
     rig.s.keyText = "\x16";
     rig.keyboard.Type(c.typed);
     ViewMemoryCommand(rig.s);

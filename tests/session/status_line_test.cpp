@@ -26,7 +26,7 @@ TEST(StatusLine, IdleSessionShowsLabelsWithOffFlagsGrey) {
 
 TEST(StatusLine, ReceiveRunningLightsRcvAndDskAndDimsDist) {
   test::Rig rig;
-  rig.s.sessionFlags = {0, 0, 1, 0, 1, 1, 0, 0};
+  test::SetFlags(rig.s, {0, 1, 0, 1, 1, 0, 0});
   DrawStatusLine(rig.s, "MEM.BIN");
   const std::string row = rig.s.screen.RowText(1);
   EXPECT_NE(row.find("│     MEM.BIN│"), std::string::npos);
@@ -48,7 +48,7 @@ TEST(StatusLine, LeavesOtherRowsAloneAndCountsOddHelpValuesAsHidden) {
   rig.s.screen.Print("row 25");
   rig.s.screen.Locate(2, 1);
   rig.s.screen.Print("row 2");
-  rig.s.sessionFlags[kHelpHidden] = -1;
+  rig.s.flag(kHelpHidden) = -1;
   DrawStatusLine(rig.s, "");
   EXPECT_EQ(rig.s.screen.RowText(2).substr(0, 5), "row 2");
   EXPECT_EQ(rig.s.screen.RowText(25).substr(0, 6), "row 25");
@@ -60,7 +60,7 @@ TEST(HelpBox, ShownOnRowsTwoToEightInBlackOnGrey) {
   std::string key = "\x08";
   ToggleHelpBox(rig.s, key);
   EXPECT_TRUE(key.empty());
-  EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], 0);
+  EXPECT_EQ(rig.s.flag(kHelpHidden), 0);
   const TextScreen& t = rig.s.screen;
   EXPECT_EQ(t.RowText(2),
             " ╔════╤════════════════════╗ ╔════╤═════════════════════╗ ╔════╤══════════════╗ ");
@@ -80,23 +80,23 @@ TEST(HelpBox, ShownOnRowsTwoToEightInBlackOnGrey) {
 TEST(HelpBox, TogglingTwiceClearsTheAreaAndKeepsTheBox) {
   test::Rig rig;
   std::string key;
-  rig.s.sessionFlags[kHelpHidden] = 0;
+  rig.s.flag(kHelpHidden) = 0;
   ToggleHelpBox(rig.s, key);  // hide: rows 2-24 cleared
   EXPECT_EQ(rig.s.screen.WindowTop(), 2);
   rig.s.screen.Print("text in the area");
   ToggleHelpBox(rig.s, key);  // show again
-  EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], 0);
+  EXPECT_EQ(rig.s.flag(kHelpHidden), 0);
   for (int r = 9; r <= 24; ++r) EXPECT_EQ(rig.s.screen.RowText(r), std::string(80, ' '));
 }
 
 TEST(HelpBox, MinusOneBecomesTwoAndStaysHidden) {
   test::Rig rig;
   std::string key;
-  rig.s.sessionFlags[kHelpHidden] = -1;
+  rig.s.flag(kHelpHidden) = -1;
   rig.s.screen.Locate(5, 1);
   rig.s.screen.Print("x");
   ToggleHelpBox(rig.s, key);
-  EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], 2);
+  EXPECT_EQ(rig.s.flag(kHelpHidden), 2);
   EXPECT_EQ(rig.s.screen.RowText(5), std::string(80, ' '));
   EXPECT_EQ(rig.s.screen.WindowTop(), 2);
 }

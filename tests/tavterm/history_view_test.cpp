@@ -160,7 +160,7 @@ TEST(HistoryView, EscOnlyReturnsAndAnotherKeyIsHandledAsUsual) {
     kb.Press("\x08");  // returns, then toggles the help box as always
   };
   t.Run();
-  EXPECT_EQ(t.rig.s.sessionFlags[kHelpHidden], 1);
+  EXPECT_EQ(t.rig.s.flag(kHelpHidden), 1);
   EXPECT_EQ(t.rig.display.viewNotes.size(), 2u);
   EXPECT_TRUE(t.rig.port.sent.empty());
   EXPECT_EQ(t.rig.display.view, nullptr);
