@@ -68,9 +68,10 @@ class Line : public SerialPort {
   // Raises the failures noted since the last operation; true when one was raised.
   bool RaisePending();
 
-  // With mutex_ held. A fresh ring and no news for a line being opened, down until it is up.
+  // With mutex_ held, for a line being opened: a fresh ring, no news, and down (`down`) while it
+  // is not up yet.
   void Restart(bool down);
-  // Wakes the program for news (once until it looks).
+  // With mutex_ held: wakes the program for news (once until it looks).
   void Signal();
 
   FailureSink* sink_ = nullptr;
@@ -79,7 +80,7 @@ class Line : public SerialPort {
   std::string openFailure_;
   int wakeFd_ = -1;
   size_t lastWriteSent_ = 0;              // the program's thread's
-  std::atomic<unsigned long> losses_{0};  // lines lost after they were up, for LineLosses
+  std::atomic<unsigned long> losses_{0};  // how often the line was lost, for LineLosses
 
   // Guards the ring and the state below, shared with the reception thread.
   std::mutex mutex_;
