@@ -1,7 +1,6 @@
 // The network line's gensio thread: connecting, the RFC 2217 settings and the liveness question,
 // the loss of the line and the reconnect.
 #include <gensio/gensio_os_funcs.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -77,10 +76,7 @@ gensio_os_funcs* SharedOsFuncs(const GensioLibrary& gio) {
 }  // namespace
 
 void NetworkPort::Run() {
-  // Every signal stays with the program's own threads: the terminal's signal pipe takes them.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  LeaveSignalsToTheProgram();
   os_ = SharedOsFuncs(*gio_);
   if (os_ == nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -141,7 +137,7 @@ void NetworkPort::Run() {
   os_ = nullptr;  // kept for the next line: gensio holds on to the first os funcs it saw
   std::lock_guard<std::mutex> lock(mutex_);
   threadDone_ = true;
-  up_ = false;
+  down_ = true;
   changed_.notify_all();
 }
 
@@ -341,7 +337,8 @@ void NetworkPort::Up() {
   const size_t put = ring_.Put(heardBeforeUp_.data(), heardBeforeUp_.size());
   (void)put;
   heardBeforeUp_.clear();
-  opened_ = up_ = true;
+  opened_ = true;
+  down_ = false;
   downNote_.clear();
   Signal();
   changed_.notify_all();
@@ -418,7 +415,7 @@ void NetworkPort::Lost(const std::string& why, bool byServer) {
     return;
   }
   ++losses_;
-  up_ = false;
+  down_ = true;
   goneReported_ = false;
   Signal();
   changed_.notify_all();
