@@ -44,16 +44,15 @@ void ShowNotice(Session& s, std::string_view text) {
 
 }  // namespace
 
-void GraphBlockCommand(Session& s) {
+bool GraphBlockCommand(Session& s) {
   const std::optional<float> asked = AskStartAddress(s);
-  if (!asked) return;
+  if (!asked) return false;
   const float address = *asked;
   const std::string addressText = AddressText(address);
   std::string beyond;
   if (!FetchShowableBlock(s, s.blockReply, "U" + addressText + ",512.", beyond)) {
     // Nothing whole to draw: the receive error stays readable and the screen was never left.
-    s.keyText.clear();
-    return;
+    return false;
   }
   SplitHalves(s);
   s.sessionFlags[kSavedFlag] = s.sessionFlags[kHelpHidden];
@@ -76,6 +75,7 @@ void GraphBlockCommand(Session& s) {
   ToggleHelpBox(s, s.keyText);
   // What the board sent past the block reaches the terminal area as the loop would show it.
   HandleBoardOutput(s, beyond, s.on(kDistantEcho));
+  return false;
 }
 
 }  // namespace tav

@@ -180,7 +180,6 @@ struct Outcome {
 
 // The end of a dialog that sent nothing.
 Outcome GiveUp(Session& s) {
-  s.keyText.clear();
   s.flag(kReceiving) = 0;
   s.screen.SetColour(7, 0);
   s.io.display.Beep();
@@ -207,7 +206,6 @@ Outcome Cancel(Session& s) {
 // The dialog.
 Outcome ReceiveDialog(Session& s) {
   TextScreen& screen = s.screen;
-  s.keyText.clear();
   // What came before the key stays above the dialog; distant echo as it was before the key
   // decides whether it is shown.
   HandleWaitingOutput(s, s.on(kSavedFlag));
@@ -311,16 +309,18 @@ void ReceiveToDiskCommand(Session& s) {
   AfterReceive(s, ReceiveDialog(s));
 }
 
-void ReceiveToDiskKey(Session& s) {
+bool ReceiveToDiskKey(Session& s) {
   s.flag(kSavedFlag) = s.flag(kDistantEcho);
   s.flag(kDistantEcho) = 0;
   s.flag(kReceiving) = 1;
   const Outcome outcome = ReceiveDialog(s);
   s.flag(kDistantEcho) = s.flag(kSavedFlag);
-  if (outcome.cancelled) return;  // the prompts and the line that ends them stay where they are
+  if (outcome.cancelled)
+    return false;  // the prompts and the line that ends them stay where they are
   DrawStatusLine(s, s.transferFileName);
   s.screen.Clear();
   AfterReceive(s, outcome);
+  return false;
 }
 
 }  // namespace tav

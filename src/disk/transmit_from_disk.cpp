@@ -134,7 +134,6 @@ Outcome TransmitDialog(Session& s) {
     return Cancelled();
   }
   if (opened == TypedFile::kRefused) {
-    s.keyText.clear();
     screen.SetColour(7, 0);
     s.io.display.Beep();
     screen.Clear();
@@ -178,7 +177,6 @@ Outcome TransmitDialog(Session& s) {
     o.lineLost = sending.lineLost;
   }
   s.io.files.Close(kSourceChannel);
-  s.keyText.clear();
   s.transferFileName.clear();
   s.flag(kTransmitting) = 0;
   screen.SetColour(7, 0);
@@ -195,14 +193,14 @@ void TransmitFromDiskCommand(Session& s) {
   ShowFilledText(s, o);
 }
 
-void TransmitFromDiskKey(Session& s) {
+bool TransmitFromDiskKey(Session& s) {
   s.flag(kSavedFlag) = s.flag(kDistantEcho);
   s.flag(kDistantEcho) = 0;
   s.flag(kDiskBusy) = 1;
   const Outcome o = TransmitDialog(s);
   s.flag(kDistantEcho) = s.flag(kSavedFlag);
   s.flag(kDiskBusy) = 0;
-  if (o.cancelled) return;  // the prompts and the line that ends them stay where they are
+  if (o.cancelled) return false;  // the prompts and the line that ends them stay where they are
   DrawStatusLine(s, s.transferFileName);
   s.screen.Clear();
   // The clearing would take the notice away before anyone could read it; it is shown again on
@@ -211,6 +209,7 @@ void TransmitFromDiskKey(Session& s) {
   ShowLineLostText(s, o);
   if (o.withheld) ShowStillSendingText(s);
   ShowFilledText(s, o);
+  return false;
 }
 
 }  // namespace tav

@@ -1,7 +1,10 @@
 // The help box.
 #include "session/help_box.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <string_view>
 
 #include "model/cp437.h"
 #include "session/session.h"
@@ -9,33 +12,71 @@
 namespace tav {
 namespace {
 
-// Seven rows of three texts; each row fills the 80 columns exactly.
-constexpr const char* kHelpTexts[21] = {
-    " ╔════╤════════════════════╗", " ╔════╤═════════════════════╗", " ╔════╤══════════════╗ ",
-    " ║ ^H │ Toggle Help & CLS  ║", " ║ ^G │ Graph 2 x 256 bytes ║", " ║ ^U │ TAV Version  ║ ",
-    " ║ ^R │ Receive   to  Disk ║", " ║ ^D │ Displ 2 x 256 bytes ║", " ║ ^P │ Extended Ver ║ ",
-    " ║ ^T │ Transmit from Disk ║", " ║ ^W │ List defined Words  ║", " ║ ^V │ View Memory  ║ ",
-    " ║ ^L │ Toggle Session Log ║", " ║ ^F │ Show File Directory ║", " ║ ^A │ Addresses    ║ ",
-    " ║ ^C │ Close Log-File     ║", " ║ ^Q │ QUIT (or ESC)       ║", " ║ ^S │ SysVariables ║ ",
-    " ╚════╧════════════════════╝", " ╚════╧═════════════════════╝", " ╚════╧══════════════╝ ",
-};
+std::string Repeated(std::string_view glyph, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += glyph;
+  return out;
+}
+
+// The keys the box lists, in the table's order.
+std::array<const CommandKey*, HelpKeyCount()> ListedKeys() {
+  std::array<const CommandKey*, HelpKeyCount()> listed{};
+  size_t n = 0;
+  for (const CommandKey& k : kCommandKeys) {
+    if (k.help != nullptr) listed[n++] = &k;
+  }
+  return listed;
+}
+
+// The box's texts, row by row and kHelpColumns to a row; each row fills the screen's width
+// (blanks after the last box). A box's label cell is as wide as its longest label and a blank
+// either side.
+std::array<std::string, kHelpBoxRows * kHelpColumns> HelpTexts() {
+  const auto listed = ListedKeys();
+  std::array<std::string, kHelpBoxRows * kHelpColumns> texts;
+  for (int c = 0; c < kHelpColumns; ++c) {
+    const auto first = listed.begin() + c * kHelpKeyRows;
+    size_t width = 0;
+    for (auto k = first; k != first + kHelpKeyRows; ++k) {
+      width = std::max(width, std::string_view((*k)->help).size());
+    }
+    const std::string bar = Repeated("═", width + 2);
+    texts[c] = " ╔════╤" + bar + "╗";
+    for (int r = 0; r < kHelpKeyRows; ++r) {
+      const CommandKey& k = *first[r];
+      std::string label = k.help;
+      label.resize(width + 1, ' ');
+      texts[(r + 1) * kHelpColumns + c] = " ║ " + CommandKeyName(k) + " │ " + label + "║";
+    }
+    texts[(kHelpBoxRows - 1) * kHelpColumns + c] = " ╚════╧" + bar + "╝";
+  }
+  for (std::string& t : texts) t = Cp437(t);
+  for (int r = 0; r < kHelpBoxRows; ++r) {
+    size_t used = 0;
+    for (int c = 0; c < kHelpColumns; ++c) used += texts[r * kHelpColumns + c].size();
+    std::string& last = texts[r * kHelpColumns + kHelpColumns - 1];
+    last.append(TextScreen::kCols - std::min<size_t>(used, TextScreen::kCols), ' ');
+  }
+  return texts;
+}
 
 }  // namespace
 
 void ToggleHelpBox(Session& s, std::string& keyText) {
   keyText.clear();
   TextScreen& t = s.screen;
-  t.SetWindow(2, 24);
+  t.SetWindow(kAreaTopWithoutHelp, kAreaBottom);
   t.Clear();
   int16_t& hidden = s.sessionFlags[kHelpHidden];
   hidden = static_cast<int16_t>(std::abs(1 - hidden));
   if (hidden == 0) {
+    static const auto kHelpTexts = HelpTexts();
     t.SetColour(0, 7);
-    for (const char* text : kHelpTexts) t.Print(Cp437(text));
+    for (const std::string& text : kHelpTexts) t.Print(text);
     t.NewLine();
-    t.SetWindow(9, 24);
+    t.SetWindow(kAreaTopWithHelp, kAreaBottom);
   } else {
-    t.SetWindow(2, 24);
+    t.SetWindow(kAreaTopWithoutHelp, kAreaBottom);
   }
   t.SetHistoryArea(t.WindowTop());  // from now on the terminal area's lines are kept
   t.SetColour(7, 0);
