@@ -18,35 +18,22 @@ std::string Repeated(std::string_view glyph, size_t n) {
   return out;
 }
 
-// The keys the box lists, in the table's order.
-std::array<const CommandKey*, HelpKeyCount()> ListedKeys() {
-  std::array<const CommandKey*, HelpKeyCount()> listed{};
-  size_t n = 0;
-  for (const CommandKey& k : kCommandKeys) {
-    if (k.help != nullptr) listed[n++] = &k;
-  }
-  return listed;
-}
-
 // The box's texts, row by row and kHelpColumns to a row; each row fills the screen's width
 // (blanks after the last box). A box's label cell is as wide as its longest label and a blank
 // either side.
 std::array<std::string, kHelpBoxRows * kHelpColumns> HelpTexts() {
-  const auto listed = ListedKeys();
   std::array<std::string, kHelpBoxRows * kHelpColumns> texts;
   for (int c = 0; c < kHelpColumns; ++c) {
-    const auto first = listed.begin() + c * kHelpKeyRows;
-    size_t width = 0;
-    for (auto k = first; k != first + kHelpKeyRows; ++k) {
-      width = std::max(width, std::string_view((*k)->help).size());
-    }
+    const size_t width = HelpLabelWidth(c);
     const std::string bar = Repeated("═", width + 2);
     texts[c] = " ╔════╤" + bar + "╗";
     for (int r = 0; r < kHelpKeyRows; ++r) {
-      const CommandKey& k = *first[r];
-      std::string label = k.help;
+      // The last box may hold fewer keys than the others; its empty places stay blank.
+      const CommandKey* k = HelpKeyAt(c, r);
+      std::string label = k ? k->help : "";
       label.resize(width + 1, ' ');
-      texts[(r + 1) * kHelpColumns + c] = " ║ " + CommandKeyName(k) + " │ " + label + "║";
+      const std::string name = k ? CommandKeyName(*k) : "  ";
+      texts[(r + 1) * kHelpColumns + c] = " ║ " + name + " │ " + label + "║";
     }
     texts[(kHelpBoxRows - 1) * kHelpColumns + c] = " ╚════╧" + bar + "╝";
   }
@@ -55,7 +42,7 @@ std::array<std::string, kHelpBoxRows * kHelpColumns> HelpTexts() {
     size_t used = 0;
     for (int c = 0; c < kHelpColumns; ++c) used += texts[r * kHelpColumns + c].size();
     std::string& last = texts[r * kHelpColumns + kHelpColumns - 1];
-    last.append(TextScreen::kCols - std::min<size_t>(used, TextScreen::kCols), ' ');
+    last.append(TextScreen::kCols - used, ' ');  // fits: see HelpBoxesWidth
   }
   return texts;
 }

@@ -2,7 +2,11 @@
 // command-key table; and the terminal area's top, which follows from the box's size.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "model/text_screen.h"
 #include "session/command_keys.h"
@@ -11,13 +15,47 @@ namespace tav {
 
 struct Session;
 
-// The box lists its keys in kHelpColumns boxes of kHelpKeyRows keys each. A key added to the
-// table must find a place here: a grid that no longer fits is a deliberate change of the box
-// (and of the terminal area below it), not a silent one.
+// The box lists the labelled keys of the command-key table in kHelpColumns framed boxes, top
+// to bottom and left to right; the number of rows follows from the table.
 inline constexpr int kHelpColumns = 3;
-inline constexpr int kHelpKeyRows = 5;
-static_assert(HelpKeyCount() == kHelpColumns * kHelpKeyRows,
-              "the help box's grid must hold exactly the keys with a help label");
+inline constexpr int kHelpKeyRows =
+    static_cast<int>((HelpKeyCount() + kHelpColumns - 1) / kHelpColumns);
+// The grid is full with 15 keys: the box fills rows 2-8 and the terminal area starts at row 9.
+// A key more makes the box a row taller and moves the terminal area down; that is meant to be
+// a deliberate change of the screen, so it must be made here too.
+static_assert(kHelpKeyRows == 5, "a command key more changes the help box's size: see above");
+
+// The keys the box lists: the labelled rows of the table, in their order.
+constexpr std::array<const CommandKey*, HelpKeyCount()> HelpKeys() {
+  std::array<const CommandKey*, HelpKeyCount()> listed{};
+  size_t n = 0;
+  for (const CommandKey& k : kCommandKeys) {
+    if (k.help != nullptr) listed[n++] = &k;
+  }
+  return listed;
+}
+// The key at a place of the grid, or nullptr where the last box has fewer keys.
+constexpr const CommandKey* HelpKeyAt(int column, int row) {
+  const auto i = static_cast<size_t>(column * kHelpKeyRows + row);
+  return i < HelpKeyCount() ? HelpKeys()[i] : nullptr;
+}
+// The longest label of a box, which its label cell fits with a blank either side.
+constexpr size_t HelpLabelWidth(int column) {
+  size_t width = 0;
+  for (int r = 0; r < kHelpKeyRows; ++r) {
+    if (const CommandKey* k = HelpKeyAt(column, r)) {
+      width = std::max(width, std::string_view(k->help).size());
+    }
+  }
+  return width;
+}
+// The boxes side by side, each " ║ ^X │ ", its label and a blank, and the frame's right side.
+constexpr size_t HelpBoxesWidth() {
+  size_t width = 0;
+  for (int c = 0; c < kHelpColumns; ++c) width += HelpLabelWidth(c) + 10;
+  return width;
+}
+static_assert(HelpBoxesWidth() <= TextScreen::kCols, "the help box's boxes must fit a row");
 
 inline constexpr int kHelpBoxTop = 2;                  // row 1 is the status line
 inline constexpr int kHelpBoxRows = kHelpKeyRows + 2;  // with the frame's top and bottom rows
