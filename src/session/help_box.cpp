@@ -29,7 +29,8 @@ std::array<std::string, kHelpBoxRows * kHelpColumns> HelpTexts() {
     texts[c] = " ╔════╤" + bar + "╗";
     for (int r = 0; r < kHelpKeyRows; ++r) {
       // The last box may hold fewer keys than the others; its empty places stay blank.
-      const CommandKey* k = HelpKeyAt(c, r);
+      const int i = HelpKeyAt(c, r);
+      const CommandKey* k = i >= 0 ? &kCommandKeys[i] : nullptr;
       std::string label = k ? k->help : "";
       label.resize(width + 1, ' ');
       const std::string name = k ? CommandKeyName(*k) : "  ";

@@ -25,26 +25,21 @@ inline constexpr int kHelpKeyRows =
 // a deliberate change of the screen, so it must be made here too.
 static_assert(kHelpKeyRows == 5, "a command key more changes the help box's size: see above");
 
-// The keys the box lists: the labelled rows of the table, in their order.
-constexpr std::array<const CommandKey*, HelpKeyCount()> HelpKeys() {
-  std::array<const CommandKey*, HelpKeyCount()> listed{};
-  size_t n = 0;
-  for (const CommandKey& k : kCommandKeys) {
-    if (k.help != nullptr) listed[n++] = &k;
+// The row of the command-key table at a place of the grid (its n-th labelled key), or -1
+// where the last box has fewer keys.
+constexpr int HelpKeyAt(int column, int row) {
+  int n = column * kHelpKeyRows + row;
+  for (size_t i = 0; i < kCommandKeys.size(); ++i) {
+    if (kCommandKeys[i].help != nullptr && n-- == 0) return static_cast<int>(i);
   }
-  return listed;
-}
-// The key at a place of the grid, or nullptr where the last box has fewer keys.
-constexpr const CommandKey* HelpKeyAt(int column, int row) {
-  const auto i = static_cast<size_t>(column * kHelpKeyRows + row);
-  return i < HelpKeyCount() ? HelpKeys()[i] : nullptr;
+  return -1;
 }
 // The longest label of a box, which its label cell fits with a blank either side.
 constexpr size_t HelpLabelWidth(int column) {
   size_t width = 0;
   for (int r = 0; r < kHelpKeyRows; ++r) {
-    if (const CommandKey* k = HelpKeyAt(column, r)) {
-      width = std::max(width, std::string_view(k->help).size());
+    if (const int i = HelpKeyAt(column, r); i >= 0) {
+      width = std::max(width, std::string_view(kCommandKeys[i].help).size());
     }
   }
   return width;
