@@ -24,7 +24,8 @@ bool EnterKey(Session& s) {
   return false;
 }
 
-bool Quit(Session& s) {
+// ^Q and ESC: QuitKey never returns, it unwinds the session.
+[[noreturn]] bool Quit(Session& s) {
   QuitKey(s);
 }
 
