@@ -43,16 +43,15 @@ void ShowNotice(Session& s, std::string_view text) {
 
 }  // namespace
 
-void GraphBlockCommand(Session& s) {
+bool GraphBlockCommand(Session& s) {
   const std::optional<float> asked = AskStartAddress(s);
-  if (!asked) return;
+  if (!asked) return false;
   const float address = *asked;
   const std::string addressText = AddressText(address);
   std::string beyond;
   if (!FetchShowableBlock(s, s.block.blockReply, "U" + addressText + ",512.", beyond)) {
     // Nothing whole to draw: the receive error stays readable and the screen was never left.
-    s.keyText.clear();
-    return;
+    return false;
   }
   SplitHalves(s);
   const int16_t helpHiddenBefore = s.flag(kHelpHidden);
@@ -74,6 +73,7 @@ void GraphBlockCommand(Session& s) {
   RestoreHelpBox(s, helpHiddenBefore);
   // What the board sent past the block reaches the terminal area as the loop would show it.
   HandleBoardOutput(s, beyond, s.on(kDistantEcho));
+  return false;
 }
 
 }  // namespace tav

@@ -8,9 +8,9 @@
 
 namespace tav {
 
-void TableBlockCommand(Session& s) {
+bool TableBlockCommand(Session& s) {
   const std::optional<float> asked = AskStartAddress(s);
-  if (!asked) return;
+  if (!asked) return false;
   const float address = *asked;
   const std::string lowAddress = AddressText(address);
   const std::string highAddress = AddressText(address + 256.0f);
@@ -18,8 +18,7 @@ void TableBlockCommand(Session& s) {
   std::string beyond;
   if (!FetchShowableBlock(s, s.block.blockReply, "U" + lowAddress + ",512.", beyond)) {
     // Nothing to show: the receive error stays readable and the help box was never touched.
-    s.keyText.clear();
-    return;
+    return false;
   }
   SplitHalves(s);
 
@@ -33,6 +32,7 @@ void TableBlockCommand(Session& s) {
   RestoreHelpBox(s, helpHiddenBefore);
   // What the board sent past the block reaches the terminal area as the loop would show it.
   HandleBoardOutput(s, beyond, s.on(kDistantEcho));
+  return false;
 }
 
 }  // namespace tav

@@ -30,9 +30,8 @@ std::string ListingEntry(const DirEntry& entry) {
   return out;
 }
 
-void DirectoryCommand(Session& s) {
+bool DirectoryCommand(Session& s) {
   TextScreen& screen = s.screen;
-  s.keyText.clear();
   screen.SetColour(3, 0);
   screen.NewLine();
   // Passed on as typed; the search itself adds "*.*" to an empty filespec or one ending in a
@@ -40,7 +39,7 @@ void DirectoryCommand(Session& s) {
   const std::optional<std::string> typed = DialogInput(s, "Filespec: ");
   if (!typed) {
     ShowCancelled(s);
-    return;
+    return false;
   }
   const std::string& filespec = *typed;
   screen.SetColour(2, 0);
@@ -58,6 +57,7 @@ void DirectoryCommand(Session& s) {
     screen.NewLine();
   }
   screen.SetColour(7, 0);
+  return false;
 }
 
 }  // namespace tav

@@ -180,7 +180,6 @@ struct Outcome {
 
 // The end of a dialog that sent nothing.
 Outcome GiveUp(Session& s) {
-  s.keyText.clear();
   s.flag(kReceiving) = 0;
   s.screen.SetColour(7, 0);
   s.io.display.Beep();
@@ -208,7 +207,6 @@ Outcome Cancel(Session& s) {
 // it decides whether the board output that comes before the command is shown.
 Outcome ReceiveDialog(Session& s, bool distantEcho) {
   TextScreen& screen = s.screen;
-  s.keyText.clear();
   // What came before the key stays above the dialog.
   HandleWaitingOutput(s, distantEcho);
   screen.NewLine();
@@ -307,16 +305,17 @@ void AfterReceive(Session& s, const Outcome& outcome) {
 
 }  // namespace
 
-void ReceiveToDiskCommand(Session& s) {
+bool ReceiveToDiskCommand(Session& s) {
   const int16_t distantEcho = s.flag(kDistantEcho);
   s.flag(kDistantEcho) = 0;
   s.flag(kReceiving) = 1;
   const Outcome outcome = ReceiveDialog(s, distantEcho != 0);
   s.flag(kDistantEcho) = distantEcho;
-  if (outcome.cancelled) return;  // the prompts and the line that ends them stay where they are
+  if (outcome.cancelled) return false;  // the prompts and the line that ends them stay
   DrawStatusLine(s, s.transferFileName);
   s.screen.Clear();
   AfterReceive(s, outcome);
+  return false;
 }
 
 }  // namespace tav

@@ -13,9 +13,8 @@
 
 namespace tav {
 
-void SessionLogCommand(Session& s) {
+bool SessionLogCommand(Session& s) {
   TextScreen& screen = s.screen;
-  s.keyText.clear();
   screen.NewLine();
   screen.SetColour(3, 0);
   const bool wasOpen = s.on(kLogOpen);
@@ -40,16 +39,15 @@ void SessionLogCommand(Session& s) {
       DrawStatusLine(s, "");
       screen.Locate(row, col);
     }
-    return;
+    return false;
   }
   if (opened == TypedFile::kRefused) {
-    s.keyText.clear();
     s.flag(kLogOpen) = 0;
     screen.SetColour(7, 0);
     s.io.display.Beep();
     DrawStatusLine(s, "");
     screen.Clear();
-    return;
+    return false;
   }
   screen.Print("Log open ");
   screen.Print(s.logFileName);
@@ -58,6 +56,7 @@ void SessionLogCommand(Session& s) {
   screen.SetColour(7, 0);
   DrawStatusLine(s, "");
   screen.Clear();
+  return false;
 }
 
 }  // namespace tav

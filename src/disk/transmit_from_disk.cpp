@@ -134,7 +134,6 @@ Outcome TransmitDialog(Session& s, bool distantEcho) {
     return Cancelled();
   }
   if (opened == TypedFile::kRefused) {
-    s.keyText.clear();
     screen.SetColour(7, 0);
     s.io.display.Beep();
     screen.Clear();
@@ -178,7 +177,6 @@ Outcome TransmitDialog(Session& s, bool distantEcho) {
     o.lineLost = sending.lineLost;
   }
   s.io.files.Close(kSourceChannel);
-  s.keyText.clear();
   s.transferFileName.clear();
   s.flag(kTransmitting) = 0;
   screen.SetColour(7, 0);
@@ -189,14 +187,14 @@ Outcome TransmitDialog(Session& s, bool distantEcho) {
 
 }  // namespace
 
-void TransmitFromDiskCommand(Session& s) {
+bool TransmitFromDiskCommand(Session& s) {
   const int16_t distantEcho = s.flag(kDistantEcho);
   s.flag(kDistantEcho) = 0;
   s.flag(kDiskBusy) = 1;
   const Outcome o = TransmitDialog(s, distantEcho != 0);
   s.flag(kDistantEcho) = distantEcho;
   s.flag(kDiskBusy) = 0;
-  if (o.cancelled) return;  // the prompts and the line that ends them stay where they are
+  if (o.cancelled) return false;  // the prompts and the line that ends them stay where they are
   DrawStatusLine(s, s.transferFileName);
   s.screen.Clear();
   // The clearing would take the notice away before anyone could read it; it is shown again on
@@ -205,6 +203,7 @@ void TransmitFromDiskCommand(Session& s) {
   ShowLineLostText(s, o);
   if (o.withheld) ShowStillSendingText(s);
   ShowFilledText(s, o);
+  return false;
 }
 
 }  // namespace tav

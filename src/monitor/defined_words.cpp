@@ -51,18 +51,17 @@ void ListDefinedWords(Session& s) {
   }
 }
 
-void DefinedWordsCommand(Session& s) {
+bool DefinedWordsCommand(Session& s) {
   // What came before the key stays above; a board that keeps sending gets no command.
   if (!HandleOutputBeforeCommand(s, s.on(kDistantEcho))) {
-    s.keyText.clear();
-    return;
+    return false;
   }
   s.screen.SetColour(3, 0);
   s.screen.NewLine();
   s.screen.Print("Defined Names for extended-A command:");
   s.screen.NewLine();
   ListDefinedWords(s);
-  s.keyText.clear();
+  return false;
 }
 
 }  // namespace tav

@@ -14,9 +14,9 @@ void ShowExtendedVersion(Session& s) {
   s.screen.NewLine();
 }
 
-void ExtendedVersionCommand(Session& s) {
+bool ExtendedVersionCommand(Session& s) {
   ShowExtendedVersion(s);
-  s.keyText.clear();
+  return false;
 }
 
 }  // namespace tav

@@ -39,7 +39,7 @@ void FetchPubPro(Session& s) {
   }
 }
 
-void AddressesCommand(Session& s) {
+bool AddressesCommand(Session& s) {
   TextScreen& t = s.screen;
   t.NewLine();
   t.SetColour(15, 0);
@@ -55,7 +55,7 @@ void AddressesCommand(Session& s) {
   t.NewLine();
   t.SetColour(7, 0);
   t.NewLine();
-  s.keyText.clear();
+  return false;
 }
 
 }  // namespace tav

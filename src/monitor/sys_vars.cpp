@@ -45,18 +45,16 @@ void FetchSysVars(Session& s) {
     s.board.SysByt[j] = static_cast<uint8_t>(bytes[2 * kWords + j - 1]);
 }
 
-void SysVariablesCommand(Session& s) {
+bool SysVariablesCommand(Session& s) {
   TextScreen& t = s.screen;
   // What came before the key stays above; a board that keeps sending gets no command.
   if (!HandleOutputBeforeCommand(s, s.on(kDistantEcho))) {
-    s.keyText.clear();
-    return;
+    return false;
   }
   t.NewLine();
   FetchSysVars(s);               // the screen follows in every case, with whatever the tables hold
   if (s.loop.commandWithheld) {  // unless the command never went out
-    s.keyText.clear();
-    return;
+    return false;
   }
   t.SetColour(15, 0);
   t.Print("SysVar" + RightAlign(DecimalDigits(s.board.SysVar[0]), 6));
@@ -74,7 +72,7 @@ void SysVariablesCommand(Session& s) {
     t.Print(std::string(sysNames[kWords + j]) + RightAlign(DecimalDigits(s.board.SysByt[j]), 4));
   }
   t.NewLine();
-  s.keyText.clear();
+  return false;
 }
 
 }  // namespace tav

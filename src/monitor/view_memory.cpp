@@ -10,7 +10,7 @@
 
 namespace tav {
 
-void ViewMemoryCommand(Session& s) {
+bool ViewMemoryCommand(Session& s) {
   HandleWaitingOutput(s, s.on(kDistantEcho));  // what came before the key stays above
   s.screen.NewLine();
   s.screen.SetColour(3, 0);
@@ -20,18 +20,17 @@ void ViewMemoryCommand(Session& s) {
       start ? DialogInput(s, "   Number of bytes: ") : std::nullopt;
   if (!count) {
     ShowCancelled(s);
-    return;
+    return false;
   }
   s.keyText = *start;
   if (!SendCommand(s, "M4," + s.keyText + "," + *count + ",0,0.")) {
-    s.keyText.clear();
-    return;
+    return false;
   }
   s.screen.NewLine();
   s.screen.SetColour(7, 0);
   // Entry 4 is "DumpIt"; the dump arrives as board output through the terminal loop.
   s.io.port.Write("E" + DecimalDigits(s.board.PubPro[4]) + ".");  // at once: it runs the dump
-  s.keyText.clear();
+  return false;
 }
 
 }  // namespace tav

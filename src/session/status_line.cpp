@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/cp437.h"
+#include "session/help_box.h"
 #include "session/session.h"
 
 namespace tav {
@@ -26,9 +27,9 @@ void DrawStatusLine(Session& s, std::string_view name) {
   DrawIndicator(s, s.flag(kTransmitting), 46, "Xmt");
   t.SetColour(7, 0);
   if (s.flag(kHelpHidden) == 0) {
-    t.SetWindow(9, 24);
+    t.SetWindow(kAreaTopWithHelp, kAreaBottom);
   } else {
-    t.SetWindow(2, 24);
+    t.SetWindow(kAreaTopWithoutHelp, kAreaBottom);
   }
 }
 

@@ -5,9 +5,10 @@
 
 #include "ports/keyboard.h"
 #include "session/board_output.h"
+#include "session/command_keys.h"
 #include "session/session.h"
-#include "tavterm/command_keys.h"
 #include "tavterm/history_view.h"
+#include "tavterm/key_handlers.h"
 
 namespace tav {
 namespace {
@@ -53,21 +54,23 @@ void KeyStep(Session& s) {
     s.keyText = BrowseHistory(s, s.keyText);
     if (s.keyText.empty()) return;
   }
+  bool toBoard = true;
   if (const CommandKey* k = FindCommandKey(s.keyText)) {
     if (s.loop.noteClearAt != 0) ClearTransferNote(s);
     // The key's monitor commands wait for a quiet line and tell which key they belong to.
     s.loop.commandKey = CommandKeyName(*k);
     s.loop.commandWithheld = false;
-    k->handler(s);
+    toBoard = HandlerOf(*k)(s);
     s.loop.commandKey.clear();
   }
-  if (!s.keyText.empty()) {
-    s.io.port.Write(s.keyText);  // on its way before it is echoed
+  const std::string sent = toBoard ? s.keyText : std::string();
+  if (!sent.empty()) {
+    s.io.port.Write(sent);  // on its way before it is echoed
     s.loop.keySentAt = s.io.clock.Now();
   }
   if (s.on(kLocalEcho)) {
     s.screen.SetColour(3, 0);
-    s.screen.Print(s.keyText);
+    s.screen.Print(sent);
     s.screen.SetColour(7, 0);
   }
 }

@@ -6,6 +6,7 @@
 #include "fakes/fakes.h"
 #include "host/font_files.h"
 #include "model/pixel_screen.h"
+#include "session/help_box.h"
 #include "session/veltool.h"
 
 namespace tav {
@@ -138,7 +139,7 @@ TEST(GraphBlockCommand, StatisticsLineAndTheScreenGivenBack) {
   rig.keyboard.Type("4096\r");
   rig.keyboard.Press("x");
   s.keyText = "\x07";
-  GraphBlockCommand(s);
+  const bool toBoard = GraphBlockCommand(s);
 
   EXPECT_EQ(rig.port.sent, "U4096,512.");
   const std::string row = s.block.pixels.RowText(24);
@@ -160,7 +161,7 @@ TEST(GraphBlockCommand, StatisticsLineAndTheScreenGivenBack) {
   EXPECT_EQ(s.block.blockReply, Block().substr(256));
   EXPECT_EQ(s.block.lowHalf, Block().substr(0, 256));
   EXPECT_EQ(s.flag(kHelpHidden), 0);
-  EXPECT_TRUE(s.keyText.empty());
+  EXPECT_FALSE(toBoard);
   EXPECT_NE(s.screen.RowText(1).find("TAV Terminal"), std::string::npos);
   EXPECT_NE(s.screen.RowText(3).find("Toggle Help"), std::string::npos);
   EXPECT_TRUE(rig.keyboard.keys.empty());
@@ -175,16 +176,16 @@ TEST(GraphBlockCommand, HiddenHelpBoxStaysHidden) {
   EXPECT_EQ(rig.port.sent, "U0,512.");
   EXPECT_EQ(rig.s.flag(kHelpHidden), 1);
   EXPECT_EQ(rig.s.screen.RowText(2), std::string(80, ' '));
-  EXPECT_EQ(rig.s.screen.WindowTop(), 2);
+  EXPECT_EQ(rig.s.screen.WindowTop(), kAreaTopWithoutHelp);
 }
 
 TEST(GraphBlockCommand, NoReplyAndNoEarlierBlockSkipsTheGraph) {
   test::Rig rig;
   rig.s.flag(kHelpHidden) = 0;
   rig.keyboard.Type("4096\r");
-  GraphBlockCommand(rig.s);
+  const bool toBoard = GraphBlockCommand(rig.s);
   EXPECT_EQ(rig.display.pixelSwitches, 0) << "the text screen is never left";
-  EXPECT_TRUE(rig.s.keyText.empty());
+  EXPECT_FALSE(toBoard);
   EXPECT_TRUE(rig.recorded.codes.empty());
   EXPECT_EQ(rig.s.flag(kHelpHidden), 0);
   EXPECT_NE(rig.s.screen.Dump().find("Receive Error: Display Table/Graph"), std::string::npos)
@@ -203,11 +204,11 @@ TEST(GraphBlockCommand, NoReplyAfterAGoodFetchSkipsTheGraph) {
 TEST(GraphBlockCommand, AnInfiniteAddressIsRefusedAndTheSessionGoesOn) {
   test::Rig rig;
   rig.keyboard.Type("1e308\r");
-  GraphBlockCommand(rig.s);
+  const bool toBoard = GraphBlockCommand(rig.s);
   EXPECT_TRUE(rig.port.sent.empty());
   EXPECT_EQ(rig.display.pixelSwitches, 0);
   EXPECT_NE(rig.s.screen.Dump().find("Start address out of range: 1e308"), std::string::npos);
-  EXPECT_TRUE(rig.s.keyText.empty());
+  EXPECT_FALSE(toBoard);
 }
 
 // Of 513 bytes the first 512 are the graph; the last is shown on the text screen given back.

@@ -47,7 +47,7 @@ TEST(TableBlockCommand, TwoTablesThenTheHelpBoxAsItWas) {
     rig.keyboard.Type("4096\r");
     rig.s.keyText = "\x04";
     Tables tables(rig);
-    TableBlockCommand(rig.s);
+    const bool toBoard = TableBlockCommand(rig.s);
 
     EXPECT_EQ(rig.port.sent, "U4096,512.");
     EXPECT_EQ(rig.clock.pauses, std::vector<double>{1.0});
@@ -70,11 +70,11 @@ TEST(TableBlockCommand, TwoTablesThenTheHelpBoxAsItWas) {
     const TextScreen& t = rig.s.screen;
     EXPECT_EQ(rig.s.flag(kHelpHidden), helpShown ? 0 : 1);  // the help box as it was
     EXPECT_EQ(t.RowText(2), helpShown ? kHelpTop : std::string(80, ' '));
-    EXPECT_EQ(t.WindowTop(), helpShown ? 9 : 2);
+    EXPECT_EQ(t.WindowTop(), helpShown ? kAreaTopWithHelp : kAreaTopWithoutHelp);
     EXPECT_EQ(t.Row(), t.WindowTop());
     EXPECT_EQ(t.RowText(t.WindowTop()), std::string(80, ' '));
     EXPECT_EQ(t.RowText(1).substr(0, 11), "status line");
-    EXPECT_TRUE(rig.s.keyText.empty());
+    EXPECT_FALSE(toBoard);
     EXPECT_EQ(rig.s.block.lowHalf, Counting(512).substr(0, 256));
     EXPECT_EQ(rig.s.block.highHalf, Counting(512).substr(256));
   }
@@ -143,7 +143,7 @@ TEST(TableBlockCommand, AnAddressBeyondSinglePrecisionIsRefusedBeforeAnythingIsS
     rig.keyboard.Type(std::string(typed) + "\r");
     rig.s.keyText = "\x04";
     Tables tables(rig);
-    TableBlockCommand(rig.s);
+    const bool toBoard = TableBlockCommand(rig.s);
     EXPECT_TRUE(rig.port.sent.empty()) << typed;
     EXPECT_TRUE(tables.shots.empty()) << typed;
     EXPECT_EQ(rig.s.screen.RowText(11),
@@ -151,7 +151,7 @@ TEST(TableBlockCommand, AnAddressBeyondSinglePrecisionIsRefusedBeforeAnythingIsS
     EXPECT_TRUE(rig.s.screen.RowAttributes(11).starts_with(
         "1-" + std::to_string(28 + std::string(typed).size()) + ":12/0 "))
         << rig.s.screen.RowAttributes(11);
-    EXPECT_TRUE(rig.s.keyText.empty());
+    EXPECT_FALSE(toBoard);
   }
 }
 
@@ -187,10 +187,10 @@ TEST(TableBlockCommand, ShortBlockIsNotDisplayed) {
       rig.keyboard.Type("0\r");
       rig.s.keyText = "\x04";
       Tables tables(rig);
-      TableBlockCommand(rig.s);
+      const bool toBoard = TableBlockCommand(rig.s);
       EXPECT_TRUE(tables.shots.empty());
       const TextScreen& t = rig.s.screen;
-      const int top = helpShown ? 9 : 2;
+      const int top = helpShown ? kAreaTopWithHelp : kAreaTopWithoutHelp;
       // New line, the prompt and its answer, then the error line.
       EXPECT_EQ(t.RowText(top + 1).substr(0, 16), "Start address: 0");
       EXPECT_EQ(t.RowText(top + 2).substr(0, 35), "Receive Error: Display Table/Graph ");
@@ -200,7 +200,7 @@ TEST(TableBlockCommand, ShortBlockIsNotDisplayed) {
       EXPECT_EQ(t.RowText(2), helpShown ? kHelpTop : std::string(80, ' '));
       EXPECT_EQ(rig.s.flag(kHelpHidden), helpShown ? 0 : 1);
       EXPECT_EQ(t.WindowTop(), top);
-      EXPECT_TRUE(rig.s.keyText.empty());
+      EXPECT_FALSE(toBoard);
       EXPECT_EQ(rig.s.block.blockReply, c.answer);
     }
   }

@@ -19,7 +19,7 @@ TEST(ReceiveToDisk, SendsTheUploadCommandAndWritesExactlyWhatArrives) {
   DiskRig d;
   d.rig.keyboard.Type("mem.bin\r512\r256\r");
   d.rig.port.Answer("U512,256.", Pattern(256));
-  ReceiveToDiskCommand(d.s());
+  const bool toBoard = ReceiveToDiskCommand(d.s());
 
   EXPECT_EQ(d.rig.port.writes, std::vector<std::string>{"U512,256."});
   EXPECT_EQ(ReadFile("mem.bin"), Pattern(256));
@@ -28,7 +28,7 @@ TEST(ReceiveToDisk, SendsTheUploadCommandAndWritesExactlyWhatArrives) {
   EXPECT_TRUE(d.sink.codes.empty());
   EXPECT_EQ(test::Flags(d.s()), (std::array<int16_t, kFlagCount>{0, 1, 1, 0, 0, 0, 1}));
   EXPECT_EQ(d.s().transferFileName, "");
-  EXPECT_EQ(d.s().keyText, "");
+  EXPECT_FALSE(toBoard);
   EXPECT_EQ(d.rig.display.beeps, 1);
   EXPECT_EQ(d.s().screen.RowText(2), std::string(80, ' '));  // the window is cleared
   EXPECT_NE(d.s().screen.RowText(1).find("│            │Rcv"), std::string::npos);

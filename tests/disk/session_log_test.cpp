@@ -37,7 +37,7 @@ TEST(SessionLog, OpensTheLogUnderTheNameAsTypedAndLightsTheIndicator) {
   RowsAtPause(d, &rows);
   d.rig.keyboard.Type("s.log\r");
   d.s().keyText = "\x0C";
-  SessionLogCommand(d.s());
+  const bool toBoard = SessionLogCommand(d.s());
 
   const std::string blank(30, ' ');
   EXPECT_EQ(rows, (std::vector<std::string>{blank, "> Closed: " + std::string(20, ' '),
@@ -48,7 +48,7 @@ TEST(SessionLog, OpensTheLogUnderTheNameAsTypedAndLightsTheIndicator) {
   EXPECT_FALSE(Exists("S.LOG"));
   EXPECT_EQ(d.s().logFileName, "S.LOG");
   EXPECT_EQ(d.s().flag(kLogOpen), 1);
-  EXPECT_EQ(d.s().keyText, "");
+  EXPECT_FALSE(toBoard);
   EXPECT_TRUE(Lit(d.s(), kLogLit));
   EXPECT_EQ(d.s().screen.RowText(3), std::string(80, ' '));
   EXPECT_EQ(d.rig.display.beeps, 0);
@@ -160,7 +160,7 @@ TEST(CloseLog, ClosesTheLogAndKeepsTheKeyForTheBoard) {
   LogReceivedChunk(d.s(), "kept");
   d.s().screen.Print("some text");
   d.s().keyText = "\x03";
-  CloseLogCommand(d.s());
+  EXPECT_TRUE(CloseLogCommand(d.s()));  // the key goes to the board
   LogReceivedChunk(d.s(), "not logged");
 
   EXPECT_EQ(ReadFile("s.log"), "kept");
@@ -178,7 +178,7 @@ TEST(CloseLog, WithNoLogOnlyRedrawsAndClears) {
   d.s().transferFileName = "MEM.BIN";
   d.s().screen.Print("some text");
   d.s().keyText = "\x03";
-  CloseLogCommand(d.s());
+  EXPECT_TRUE(CloseLogCommand(d.s()));  // the key goes to the board
   EXPECT_TRUE(d.sink.codes.empty());
   EXPECT_EQ(d.s().keyText, "\x03");
   EXPECT_NE(d.s().screen.RowText(1).find("│     MEM.BIN│"), std::string::npos);

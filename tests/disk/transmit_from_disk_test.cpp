@@ -117,13 +117,13 @@ TEST(TransmitFromDisk, AMissingFileIsNotFoundAndNothingIsCreated) {
   DiskRig d;
   d.rig.keyboard.Type("nosuch.bin\r");
   d.s().keyText = "\x14";
-  TransmitFromDiskCommand(d.s());
+  const bool toBoard = TransmitFromDiskCommand(d.s());
   EXPECT_EQ(d.sink.codes, std::vector<int>{kFileNotFound});
   EXPECT_EQ(d.s().lastFileError, 0);
   EXPECT_FALSE(Exists("nosuch.bin"));
   EXPECT_FALSE(Exists("NOSUCH.BIN"));
   EXPECT_TRUE(d.rig.port.writes.empty());
-  EXPECT_EQ(d.s().keyText, "");
+  EXPECT_FALSE(toBoard);
   EXPECT_EQ(d.s().transferFileName, "");
   EXPECT_EQ(d.rig.display.beeps, 1);
   EXPECT_EQ(test::Flags(d.s()), (std::array<int16_t, kFlagCount>{0, 1, 1, 0, 0, 0, 1}));

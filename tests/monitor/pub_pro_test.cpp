@@ -104,7 +104,7 @@ TEST(AddressesCommand, ShowsTheTableInPrintZones) {
   rig.s.screen.SetWindow(2, 24);
   for (int i = 0; i < 30; ++i) rig.s.board.PubPro[i] = static_cast<uint16_t>(2000 * i);
   rig.s.keyText = "\x01";
-  AddressesCommand(rig.s);
+  const bool toBoard = AddressesCommand(rig.s);
   const TextScreen& t = rig.s.screen;
   EXPECT_EQ(t.RowText(2), Pad(""));
   EXPECT_EQ(t.RowText(3),
@@ -126,7 +126,7 @@ TEST(AddressesCommand, ShowsTheTableInPrintZones) {
   EXPECT_EQ(t.RowAttributes(9), "1-11:15/0 12-80:7/0");
   EXPECT_EQ(t.Row(), 11);
   EXPECT_EQ(t.Attribute(), 0x07);
-  EXPECT_TRUE(rig.s.keyText.empty());
+  EXPECT_FALSE(toBoard);
   EXPECT_TRUE(rig.port.sent.empty());
 }
 

@@ -70,7 +70,7 @@ TEST(SysVariablesCommand, ShowsNineVariableLinesAndThreeByteLines) {
   rig.s.screen.SetWindow(2, 24);
   rig.port.Answer("U65280,98.", SystemBlock());
   rig.s.keyText = "\x13";
-  SysVariablesCommand(rig.s);
+  const bool toBoard = SysVariablesCommand(rig.s);
   const TextScreen& t = rig.s.screen;
   const char* expected[] = {
       "",
@@ -93,7 +93,7 @@ TEST(SysVariablesCommand, ShowsNineVariableLinesAndThreeByteLines) {
   EXPECT_EQ(t.RowAttributes(12), "1-12:15/0 13-80:7/0");
   EXPECT_EQ(t.Row(), 15);
   EXPECT_EQ(t.Col(), 1);
-  EXPECT_TRUE(rig.s.keyText.empty());
+  EXPECT_FALSE(toBoard);
 }
 
 TEST(SysVariablesCommand, NoReplyShowsTheErrorThenTheKeptValues) {

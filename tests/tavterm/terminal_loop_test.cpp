@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fakes.h"
+#include "session/command_keys.h"
 #include "session/help_box.h"
 #include "session/status_line.h"
-#include "tavterm/command_keys.h"
 #include "tavterm/quit_session.h"
 
 namespace tav {
@@ -194,7 +194,7 @@ TEST(CommandKeys, EveryLabelIsInTheHelpBoxAndExtendedKeysNeverMatch) {
   ToggleHelpBox(rig.s, none);
   std::string box;
   for (int r = 2; r <= 8; ++r) box += rig.s.screen.RowText(r);
-  for (const CommandKey& k : CommandKeys()) {
+  for (const CommandKey& k : kCommandKeys) {
     EXPECT_EQ(FindCommandKey(std::string(1, static_cast<char>(k.code))), &k);
     EXPECT_EQ(FindCommandKey(test::ExtKey(k.code)), nullptr);
     if (k.help) {
