@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "model/colours.h"
 #include "session/board_output.h"
 #include "session/exchange.h"
 #include "session/help_box.h"
@@ -69,11 +70,11 @@ bool StartAddressAccepted(Session& s, float address, std::string_view typed) {
   // Any finite address goes out as its number text forms it ("1E+07" included): what the
   // monitor makes of it is its own business. Beyond single precision there is no number.
   if (std::isfinite(address)) return true;
-  s.screen.SetColour(12, 0);
+  s.screen.SetColour(kLightRed, kBlack);
   s.screen.Print("Start address out of range: ");
   s.screen.Print(typed);
   s.screen.NewLine();
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   return false;
 }
 

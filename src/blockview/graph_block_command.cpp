@@ -4,6 +4,7 @@
 
 #include "blockview/block_fetch.h"
 #include "blockview/commands.h"
+#include "model/colours.h"
 #include "model/cp437.h"
 #include "session/board_output.h"
 #include "session/number_text.h"
@@ -34,10 +35,10 @@ void PrintStatistics(Session& s) {
 
 // A message in the terminal window in 12 on 0, kept until a key is pressed.
 void ShowNotice(Session& s, std::string_view text) {
-  s.screen.SetColour(12, 0);
+  s.screen.SetColour(kLightRed, kBlack);
   s.screen.Print(text);
   s.screen.NewLine();
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   WaitKey(s);
 }
 

@@ -5,6 +5,7 @@
 
 #include "disk/commands.h"
 #include "disk/listing_entry.h"
+#include "model/colours.h"
 #include "model/short_name.h"
 #include "ports/files.h"
 #include "session/session.h"
@@ -32,7 +33,7 @@ std::string ListingEntry(const DirEntry& entry) {
 
 bool DirectoryCommand(Session& s) {
   TextScreen& screen = s.screen;
-  screen.SetColour(3, 0);
+  screen.SetColour(kCyan, kBlack);
   screen.NewLine();
   // Passed on as typed; the search itself adds "*.*" to an empty filespec or one ending in a
   // directory separator.
@@ -42,7 +43,7 @@ bool DirectoryCommand(Session& s) {
     return false;
   }
   const std::string& filespec = *typed;
-  screen.SetColour(2, 0);
+  screen.SetColour(kGreen, kBlack);
   screen.NewLine();
   const std::vector<DirEntry> entries = s.io.files.Search(filespec);
   if (!entries.empty()) {
@@ -56,7 +57,7 @@ bool DirectoryCommand(Session& s) {
     screen.Print("Bytes free");
     screen.NewLine();
   }
-  screen.SetColour(7, 0);
+  screen.SetColour(kLightGray, kBlack);
   return false;
 }
 

@@ -11,6 +11,7 @@
 #include "disk/commands.h"
 #include "disk/open_typed_file.h"
 #include "disk/transfer_progress.h"
+#include "model/colours.h"
 #include "ports/files.h"
 #include "session/board_output.h"
 #include "session/number_text.h"
@@ -181,7 +182,7 @@ struct Outcome {
 // The end of a dialog that sent nothing.
 Outcome GiveUp(Session& s) {
   s.flag(kReceiving) = 0;
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   s.io.display.Beep();
   s.screen.Clear();
   return {};
@@ -210,7 +211,7 @@ Outcome ReceiveDialog(Session& s, bool distantEcho) {
   // What came before the key stays above the dialog.
   HandleWaitingOutput(s, distantEcho);
   screen.NewLine();
-  screen.SetColour(3, 0);
+  screen.SetColour(kCyan, kBlack);
   // The file is opened (and so checked) as soon as its name is typed, but an existing one keeps
   // what it holds until the command goes out: a dialog that ends before that leaves it as it was.
   const TypedFile opened = OpenTypedFile(s, "Name of file to write to: ", s.transferFileName,
@@ -248,7 +249,7 @@ Outcome ReceiveDialog(Session& s, bool distantEcho) {
     return GiveUp(s);
   }
   if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
-  screen.SetColour(3, 0);
+  screen.SetColour(kCyan, kBlack);
   const unsigned long losses = s.io.port.LineLosses();
   s.io.port.Write(command);
   screen.Print(command);
@@ -283,7 +284,7 @@ Outcome ReceiveDialog(Session& s, bool distantEcho) {
   s.flag(kDiskBusy) = 0;
   s.flag(kReceiving) = 0;
   s.transferFileName.clear();
-  screen.SetColour(7, 0);
+  screen.SetColour(kLightGray, kBlack);
   s.io.display.Beep();
   screen.Clear();
   return {Report(r, requested, shownName), std::move(r.beyond)};
@@ -293,12 +294,12 @@ Outcome ReceiveDialog(Session& s, bool distantEcho) {
 // command clears it; what came past the upload, as the terminal loop shows and logs it; and the
 // keys typed meanwhile, for the loop.
 void AfterReceive(Session& s, const Outcome& outcome) {
-  s.screen.SetColour(12, 0);
+  s.screen.SetColour(kLightRed, kBlack);
   for (const std::string& line : outcome.message) {
     s.screen.Print(line);
     s.screen.NewLine();
   }
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   HandleBoardOutput(s, outcome.beyond, s.on(kDistantEcho));
   s.keys.ReleaseKept();
 }

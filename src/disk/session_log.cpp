@@ -5,6 +5,7 @@
 
 #include "disk/commands.h"
 #include "disk/open_typed_file.h"
+#include "model/colours.h"
 #include "ports/files.h"
 #include "session/session.h"
 #include "session/status_line.h"
@@ -16,7 +17,7 @@ namespace tav {
 bool SessionLogCommand(Session& s) {
   TextScreen& screen = s.screen;
   screen.NewLine();
-  screen.SetColour(3, 0);
+  screen.SetColour(kCyan, kBlack);
   const bool wasOpen = s.on(kLogOpen);
   const std::string closedName = s.logFileName;
   s.flag(kLogOpen) = 0;
@@ -43,7 +44,7 @@ bool SessionLogCommand(Session& s) {
   }
   if (opened == TypedFile::kRefused) {
     s.flag(kLogOpen) = 0;
-    screen.SetColour(7, 0);
+    screen.SetColour(kLightGray, kBlack);
     s.io.display.Beep();
     DrawStatusLine(s, "");
     screen.Clear();
@@ -53,7 +54,7 @@ bool SessionLogCommand(Session& s) {
   screen.Print(s.logFileName);
   screen.NewLine();
   s.io.clock.Pause(1);
-  screen.SetColour(7, 0);
+  screen.SetColour(kLightGray, kBlack);
   DrawStatusLine(s, "");
   screen.Clear();
   return false;

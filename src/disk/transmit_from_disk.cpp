@@ -10,6 +10,7 @@
 #include "disk/commands.h"
 #include "disk/open_typed_file.h"
 #include "disk/transfer_progress.h"
+#include "model/colours.h"
 #include "ports/files.h"
 #include "session/board_output.h"
 #include "session/session.h"
@@ -25,10 +26,10 @@ constexpr int64_t kPieceSize = 1024;
 const char* const kEmptyFileText = " Filesize = 0. Aborted! ";
 
 void ShowEmptyFileText(Session& s) {
-  s.screen.SetColour(14, 4);
+  s.screen.SetColour(kYellow, kRed);
   s.screen.Print(kEmptyFileText);
   s.screen.NewLine();
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
 }
 
 // Sends the open source file, whole pieces first, then the remainder. A piece the file cannot
@@ -88,11 +89,11 @@ struct Outcome {
 
 void ShowLineLostText(Session& s, const Outcome& o) {
   if (!o.lineLost) return;
-  s.screen.SetColour(12, 0);
+  s.screen.SetColour(kLightRed, kBlack);
   s.screen.Print("Line lost: " + std::to_string(o.sent) + " of " + std::to_string(o.size) +
                  " bytes of " + o.name + " sent");
   s.screen.NewLine();
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
 }
 
 Outcome Cancelled() {
@@ -103,19 +104,19 @@ Outcome Cancelled() {
 
 void ShowFilledText(Session& s, const Outcome& o) {
   if (o.filled == 0) return;
-  s.screen.SetColour(12, 0);
+  s.screen.SetColour(kLightRed, kBlack);
   s.screen.Print(std::to_string(o.filled) + " of the " + std::to_string(o.size) + " bytes of " +
                  o.name + " could not be read and were sent as 0");
   s.screen.NewLine();
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
 }
 
 // Shown again on the cleared window, as the empty file's notice is.
 void ShowStillSendingText(Session& s) {
-  s.screen.SetColour(12, 0);
+  s.screen.SetColour(kLightRed, kBlack);
   s.screen.Print("The board is still sending: " + s.loop.commandKey + " not sent");
   s.screen.NewLine();
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
 }
 
 // The dialog. `distantEcho` is the distant echo as it was before the key (it is off meanwhile):
@@ -125,7 +126,7 @@ Outcome TransmitDialog(Session& s, bool distantEcho) {
   // What came before the key stays above the dialog.
   HandleWaitingOutput(s, distantEcho);
   screen.NewLine();
-  screen.SetColour(3, 0);
+  screen.SetColour(kCyan, kBlack);
   // A name that does not exist is "File not found"; nothing is created for a typing mistake.
   const TypedFile opened = OpenTypedFile(s, "Name of file to read from: ", s.transferFileName,
                                          &Files::OpenForReading, kSourceChannel);
@@ -134,7 +135,7 @@ Outcome TransmitDialog(Session& s, bool distantEcho) {
     return Cancelled();
   }
   if (opened == TypedFile::kRefused) {
-    screen.SetColour(7, 0);
+    screen.SetColour(kLightGray, kBlack);
     s.io.display.Beep();
     screen.Clear();
     return {};
@@ -162,12 +163,12 @@ Outcome TransmitDialog(Session& s, bool distantEcho) {
   }
   if (!o.empty && !o.withheld) {
     if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
-    screen.SetColour(3, 0);
+    screen.SetColour(kCyan, kBlack);
     const unsigned long losses = s.io.port.LineLosses();
     s.io.port.Write(command);
     screen.Print(command);
     screen.Print(" wait ...");
-    screen.SetColour(7, 0);
+    screen.SetColour(kLightGray, kBlack);
     s.flag(kTransmitting) = 1;
     DrawStatusLine(s, s.transferFileName);
     screen.Clear();
@@ -179,7 +180,7 @@ Outcome TransmitDialog(Session& s, bool distantEcho) {
   s.io.files.Close(kSourceChannel);
   s.transferFileName.clear();
   s.flag(kTransmitting) = 0;
-  screen.SetColour(7, 0);
+  screen.SetColour(kLightGray, kBlack);
   s.io.display.Beep();
   screen.NewLine();
   return o;

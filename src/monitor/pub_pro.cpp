@@ -2,6 +2,7 @@
 // Ctrl-A screen that shows it.
 #include <algorithm>
 
+#include "model/colours.h"
 #include "monitor/commands.h"
 #include "monitor/tables.h"
 #include "session/exchange.h"
@@ -42,18 +43,18 @@ void FetchPubPro(Session& s) {
 bool AddressesCommand(Session& s) {
   TextScreen& t = s.screen;
   t.NewLine();
-  t.SetColour(15, 0);
+  t.SetColour(kWhite, kBlack);
   t.Print(std::string(pubProNames[0]) + RightAlign(DecimalDigits(s.board.PubPro[0]), 5));
-  t.SetColour(7, 0);
+  t.SetColour(kLightGray, kBlack);
   for (size_t i = 1; i < pubProNames.size(); ++i) {
     NextZone(t);
     t.Print(std::string(pubProNames[i]) + RightAlign(DecimalDigits(s.board.PubPro[i]), 5));
   }
-  t.SetColour(15, 0);
+  t.SetColour(kWhite, kBlack);
   NextZone(t);
   t.Print("WarmSt 2573");  // a fixed label, not read from the board
   t.NewLine();
-  t.SetColour(7, 0);
+  t.SetColour(kLightGray, kBlack);
   t.NewLine();
   return false;
 }

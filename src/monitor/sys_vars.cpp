@@ -1,5 +1,6 @@
 // The system variables: their fixed names, the fetch of the 98-byte system block at 65280, and
 // the Ctrl-S screen that shows it.
+#include "model/colours.h"
 #include "monitor/commands.h"
 #include "monitor/tables.h"
 #include "session/board_output.h"
@@ -56,17 +57,17 @@ bool SysVariablesCommand(Session& s) {
   if (s.loop.commandWithheld) {  // unless the command never went out
     return false;
   }
-  t.SetColour(15, 0);
+  t.SetColour(kWhite, kBlack);
   t.Print("SysVar" + RightAlign(DecimalDigits(s.board.SysVar[0]), 6));
-  t.SetColour(7, 0);
+  t.SetColour(kLightGray, kBlack);
   for (size_t i = 1; i <= kWords; ++i) {
     NextZone(t);
     t.Print(std::string(sysNames[i]) + RightAlign(DecimalDigits(s.board.SysVar[i]), 6));
   }
   t.NewLine();
-  t.SetColour(15, 0);
+  t.SetColour(kWhite, kBlack);
   t.Print("SysByt 65324");  // a fixed label: the bytes themselves lie at 65280 + 84 onwards
-  t.SetColour(7, 0);
+  t.SetColour(kLightGray, kBlack);
   for (size_t j = 1; j <= kBytes; ++j) {
     NextZone(t);
     t.Print(std::string(sysNames[kWords + j]) + RightAlign(DecimalDigits(s.board.SysByt[j]), 4));

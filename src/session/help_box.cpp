@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "model/colours.h"
 #include "model/cp437.h"
 #include "session/session.h"
 
@@ -59,7 +60,7 @@ void ToggleHelpBox(Session& s, std::string& keyText) {
   hidden = static_cast<int16_t>(std::abs(1 - hidden));
   if (hidden == 0) {
     static const auto kHelpTexts = HelpTexts();
-    t.SetColour(0, 7);
+    t.SetColour(kBlack, kLightGray);
     for (const std::string& text : kHelpTexts) t.Print(text);
     t.NewLine();
     t.SetWindow(kAreaTopWithHelp, kAreaBottom);
@@ -67,7 +68,7 @@ void ToggleHelpBox(Session& s, std::string& keyText) {
     t.SetWindow(kAreaTopWithoutHelp, kAreaBottom);
   }
   t.SetHistoryArea(t.WindowTop());  // from now on the terminal area's lines are kept
-  t.SetColour(7, 0);
+  t.SetColour(kLightGray, kBlack);
 }
 
 }  // namespace tav

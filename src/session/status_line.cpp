@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "model/colours.h"
 #include "model/cp437.h"
 #include "session/help_box.h"
 #include "session/session.h"
@@ -13,7 +14,7 @@ void DrawStatusLine(Session& s, std::string_view name) {
   const std::string padded = std::string(12, ' ') + std::string(name);
   const std::string field = padded.substr(padded.size() - 12);
   TextScreen& t = s.screen;
-  t.SetColour(0, 3);
+  t.SetColour(kBlack, kCyan);
   t.SetWindow(1, 1);
   t.Print(Cp437(" │ TAV Terminal │9600,N,8,1│"));
   t.Print(field);
@@ -25,7 +26,7 @@ void DrawStatusLine(Session& s, std::string_view name) {
   DrawIndicator(s, s.flag(kDiskBusy), 54, "Dsk");
   DrawIndicator(s, s.flag(kReceiving), 42, "Rcv");
   DrawIndicator(s, s.flag(kTransmitting), 46, "Xmt");
-  t.SetColour(7, 0);
+  t.SetColour(kLightGray, kBlack);
   if (s.flag(kHelpHidden) == 0) {
     t.SetWindow(kAreaTopWithHelp, kAreaBottom);
   } else {
@@ -35,9 +36,9 @@ void DrawStatusLine(Session& s, std::string_view name) {
 
 void DrawIndicator(Session& s, int flag, int column, std::string_view label) {
   if (flag != 0) {
-    s.screen.SetColour(0, 3);
+    s.screen.SetColour(kBlack, kCyan);
   } else {
-    s.screen.SetColour(7, 3);
+    s.screen.SetColour(kLightGray, kCyan);
   }
   s.screen.Locate(1, column);
   s.screen.Print(label);

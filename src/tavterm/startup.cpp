@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "model/colours.h"
 #include "monitor/tables.h"
 #include "ports/failure_codes.h"
 #include "session/help_box.h"
@@ -18,7 +19,7 @@
 namespace tav {
 
 int16_t AskComPort(Session& s) {
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   s.screen.Print("> Input COM-Port (1...4): ");
   const std::string answer = LineInput(s, "? ");
   if (answer.empty()) return 1;
@@ -28,7 +29,7 @@ int16_t AskComPort(Session& s) {
 }
 
 void ShowChosenDevice(Session& s, const std::string& device) {
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   s.screen.Print("> Port: " + device + " (from the command line)");
   s.screen.NewLine();
   s.io.display.Present();
@@ -42,10 +43,10 @@ void CheckMonitor(Session& s) {
   if (const size_t waiting = s.io.port.Waiting(); waiting > 0) {
     const std::string monitorReply = s.io.port.Take(waiting);
     FetchPubPro(s);  // its error lines, if any, come before the ready bar
-    t.SetColour(15, 2);
+    t.SetColour(kWhite, kGreen);
     t.Print(CentreText("TAV ready. Responded 'H' with [" + monitorReply + "]", 80));
   } else {
-    t.SetColour(14, 4);
+    t.SetColour(kYellow, kRed);
     t.Print(CentreText("TAV probably not ready. Did not answer 'H'", 80));
   }
   t.NewLine();
@@ -73,7 +74,7 @@ namespace {
 int RunSession(Session& s, const StartChoices& choices) {
   TextScreen& t = s.screen;
   t.SetWindow(1, TextScreen::kRows);
-  t.Print(DrawTitleBox(t, ProgramTitle(), 7, 1));
+  t.Print(DrawTitleBox(t, ProgramTitle(), kLightGray, kBlue));
   t.NewLine();
   t.Print("Initializing ...");
   t.NewLine();
@@ -103,7 +104,7 @@ int RunSession(Session& s, const StartChoices& choices) {
   std::string noKey;
   ToggleHelpBox(s, noKey);
   CheckMonitor(s);
-  t.SetColour(7, 0);
+  t.SetColour(kLightGray, kBlack);
   try {
     TerminalLoop(s);
   } catch (const QuitRequested&) {

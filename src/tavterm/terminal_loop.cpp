@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "model/colours.h"
 #include "ports/keyboard.h"
 #include "session/board_output.h"
 #include "session/command_keys.h"
@@ -69,9 +70,9 @@ void KeyStep(Session& s) {
     s.loop.keySentAt = s.io.clock.Now();
   }
   if (s.on(kLocalEcho)) {
-    s.screen.SetColour(3, 0);
+    s.screen.SetColour(kCyan, kBlack);
     s.screen.Print(sent);
-    s.screen.SetColour(7, 0);
+    s.screen.SetColour(kLightGray, kBlack);
   }
 }
 
