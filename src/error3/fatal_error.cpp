@@ -25,7 +25,7 @@ void ShowFatalError(Session& s, int code) {
   screen.NewLine();
 
   const CatalogueRow& row = FindCatalogueRow(code);
-  screen.SetColour(row.colour, 0);
+  screen.SetColour(row.colour, kBlack);
   screen.Print(Cp437(row.text));
   screen.NewLine();
   screen.NewLine();
