@@ -10,8 +10,10 @@ namespace tav {
 struct Session;
 class PixelScreen;
 
-void GraphBlockCommand(Session& s);  // Ctrl-G
-void TableBlockCommand(Session& s);  // Ctrl-D
+// A command key's handler returns whether the key then goes to the board (only Ctrl-C's does).
+
+bool GraphBlockCommand(Session& s);  // Ctrl-G
+bool TableBlockCommand(Session& s);  // Ctrl-D
 void ShowTable(Session& s, std::string_view addressText, std::string_view half);
 // The table's title, and its row `r` (0-15): 16 byte values, the first right-aligned in 4
 // columns, the others in 5.

@@ -4,6 +4,7 @@
 
 #include "blockview/block_fetch.h"
 #include "blockview/commands.h"
+#include "model/colours.h"
 #include "model/cp437.h"
 #include "model/pixel_screen.h"
 #include "session/number_text.h"
@@ -19,8 +20,8 @@ struct Geometry {
 };
 
 Geometry GeometryFor(int mode) {
-  if (mode == 2) return {60, 123, 65, 32, 7, true};
-  return {200, 327, 128, 64, 14, false};
+  if (mode == 2) return {60, 123, 65, 32, kLightGray, true};
+  return {200, 327, 128, 64, kYellow, false};
 }
 
 int RowOf(const Geometry& g, uint8_t v) {
@@ -29,9 +30,9 @@ int RowOf(const Geometry& g, uint8_t v) {
 }
 
 void DrawPanel(PixelScreen& p, const Geometry& g, int xc, std::string_view half) {
-  p.Rectangle(xc - 128, g.yc - g.h, xc + 128, g.yc + g.h, 7);
-  for (int y : {g.yc - g.q, g.yc, g.yc + g.q}) p.Line(xc - 128, y, xc + 128, y, 7);
-  for (int x : {xc - 64, xc, xc + 64}) p.Line(x, g.yc - g.h, x, g.yc + g.h, 7);
+  p.Rectangle(xc - 128, g.yc - g.h, xc + 128, g.yc + g.h, kLightGray);
+  for (int y : {g.yc - g.q, g.yc, g.yc + g.q}) p.Line(xc - 128, y, xc + 128, y, kLightGray);
+  for (int x : {xc - 64, xc, xc + 64}) p.Line(x, g.yc - g.h, x, g.yc + g.h, kLightGray);
   if (half.empty()) return;
   // The first segment starts on byte 0 itself, so it is a single dot.
   int px = xc - 127, py = RowOf(g, static_cast<uint8_t>(half[0]));
@@ -54,7 +55,8 @@ void DrawGraph(PixelScreen& p, int mode, std::string_view addressText, std::stri
     p.Print(CentreText(std::string(addressText) + " - Graphic Display", 80));
     p.NewLine();
   } else {
-    p.Print(DrawTitleBox(p, std::string(addressText) + " - Graphic Display - +512", 7, 0));
+    p.Print(DrawTitleBox(p, std::string(addressText) + " - Graphic Display - +512", kLightGray,
+                         kBlack));
     p.NewLine();
   }
   const Geometry g = GeometryFor(p.Mode());
@@ -77,7 +79,7 @@ void PrintGraphStatistics(PixelScreen& p, std::string_view lowHalf, std::string_
 }
 
 void ShowGraph(Session& s, int mode, std::string_view addressText, std::string& buffer) {
-  DrawGraph(s.pixels, mode, addressText, buffer);
+  DrawGraph(s.block.pixels, mode, addressText, buffer);
   // The buffer is left holding the half drawn last.
   if (buffer.size() > 256) buffer = buffer.substr(buffer.size() - 256);
 }

@@ -9,6 +9,7 @@
 #include "blockview/block_fetch.h"
 #include "blockview/commands.h"
 #include "board/memory_block.h"
+#include "host/font_files.h"
 #include "host/png_file.h"
 #include "model/colours.h"
 #include "model/escaped_text.h"
@@ -46,7 +47,7 @@ int WriteOut(ScriptContext& c, const std::string& text) {
 }
 
 int Png(ScriptContext& c, const std::string& addressText, const std::string& block) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());  // the graph's font, as the session reads it
   if (!p.HasFont()) return c.Report(kScriptFileError, p.FontError());
   // The graph as Ctrl-G draws it, in the mode the session draws it in.
   DrawGraph(p, DetectGraphicsMode(), addressText, block);

@@ -166,18 +166,22 @@ void KeyDecoder::Feed(std::string_view bytes) {
 }
 
 void KeyDecoder::TimeoutPassed() {
-  if (!Pending()) return;  // a partial character waits for its bytes however long they take
-  // Lone ESC presses are ESC keys.
-  if (pending_.find_first_not_of(kEsc) == std::string::npos) {
-    for (size_t i = 0; i < pending_.size(); ++i) keys_.push_back(std::string(1, kEsc));
-    pending_.clear();
-    return;
+  // Every byte waiting came before the delay began, so an ESC that the bytes after a dropped one
+  // leave waiting has had its delay too: the same rules again, until none waits. A partial
+  // character waits for its bytes however long they take.
+  while (Pending()) {
+    // Lone ESC presses are ESC keys.
+    if (pending_.find_first_not_of(kEsc) == std::string::npos) {
+      for (size_t i = 0; i < pending_.size(); ++i) keys_.push_back(std::string(1, kEsc));
+      pending_.clear();
+      return;
+    }
+    // An ESC with the start of a sequence that never ended: what followed the ESC was typed
+    // (ESC [ and then nothing is the '[' key). The ESC itself is dropped, never taken as the ESC
+    // key: it may be the start of a key whose rest a slow link lost, and ESC quits.
+    pending_.erase(0, 1);
+    Run();
   }
-  // An ESC with the start of a sequence that never ended: what followed the ESC was typed
-  // (ESC [ and then nothing is the '[' key). The ESC itself is dropped, never taken as the ESC
-  // key: it may be the start of a key whose rest a slow link lost, and ESC quits.
-  pending_.erase(0, 1);
-  Run();
 }
 
 std::string KeyDecoder::TakeKey() {

@@ -18,6 +18,7 @@
 #include "e2e/script_rig.h"
 #include "e2e/ser2net_rig.h"
 #include "e2e/session_rig.h"
+#include "host/font_files.h"
 #include "model/colours.h"
 #include "model/pixel_screen.h"
 
@@ -209,7 +210,7 @@ TEST_F(ScriptE2E, BlockPngIsTheGraphsPixelScreen) {
   ASSERT_EQ(height, 480);
   // The pixel screen as Ctrl-G draws the same block.
   const std::string block = kMemory.substr(4096, 512);
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   ASSERT_TRUE(p.HasFont());
   DrawGraph(p, 12, "4096", block);
   PrintGraphStatistics(p, block.substr(0, 256), block.substr(256));
@@ -408,8 +409,8 @@ TEST_F(NetworkScriptE2E, TransfersQueriesBlockAndCaptureOverRfc2217) {
   r = Run({"block", device, "4352", "--format", "csv"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out.starts_with("address,value\n4352,0\n4353,1\n")) << r.out.substr(0, 40);
-  EXPECT_TRUE(r.out.ends_with(
-      "4863," + std::to_string(static_cast<unsigned char>(kMemory[4863])) + "\n"));
+  EXPECT_TRUE(
+      r.out.ends_with("4863," + std::to_string(static_cast<unsigned char>(kMemory[4863])) + "\n"));
 
   r = Run({"capture", device, "--send", "E8704.", "--until", "\r\n", "--seconds", "5"});
   EXPECT_EQ(r.status, 0) << r.err;

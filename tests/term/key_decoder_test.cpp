@@ -130,7 +130,10 @@ TEST(KeyDecoder, UnfinishedSequenceAtTheDelayGivesTheBytesAfterTheEsc) {
                                    {"CSI with parameters", "\x1b[1;5", {"[", "1", ";", "5"}},
                                    {"SS3", "\x1bO", {"O"}},
                                    {"Linux console F-key", "\x1b[[", {"[", "["}},
-                                   {"ESC key, then ESC [", "\x1b\x1b[", {"\x1b", "["}}};
+                                   {"ESC key, then ESC [", "\x1b\x1b[", {"\x1b", "["}},
+                                   // An unfinished mouse report, then an ESC alone: both had
+                                   // their delay.
+                                   {"then a lone ESC", "\x1b[Mu\x1b", {"[", "M", "u", "\x1b"}}};
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes, true), c.keys) << c.what;
   // The keys typed after it are decoded as ever.
   KeyDecoder d;
