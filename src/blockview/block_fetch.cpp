@@ -2,11 +2,11 @@
 // halves, their smallest and largest byte, and the address as commands and titles write it.
 #include "blockview/block_fetch.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 
+#include "board/memory_block.h"
 #include "model/colours.h"
 #include "session/board_output.h"
 #include "session/exchange.h"
@@ -16,38 +16,29 @@
 #include "session/text_input.h"
 
 namespace tav {
-namespace {
-
-constexpr const char* kFailureText = "Receive Error: Display Table/Graph";
-constexpr size_t kHalf = 256;
-constexpr size_t kBlock = 2 * kHalf;
-
-// The positions 1-256 of a half that it actually holds.
-std::string_view Positions(std::string_view half) {
-  return half.substr(0, kHalf);
-}
-
-}  // namespace
-
 void FetchBlock(Session& s, std::string& reply, std::string_view command) {
-  if (auto got = QueryMonitor(s, command, LineEnd::kNone, 1.0, kFailureText)) reply = *got;
+  if (auto got =
+          QueryMonitor(s, command, LineEnd::kNone, board::kBlockWaitSeconds, board::kBlockFailure))
+    reply = *got;
 }
 
 bool FetchShowableBlock(Session& s, std::string& reply, std::string_view command,
                         std::string& beyond) {
   beyond.clear();
-  auto got = QueryMonitor(s, command, LineEnd::kNone, 1.0, kFailureText);
+  auto got =
+      QueryMonitor(s, command, LineEnd::kNone, board::kBlockWaitSeconds, board::kBlockFailure);
   if (!got) return false;  // the receive error is printed; an earlier block is never shown
-  if (got->size() < kBlock) {
+  board::Failure why;
+  std::string block;
+  if (!board::WholeBlock(*got, block, beyond, &why)) {
     // Cut short: the block counts as not received, and what the board sent (maybe its own
     // error text) goes the terminal's way after the receive error.
     reply = *got;
-    ShowReceiveError(s, kFailureText);
+    ReportBoardFailure(s, why);
     HandleBoardOutput(s, *got, s.on(kDistantEcho));
     return false;
   }
-  reply = got->substr(0, kBlock);
-  beyond = got->substr(kBlock);
+  reply = std::move(block);
   return true;
 }
 
@@ -78,26 +69,9 @@ bool StartAddressAccepted(Session& s, float address, std::string_view typed) {
   return false;
 }
 
-int BlockMinimum(std::string_view half) {
-  int least = 255;
-  for (unsigned char b : Positions(half)) least = std::min<int>(least, b);
-  return least;
-}
-
-int BlockMaximum(std::string_view half) {
-  int most = 0;
-  for (unsigned char b : Positions(half)) most = std::max<int>(most, b);
-  return most;
-}
-
 void SplitHalves(Session& s) {
-  const std::string& r = s.block.blockReply;
-  if (r.size() < kHalf) {
-    s.block.lowHalf = s.block.highHalf = r;
-    return;
-  }
-  s.block.lowHalf = r.substr(0, kHalf);
-  s.block.highHalf = r.substr(r.size() - kHalf);
+  s.block.lowHalf = board::LowHalf(s.block.blockReply);
+  s.block.highHalf = board::HighHalf(s.block.blockReply);
 }
 
 std::string AddressText(float address) {

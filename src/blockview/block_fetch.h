@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "board/memory_block.h"
+
 namespace tav {
 
 struct Session;
@@ -28,8 +30,8 @@ bool StartAddressAccepted(Session& s, float address, std::string_view typed);
 // (keyText is then empty).
 std::optional<float> AskStartAddress(Session& s);
 // Smallest and largest byte value at positions 1-256 of a half.
-int BlockMinimum(std::string_view half);
-int BlockMaximum(std::string_view half);
+using board::BlockMaximum;
+using board::BlockMinimum;
 // block.lowHalf := first 256 bytes of block.blockReply, block.highHalf := last 256 (the whole when
 // shorter).
 void SplitHalves(Session& s);

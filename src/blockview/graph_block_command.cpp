@@ -33,7 +33,7 @@ bool GraphBlockCommand(Session& s) {
   const float address = *asked;
   const std::string addressText = AddressText(address);
   std::string beyond;
-  if (!FetchShowableBlock(s, s.block.blockReply, "U" + addressText + ",512.", beyond)) {
+  if (!FetchShowableBlock(s, s.block.blockReply, board::BlockCommand(addressText), beyond)) {
     // Nothing whole to draw: the receive error stays readable and the screen was never left.
     return false;
   }

@@ -16,7 +16,7 @@ bool TableBlockCommand(Session& s) {
   const std::string highAddress = AddressText(address + 256.0f);
 
   std::string beyond;
-  if (!FetchShowableBlock(s, s.block.blockReply, "U" + lowAddress + ",512.", beyond)) {
+  if (!FetchShowableBlock(s, s.block.blockReply, board::BlockCommand(lowAddress), beyond)) {
     // Nothing to show: the receive error stays readable and the help box was never touched.
     return false;
   }

@@ -35,6 +35,9 @@ struct Line {
   // Before this time (Clock::Now) the line is never taken as quiet: a typed key's echo is still
   // on its way.
   double notQuietBefore = -1e9;
+  // When set, what is done before each command instead of WaitForQuietLine (the interactive
+  // session's own rules, which show and log what is waiting); false withholds the command.
+  std::function<bool()> beforeCommand;
 };
 
 // Hands board output to the line's sink, if any.

@@ -45,14 +45,20 @@ std::optional<std::string> Exchange(Line& line, std::string_view command, LineEn
   return line.port.Take(waiting);
 }
 
+bool BeforeCommand(Line& line, Failure* why) {
+  if (!line.beforeCommand) return WaitForQuietLine(line, why);
+  if (line.beforeCommand()) return true;
+  return Fail(why, Fault::kStillSending, "the board is still sending");
+}
+
 std::optional<std::string> Query(Line& line, std::string_view command, LineEnd lineEnd,
                                  double waitSeconds, std::string_view failureText, Failure* why) {
-  if (!WaitForQuietLine(line, why)) return std::nullopt;
+  if (!BeforeCommand(line, why)) return std::nullopt;
   return Exchange(line, command, lineEnd, waitSeconds, failureText, why);
 }
 
 bool Send(Line& line, std::string_view command, Failure* why) {
-  if (!WaitForQuietLine(line, why)) return false;
+  if (!BeforeCommand(line, why)) return false;
   line.port.Write(command);
   return true;
 }

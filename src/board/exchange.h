@@ -30,11 +30,15 @@ bool WaitForQuietLine(Line& line, Failure* why);
 std::optional<std::string> Exchange(Line& line, std::string_view command, LineEnd lineEnd,
                                     double waitSeconds, std::string_view failureText, Failure* why);
 
-// WaitForQuietLine, then Exchange.
+// What goes before every command: Line::beforeCommand when set, else WaitForQuietLine. False
+// (kStillSending) withholds the command.
+bool BeforeCommand(Line& line, Failure* why);
+
+// BeforeCommand, then Exchange.
 std::optional<std::string> Query(Line& line, std::string_view command, LineEnd lineEnd,
                                  double waitSeconds, std::string_view failureText, Failure* why);
 
-// WaitForQuietLine, then the command without a reply to wait for. False when it was withheld.
+// BeforeCommand, then the command without a reply to wait for. False when it was withheld.
 bool Send(Line& line, std::string_view command, Failure* why);
 
 // First byte + 256 x last byte of a field of one or two bytes (0 for an empty one).

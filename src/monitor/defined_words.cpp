@@ -2,6 +2,7 @@
 // broken into lines of at most 79 characters.
 #include "monitor/defined_words.h"
 
+#include "board/monitor_texts.h"
 #include "model/colours.h"
 #include "monitor/commands.h"
 #include "session/board_output.h"
@@ -9,43 +10,16 @@
 #include "session/session.h"
 
 namespace tav {
-namespace {
-
-constexpr size_t kLineWidth = 79;
-
-}  // namespace
-
-std::string WithoutLineEnds(std::string_view reply) {
-  std::string text;
-  for (char c : reply)
-    if (c != '\r' && c != '\n') text += c;
-  return text;
-}
-
-std::vector<std::string> DefinedWordsLines(std::string_view text) {
-  std::vector<std::string> lines;
-  for (;;) {
-    if (text.size() <= kLineWidth) {
-      // The list ends in a separator that gives way to the full stop; a piece too short to
-      // hold one is left as it is.
-      if (text.size() < 2)
-        lines.emplace_back(text);
-      else
-        lines.push_back(std::string(text.substr(0, text.size() - 2)) + ".");
-      return lines;
-    }
-    const size_t blank = text.substr(0, kLineWidth).rfind(' ');
-    const size_t cut = blank == std::string_view::npos ? kLineWidth : blank + 1;
-    lines.emplace_back(text.substr(0, cut));
-    text.remove_prefix(cut);
-  }
-}
 
 void ListDefinedWords(Session& s) {
   s.screen.SetColour(kLightGray, kBlack);
-  const auto reply =
-      QueryMonitor(s, "AList,N.", LineEnd::kNone, 0.5, "Receive Error: Defined Words");
-  if (!reply) return;
+  board::Line line = SessionLine(s);
+  board::Failure why;
+  const auto reply = board::FetchDefinedWords(line, &why);
+  if (!reply) {
+    ReportBoardFailure(s, why);
+    return;
+  }
   for (const std::string& line : DefinedWordsLines(WithoutLineEnds(*reply))) {
     s.screen.Print(line);
     s.screen.NewLine();

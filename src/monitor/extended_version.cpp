@@ -1,4 +1,5 @@
 // Ctrl-P: the extended command "AVer." and its text reply, shown on one line.
+#include "board/monitor_texts.h"
 #include "model/colours.h"
 #include "monitor/commands.h"
 #include "monitor/defined_words.h"
@@ -9,8 +10,13 @@ namespace tav {
 
 void ShowExtendedVersion(Session& s) {
   s.screen.SetColour(kLightGray, kBlack);
-  const auto reply = QueryMonitor(s, "AVer.", LineEnd::kNone, 0.5, "Receive Error: Ext-A Version");
-  if (!reply) return;
+  board::Line line = SessionLine(s);
+  board::Failure why;
+  const auto reply = board::FetchExtendedVersion(line, &why);
+  if (!reply) {
+    ReportBoardFailure(s, why);
+    return;
+  }
   s.screen.Print(WithoutLineEnds(*reply));
   s.screen.NewLine();
 }

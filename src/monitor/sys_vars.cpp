@@ -1,5 +1,6 @@
 // The system variables: their fixed names, the fetch of the 98-byte system block at 65280, and
 // the Ctrl-S screen that shows it.
+#include "board/monitor_tables.h"
 #include "model/colours.h"
 #include "monitor/commands.h"
 #include "monitor/tables.h"
@@ -12,38 +13,16 @@
 namespace tav {
 namespace {
 
-constexpr const char* kFailureText = "Receive Error: SysVars & SysByts";
-constexpr uint16_t kSystemBlock = 65280;
-constexpr size_t kWords = 42;
-constexpr size_t kBytes = 14;
-constexpr size_t kBlockLength = 2 * kWords + kBytes;  // 98
+constexpr size_t kWords = board::kSysWords;
+constexpr size_t kBytes = board::kSysBytes;
 
 }  // namespace
 
-// Index 0 is unused; the names are the monitor's own, "CEcntr" and the spares occur twice.
-const std::array<const char*, 57> sysNames = {
-    "",       "MCFAdr", "IMode1", "NMIVec", "ILoopV", "CTaddr", "CTbyte", "CTpntr", "CTcntr",
-    "CEaddr", "CEbyte", "CEpntr", "CEcntr", "CDaddr", "CDbyte", "CDpntr", "CEcntr", "CUaddr",
-    "CUbyte", "CUpntr", "CUcntr", "CHaddr", "CHbyte", "CHpntr", "CHcntr", "CMaddr", "CMbyte",
-    "CMpntr", "CMcntr", "CAaddr", "CAbyte", "CApntr", "CAcntr", "Param1", "Param2", "Param3",
-    "Param4", "HexChr", "IQRSP ", "IMode0", "spare1", "spare2", "spare3", "Prompt", "CurCmd",
-    "OldCmd", "Param0", "MonMod", "CmdNbr", "IQRSDC", "spare1", "spare2", "spare3", "spare4",
-    "spare5", "spare6", "spare7",
-};
-
 void FetchSysVars(Session& s) {
-  const auto reply = QueryMonitor(s, "U65280,98.", LineEnd::kNone, 0.5, kFailureText);
-  if (!reply) return;
+  board::Line line = SessionLine(s);
+  board::Failure why;
   // A block cut short cannot fill the tables: it counts as not received, the tables stay.
-  if (reply->size() < kBlockLength) {
-    ShowReceiveError(s, kFailureText);
-    return;
-  }
-  const std::string_view bytes = *reply;
-  s.board.SysVar[0] = kSystemBlock;
-  for (size_t i = 1; i <= kWords; ++i) s.board.SysVar[i] = DecodeWord(bytes.substr(2 * (i - 1), 2));
-  for (size_t j = 1; j <= kBytes; ++j)
-    s.board.SysByt[j] = static_cast<uint8_t>(bytes[2 * kWords + j - 1]);
+  if (!board::FetchSysVars(line, s.board.SysVar, s.board.SysByt, &why)) ReportBoardFailure(s, why);
 }
 
 bool SysVariablesCommand(Session& s) {

@@ -4,14 +4,16 @@
 
 #include <array>
 
+#include "board/monitor_tables.h"
+
 namespace tav {
 
 struct Session;
 
 // Six characters each; index 0 is "PubPro".
-extern const std::array<const char*, 30> pubProNames;
+using board::pubProNames;
 // Index 1-56 (index 0 unused): 1-42 name SysVar entries, 43-56 SysByt entries.
-extern const std::array<const char*, 57> sysNames;
+using board::sysNames;
 
 // Reads the word at board address 100 and the list it points to into board.PubPro (start-up only).
 void FetchPubPro(Session& s);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "board/exchange.h"
 #include "model/colours.h"
 #include "session/session.h"
 #include "session/status_line.h"
@@ -91,22 +92,12 @@ bool HandleOutputBeforeCommand(Session& s, bool shown) {
     HandleWaitingOutput(s, shown);
     return true;
   }
-  // A byte can be on its way at any time, so the line is watched for a whole gap even when
-  // nothing is waiting now. A byte found after a pause counts as arrived at its end: the gap
-  // is never shorter than measured.
-  const double echoSettled = EchoSettledAt(s, start);
-  double lastByte = start;
-  for (;;) {
-    if (const size_t waiting = s.io.port.Waiting(); waiting > 0) {
-      HandleBoardOutput(s, s.io.port.Take(waiting), shown);
-      lastByte = clock.Now();
-    }
-    const double now = clock.Now();
-    const double quietAt = std::max(lastByte + kQuietGapSeconds, echoSettled);
-    if (now >= quietAt) return true;
-    if (now - start >= kQuietLimitSeconds) break;
-    clock.Pause(std::min(quietAt, start + kQuietLimitSeconds) - now);
-  }
+  // The board layer's quiet line, the key's echo included; what comes meanwhile goes the
+  // terminal's way.
+  board::Line line{s.io.port, clock,
+                   [&s, shown](std::string_view bytes) { HandleBoardOutput(s, bytes, shown); },
+                   EchoSettledAt(s, start)};
+  if (board::WaitForQuietLine(line, nullptr)) return true;
   s.loop.commandWithheld = true;
   SayStillSending(s);
   return false;

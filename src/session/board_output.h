@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "board/exchange.h"
+
 namespace tav {
 
 struct Session;
@@ -14,8 +16,8 @@ inline constexpr double kEchoSettleSeconds = 0.3;
 // Before a command key's monitor command: the line counts as quiet after this long without a
 // byte (USB adapters deliver every 16 ms, network servers hold bytes up to 20 ms), and the wait
 // for that lasts at most kQuietLimitSeconds.
-inline constexpr double kQuietGapSeconds = 0.03;
-inline constexpr double kQuietLimitSeconds = 2.0;
+inline constexpr double kQuietGapSeconds = board::kQuietGapSeconds;
+inline constexpr double kQuietLimitSeconds = board::kQuietLimitSeconds;
 
 // Received bytes in 7 on 0: CR starts a new line, LF shows nothing, every other byte its glyph.
 void ShowReceivedText(Session& s, std::string_view chunk);

@@ -1,5 +1,5 @@
-// The command exchange with the board's monitor: QueryMonitor, the word and number forms of the
-// command language, and the receive-error report.
+// The command exchange with the board's monitor as the session's commands use it: the board
+// layer's exchange under the session's rules, and the receive-error report.
 #include "session/exchange.h"
 
 #include "model/colours.h"
@@ -8,37 +8,31 @@
 
 namespace tav {
 
+board::Line SessionLine(Session& s) {
+  board::Line line{s.io.port, s.io.clock, [&s](std::string_view bytes) {
+                     HandleBoardOutput(s, bytes, s.on(kDistantEcho));
+                   }};
+  line.beforeCommand = [&s] { return HandleOutputBeforeCommand(s, s.on(kDistantEcho)); };
+  return line;
+}
+
+void ReportBoardFailure(Session& s, const board::Failure& why) {
+  if (why.fault != board::Fault::kStillSending && why.fault != board::Fault::kNone)
+    ShowReceiveError(s, why.what);
+}
+
 std::optional<std::string> QueryMonitor(Session& s, std::string_view command, LineEnd lineEnd,
                                         double waitSeconds, std::string_view failureText) {
-  if (!SendCommand(s, command)) return std::nullopt;
-  if (lineEnd == LineEnd::kCR) s.io.port.Write("\r");
-  // The wait starts once the whole command is out; the port keeps receiving meanwhile.
-  s.io.clock.Pause(waitSeconds);
-  const size_t waiting = s.io.port.Waiting();
-  if (waiting == 0) {
-    ShowReceiveError(s, failureText);
-    return std::nullopt;
-  }
-  // Exactly what arrived since the command is the reply; later bytes are board output for the
-  // loop.
-  return s.io.port.Take(waiting);
+  board::Line line = SessionLine(s);
+  board::Failure why;
+  auto reply = board::Query(line, command, lineEnd, waitSeconds, failureText, &why);
+  if (!reply) ReportBoardFailure(s, why);
+  return reply;
 }
 
 bool SendCommand(Session& s, std::string_view command) {
-  if (!HandleOutputBeforeCommand(s, s.on(kDistantEcho))) return false;
-  s.io.port.Write(command);
-  return true;
-}
-
-uint16_t DecodeWord(std::string_view field) {
-  if (field.empty()) return 0;
-  const auto first = static_cast<unsigned char>(field.front());
-  const auto last = static_cast<unsigned char>(field.back());
-  return static_cast<uint16_t>(first + 256 * last);
-}
-
-std::string DecimalDigits(uint16_t value) {
-  return std::to_string(value);
+  board::Line line = SessionLine(s);
+  return board::Send(line, command, nullptr);
 }
 
 void ShowReceiveError(Session& s, std::string_view failureText) {
