@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "board/transfers.h"
 #include "disk/commands.h"
 #include "disk/open_typed_file.h"
 #include "disk/transfer_progress.h"
 #include "model/colours.h"
 #include "ports/files.h"
 #include "session/board_output.h"
+#include "session/exchange.h"
 #include "session/number_text.h"
 #include "session/session.h"
 #include "session/status_line.h"
@@ -100,29 +102,27 @@ std::string PartOfUpload(std::string& piece, int64_t room, Receipt& r) {
 // for the terminal loop.
 void ReceiveBytes(Session& s, TransferProgress& progress, int32_t requested, unsigned long losses,
                   Receipt& r) {
-  while (r.received < requested) {
-    if (s.io.keyboard.KeyWaiting()) {
+  board::Line line = SessionLine(s);
+  board::UploadWatch watch;
+  watch.goOn = [&] {
+    while (s.io.keyboard.KeyWaiting()) {
       std::string key = s.io.keyboard.ReadKey();
       if (IsAbortKey(key)) {
         r.aborted = true;
-        return;
+        return false;
       }
       s.keys.Keep(std::move(key));
-      continue;
     }
-    std::string piece = TakePiece(s, losses, r);
-    if (r.lineLost) return;
-    if (piece.empty()) {
-      progress.Update(r.received);
-      s.io.keyboard.WaitForKeyOr(s.io.port.WakeFd(), kWaitSliceMs);
-      continue;
-    }
-    const std::string part = PartOfUpload(piece, requested - r.received, r);
-    // A refused write's bytes have arrived all the same, so they count towards the end.
-    Store(s, part, r);
-    r.received += static_cast<int64_t>(part.size());
-    progress.Update(r.received);
-  }
+    return true;
+  };
+  watch.idle = [&] { s.io.keyboard.WaitForKeyOr(s.io.port.WakeFd(), kWaitSliceMs); };
+  // A refused write's bytes have arrived all the same, so they count towards the end.
+  watch.store = [&](std::string_view part) { Store(s, part, r); };
+  watch.progress = [&](int64_t done) { progress.Update(done); };
+  board::UploadResult got = board::TakeUpload(line, requested, losses, watch);
+  r.received = got.received;
+  r.lineLost = got.lineLost;
+  r.beyond += got.beyond;
 }
 
 // After ESC: what the board still sends of the upload is taken off the line and dropped, up to
@@ -223,7 +223,7 @@ Outcome ReceiveDialog(Session& s, bool distantEcho) {
   if (!startText) return Cancel(s);
   const std::optional<std::string> countText = DialogInput(s, "Number of bytes to upload: ");
   if (!countText) return Cancel(s);
-  const std::string command = "U" + *startText + "," + *countText + ".";
+  const std::string command = board::UploadCommand(*startText, *countText);
   if (CountValue(*countText) > kBoardMemory) {  // nothing is sent; the file stays as it was
     s.io.files.Close(kTargetChannel);
     s.transferFileName.clear();

@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "board/transfers.h"
 #include "disk/commands.h"
 #include "disk/open_typed_file.h"
 #include "disk/transfer_progress.h"
 #include "model/colours.h"
 #include "ports/files.h"
 #include "session/board_output.h"
+#include "session/exchange.h"
 #include "session/session.h"
 #include "session/status_line.h"
 #include "session/text_input.h"
@@ -22,7 +24,6 @@ namespace tav {
 
 namespace {
 
-constexpr int64_t kPieceSize = 1024;
 const char* const kEmptyFileText = " Filesize = 0. Aborted! ";
 
 void ShowEmptyFileText(Session& s) {
@@ -44,37 +45,19 @@ struct Sending {
 
 Sending SendPieces(Session& s, int64_t size, unsigned long losses) {
   TransferProgress progress(s, "Xmt", s.transferFileName, size);
-  const int64_t wholePieces = size / kPieceSize;
-  const int64_t remainder = size % kPieceSize;
-  Sending out;
-  out.lineLost = s.io.port.LineLosses() != losses;
-  auto sendPiece = [&](int64_t n) {
-    if (out.lineLost) return;
-    std::string piece = s.io.files.Read(kSourceChannel, static_cast<size_t>(n));
-    out.filled += n - static_cast<int64_t>(piece.size());
-    piece.resize(static_cast<size_t>(n), '\0');
-    s.io.port.Write(piece);
-    if (s.io.port.LineLosses() != losses) {
-      out.lineLost = true;
-      // The loss's own report comes first, at the port's next look, and its acknowledgement
-      // clears the window: the transfer's message goes on the cleared one.
-      s.io.port.Waiting();
-      out.sent += std::min<int64_t>(
-          n, static_cast<int64_t>(std::min<size_t>(s.io.port.LastWriteSent(), piece.size())));
-      return;
-    }
-    out.sent += n;
-    progress.Update(out.sent);
-  };
-  for (int64_t i = 0; i < wholePieces; ++i) sendPiece(kPieceSize);
-  if (remainder != 0) sendPiece(remainder);
+  board::Line line = SessionLine(s);
+  // On a loss the port's next look brings the loss's own report first, and its acknowledgement
+  // clears the window: the transfer's message goes on the cleared one.
+  const board::DownloadResult out = board::SendDownload(
+      line, size, losses, [&s](size_t n) { return s.io.files.Read(kSourceChannel, n); },
+      [&progress](int64_t sent) { progress.Update(sent); });
   // A transfer whose line went away did not reach the board: no final figures for it.
   if (out.lineLost) {
     progress.Clear();
   } else {
     progress.Finish(out.sent);
   }
-  return out;
+  return {out.sent, out.filled, out.lineLost};
 }
 
 // What the dialog leaves for the cleared terminal area.
@@ -156,7 +139,7 @@ Outcome TransmitDialog(Session& s, bool distantEcho) {
       ShowCancelled(s);
       return Cancelled();
     }
-    command = "D" + *startText + "," + std::to_string(o.size) + ".";
+    command = board::DownloadCommand(*startText, o.size);
     // Board output that came during the dialog goes the terminal's way first; a board that
     // keeps sending gets no command.
     o.withheld = !HandleOutputBeforeCommand(s, distantEcho);
