@@ -347,6 +347,22 @@ struct PacedBoardE2E : ScriptE2E {
   PacedBoardE2E() : ScriptE2E({}) {}
 };
 
+TEST_F(PacedBoardE2E, ProgressOnAStderrThatIsATerminalOnly) {
+  Terminal t(Program{{TAVTERM_BIN, "receive", sim.Link(), "0", "2048", "m.bin"}, {}, 25, 80, dir});
+  // Redrawn on one line while it runs: bytes, rate, time left.
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(1).find(" s left") != std::string::npos; }))
+      << t.ScreenText();
+  EXPECT_TRUE(t.RowText(1).starts_with("receive m.bin  ")) << t.RowText(1);
+  EXPECT_EQ(t.WaitExit(10000), 0);
+  EXPECT_TRUE(t.RowText(1).starts_with("receive m.bin  2048 / 2048 bytes  ")) << t.RowText(1);
+  EXPECT_EQ(t.RowText(2), Blank(80));
+  Terminal quiet(
+      Program{{TAVTERM_BIN, "receive", "-q", sim.Link(), "0", "16", "q.bin"}, {}, 25, 80, dir});
+  EXPECT_EQ(quiet.WaitExit(10000), 0);
+  EXPECT_EQ(quiet.RowText(1), Blank(80));
+  EXPECT_EQ(FileBytes(Path("q.bin")), kMemory.substr(0, 16));
+}
+
 TEST_F(PacedBoardE2E, ABoardVanishingMidReceiveLeavesExactlyWhatCame) {
   ScriptRun run(dir, {"receive", sim.Link(), "0", "8192", "mem.bin", "--board-output", "out.txt"});
   run.Pump(1500);  // about 1400 bytes at 9600 baud
