@@ -50,6 +50,12 @@ int RunReceive(ScriptContext& c) {
     ::unlink(partial.c_str());
     return c.ReportFailure(why, command);
   }
+  if (const int sig = c.signals.Signalled(); sig != 0) {  // ended before anything went out
+    ::close(fd);
+    ::unlink(partial.c_str());
+    return c.Report(kScriptSignalled + sig,
+                    std::string(strsignal(sig)) + ": " + command + " not sent");
+  }
   const unsigned long losses = c.port.LineLosses();
   c.port.Write(command);
 

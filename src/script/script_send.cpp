@@ -39,6 +39,11 @@ int RunSend(ScriptContext& c) {
     ::close(fd);
     return c.ReportFailure(why, command);
   }
+  if (const int sig = c.signals.Signalled(); sig != 0) {  // ended before anything went out
+    ::close(fd);
+    return c.Report(kScriptSignalled + sig,
+                    std::string(strsignal(sig)) + ": " + command + " not sent");
+  }
   const unsigned long losses = c.port.LineLosses();
   c.port.Write(command);
   ScriptProgress progress(c, "send", file, size);
