@@ -41,6 +41,14 @@ bool RunVersionRoutine(Line& line, const PubProTable& table,
   return Send(routine, ChVariablesCommand(), why);
 }
 
+std::string MemoryViewCommand(std::string_view startText, std::string_view countText) {
+  return "M4," + std::string(startText) + "," + std::string(countText) + ",0,0.";
+}
+
+std::string DumpRoutineCommand(const PubProTable& table) {
+  return "E" + DecimalDigits(table[4]) + ".";  // entry 4 is "DumpIt"
+}
+
 std::string WithoutLineEnds(std::string_view reply) {
   std::string text;
   for (char c : reply)

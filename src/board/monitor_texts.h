@@ -31,6 +31,11 @@ bool RunVersionRoutine(Line& line, const PubProTable& table,
 std::string VersionRoutineCommand(const PubProTable& table);
 std::string ChVariablesCommand();
 
+// The memory view: "M4,<start>,<count>,0,0." (the texts as given) sets the dump's range, and
+// "E<entry 4>." (DumpIt) runs the board's dump routine at once after it.
+std::string MemoryViewCommand(std::string_view startText, std::string_view countText);
+std::string DumpRoutineCommand(const PubProTable& table);
+
 // The text with every CR and LF removed, wherever they stand.
 std::string WithoutLineEnds(std::string_view reply);
 // The lines of the defined-words list: at most 79 characters each, broken after the last blank

@@ -2,6 +2,7 @@
 // count go into the "M" command as typed.
 #include <optional>
 
+#include "board/monitor_texts.h"
 #include "model/colours.h"
 #include "monitor/commands.h"
 #include "session/board_output.h"
@@ -24,13 +25,13 @@ bool ViewMemoryCommand(Session& s) {
     return false;
   }
   s.keyText = *start;
-  if (!SendCommand(s, "M4," + s.keyText + "," + *count + ",0,0.")) {
+  if (!SendCommand(s, board::MemoryViewCommand(s.keyText, *count))) {
     return false;
   }
   s.screen.NewLine();
   s.screen.SetColour(kLightGray, kBlack);
   // Entry 4 is "DumpIt"; the dump arrives as board output through the terminal loop.
-  s.io.port.Write("E" + DecimalDigits(s.board.PubPro[4]) + ".");  // at once: it runs the dump
+  s.io.port.Write(board::DumpRoutineCommand(s.board.PubPro));  // at once: it runs the dump
   return false;
 }
 
