@@ -58,6 +58,7 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   bool KeyWaiting() override;
   std::string ReadKey() override;
   void WaitForKeyOr(int fd, int timeoutMs) override;
+  void WaitUndrawn(int fd, int timeoutMs) override;
   void WaitOutEscape() override;
 
   // Turns the pixel screen into bytes for the terminal (images or character pictures) for a
