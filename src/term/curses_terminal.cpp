@@ -317,6 +317,13 @@ void CursesTerminal::DrawText() {
   drawnNote_ = note;
   drawnCursorRow_ = 0;  // placed and sent out with the cells
   PlaceCursor();
+  AskNow();
+}
+
+void CursesTerminal::AskNow() {
+  if (question_.empty()) return;
+  WriteAll(STDOUT_FILENO, question_);
+  question_.clear();
 }
 
 void CursesTerminal::DrawNotice() {
@@ -330,6 +337,7 @@ void CursesTerminal::DrawNotice() {
   refresh();
   noticeShown_ = true;
   shadowValid_ = false;
+  AskNow();
 }
 
 void CursesTerminal::DrawPixels() {
@@ -398,7 +406,8 @@ void CursesTerminal::Pump() {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // The terminal is gone (hang-up): end as the hang-up signal would.
     if (n <= 0) throw ProgramEnd{128 + SIGHUP, ""};
-    decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
+    // The terminal's answers come among the keys and are taken out before the key decoder.
+    decoder_.Feed(answers_.Take(std::string_view(buf, static_cast<size_t>(n))));
     lastInput_ = Seconds();
     if (static_cast<size_t>(n) < sizeof buf) break;  // a short read took all there was
   }
