@@ -32,20 +32,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tav::fuzz::ReplyRig r(in);
   tav::Session& s = r.rig.s;
   const float address = in.ConsumeFloatingPoint<float>();
-  s.blockReply = in.ConsumeRandomLengthString(1024);
+  s.block.blockReply = in.ConsumeRandomLengthString(1024);
 
   tav::SplitHalves(s);
-  const size_t n = std::min<size_t>(s.blockReply.size(), 256);
-  Check(s.lowHalf.size() == n && s.highHalf.size() == n, "each half is 256 bytes or the whole");
-  Check(s.blockReply.starts_with(s.lowHalf) && s.blockReply.ends_with(s.highHalf),
+  const size_t n = std::min<size_t>(s.block.blockReply.size(), 256);
+  Check(s.block.lowHalf.size() == n && s.block.highHalf.size() == n,
+        "each half is 256 bytes or the whole");
+  Check(s.block.blockReply.starts_with(s.block.lowHalf) &&
+            s.block.blockReply.ends_with(s.block.highHalf),
         "low half first, high half last");
-  CheckExtremes(s.lowHalf);
-  CheckExtremes(s.highHalf);
+  CheckExtremes(s.block.lowHalf);
+  CheckExtremes(s.block.highHalf);
 
   const std::string addressText = tav::AddressText(address);
   Check(addressText.find(' ') == std::string::npos, "the address text has no blanks");
   s.screen.SetWindow(1, 24);
-  for (const std::string* half : {&s.lowHalf, &s.highHalf}) {
+  for (const std::string* half : {&s.block.lowHalf, &s.block.highHalf}) {
     tav::ShowTable(s, addressText, *half);
     tav::fuzz::CheckCursor(s.screen);
   }

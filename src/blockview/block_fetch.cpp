@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
+#include "model/colours.h"
 #include "session/board_output.h"
 #include "session/exchange.h"
+#include "session/help_box.h"
 #include "session/number_text.h"
 #include "session/session.h"
 #include "session/text_input.h"
@@ -67,11 +70,11 @@ bool StartAddressAccepted(Session& s, float address, std::string_view typed) {
   // Any finite address goes out as its number text forms it ("1E+07" included): what the
   // monitor makes of it is its own business. Beyond single precision there is no number.
   if (std::isfinite(address)) return true;
-  s.screen.SetColour(12, 0);
+  s.screen.SetColour(kLightRed, kBlack);
   s.screen.Print("Start address out of range: ");
   s.screen.Print(typed);
   s.screen.NewLine();
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   return false;
 }
 
@@ -88,17 +91,23 @@ int BlockMaximum(std::string_view half) {
 }
 
 void SplitHalves(Session& s) {
-  const std::string& r = s.blockReply;
+  const std::string& r = s.block.blockReply;
   if (r.size() < kHalf) {
-    s.lowHalf = s.highHalf = r;
+    s.block.lowHalf = s.block.highHalf = r;
     return;
   }
-  s.lowHalf = r.substr(0, kHalf);
-  s.highHalf = r.substr(r.size() - kHalf);
+  s.block.lowHalf = r.substr(0, kHalf);
+  s.block.highHalf = r.substr(r.size() - kHalf);
 }
 
 std::string AddressText(float address) {
   return NumberTextNoBlanks(static_cast<double>(address));
+}
+
+void RestoreHelpBox(Session& s, int16_t helpHiddenBefore) {
+  // The toggle turns |1 - before| back into before (0 or 1).
+  s.flag(kHelpHidden) = static_cast<int16_t>(std::abs(1 - helpHiddenBefore));
+  ToggleHelpBox(s, s.keyText);
 }
 
 }  // namespace tav

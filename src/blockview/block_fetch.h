@@ -1,6 +1,7 @@
 // The 512-byte block fetch shared by the table and graph views.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,12 @@ std::optional<float> AskStartAddress(Session& s);
 // Smallest and largest byte value at positions 1-256 of a half.
 int BlockMinimum(std::string_view half);
 int BlockMaximum(std::string_view half);
-// lowHalf := first 256 bytes of blockReply, highHalf := last 256 (the whole when shorter).
+// block.lowHalf := first 256 bytes of block.blockReply, block.highHalf := last 256 (the whole when
+// shorter).
 void SplitHalves(Session& s);
+// The help box as a view found it (`helpHiddenBefore`, the kHelpHidden flag then: 0 shown),
+// drawn again that way once the view gives the screen back.
+void RestoreHelpBox(Session& s, int16_t helpHiddenBefore);
 // The start address as the commands and titles write it: single precision, no blanks.
 std::string AddressText(float address);
 

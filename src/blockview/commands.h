@@ -8,8 +8,10 @@ namespace tav {
 
 struct Session;
 
-void GraphBlockCommand(Session& s);  // Ctrl-G
-void TableBlockCommand(Session& s);  // Ctrl-D
+// A command key's handler returns whether the key then goes to the board (only Ctrl-C's does).
+
+bool GraphBlockCommand(Session& s);  // Ctrl-G
+bool TableBlockCommand(Session& s);  // Ctrl-D
 void ShowTable(Session& s, std::string_view addressText, std::string_view half);
 void ShowGraph(Session& s, int mode, std::string_view addressText, std::string& buffer);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "blockview/commands.h"
+#include "model/colours.h"
 #include "model/pixel_screen.h"
 #include "session/number_text.h"
 #include "session/session.h"
@@ -17,8 +18,8 @@ struct Geometry {
 };
 
 Geometry GeometryFor(int mode) {
-  if (mode == 2) return {60, 123, 65, 32, 7, true};
-  return {200, 327, 128, 64, 14, false};
+  if (mode == 2) return {60, 123, 65, 32, kLightGray, true};
+  return {200, 327, 128, 64, kYellow, false};
 }
 
 int RowOf(const Geometry& g, uint8_t v) {
@@ -27,9 +28,9 @@ int RowOf(const Geometry& g, uint8_t v) {
 }
 
 void DrawPanel(PixelScreen& p, const Geometry& g, int xc, std::string_view half) {
-  p.Rectangle(xc - 128, g.yc - g.h, xc + 128, g.yc + g.h, 7);
-  for (int y : {g.yc - g.q, g.yc, g.yc + g.q}) p.Line(xc - 128, y, xc + 128, y, 7);
-  for (int x : {xc - 64, xc, xc + 64}) p.Line(x, g.yc - g.h, x, g.yc + g.h, 7);
+  p.Rectangle(xc - 128, g.yc - g.h, xc + 128, g.yc + g.h, kLightGray);
+  for (int y : {g.yc - g.q, g.yc, g.yc + g.q}) p.Line(xc - 128, y, xc + 128, y, kLightGray);
+  for (int x : {xc - 64, xc, xc + 64}) p.Line(x, g.yc - g.h, x, g.yc + g.h, kLightGray);
   if (half.empty()) return;
   // The first segment starts on byte 0 itself, so it is a single dot.
   int px = xc - 127, py = RowOf(g, static_cast<uint8_t>(half[0]));
@@ -45,7 +46,7 @@ void DrawPanel(PixelScreen& p, const Geometry& g, int xc, std::string_view half)
 }  // namespace
 
 void ShowGraph(Session& s, int mode, std::string_view addressText, std::string& buffer) {
-  PixelScreen& p = s.pixels;
+  PixelScreen& p = s.block.pixels;
   p.SetMode(mode);
   const std::string copy = buffer;
   if (p.Mode() == 2) {
@@ -54,7 +55,8 @@ void ShowGraph(Session& s, int mode, std::string_view addressText, std::string& 
     p.Print(CentreText(std::string(addressText) + " - Graphic Display", 80));
     p.NewLine();
   } else {
-    p.Print(DrawTitleBox(p, std::string(addressText) + " - Graphic Display - +512", 7, 0));
+    p.Print(DrawTitleBox(p, std::string(addressText) + " - Graphic Display - +512", kLightGray,
+                         kBlack));
     p.NewLine();
   }
   const Geometry g = GeometryFor(p.Mode());

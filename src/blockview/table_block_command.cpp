@@ -1,7 +1,5 @@
 // Ctrl-D: fetch 512 bytes from a typed start address and show them as two tables, then give
 // the terminal screen back with the help box as it was.
-#include <cstdlib>
-
 #include "blockview/block_fetch.h"
 #include "blockview/commands.h"
 #include "session/board_output.h"
@@ -10,35 +8,31 @@
 
 namespace tav {
 
-void TableBlockCommand(Session& s) {
+bool TableBlockCommand(Session& s) {
   const std::optional<float> asked = AskStartAddress(s);
-  if (!asked) return;
+  if (!asked) return false;
   const float address = *asked;
   const std::string lowAddress = AddressText(address);
   const std::string highAddress = AddressText(address + 256.0f);
 
   std::string beyond;
-  if (!FetchShowableBlock(s, s.blockReply, "U" + lowAddress + ",512.", beyond)) {
+  if (!FetchShowableBlock(s, s.block.blockReply, "U" + lowAddress + ",512.", beyond)) {
     // Nothing to show: the receive error stays readable and the help box was never touched.
-    s.keyText.clear();
-    return;
+    return false;
   }
   SplitHalves(s);
 
-  int16_t& saved = s.sessionFlags[kSavedFlag];
-  int16_t& hidden = s.sessionFlags[kHelpHidden];
-  saved = hidden;
-  hidden = -1;  // toggles to 2: hidden, rows 2-24 cleared, status line untouched
+  const int16_t helpHiddenBefore = s.flag(kHelpHidden);
+  s.flag(kHelpHidden) = -1;  // toggles to 2: hidden, rows 2-24 cleared, status line untouched
   ToggleHelpBox(s, s.keyText);
 
-  ShowTable(s, lowAddress, s.lowHalf);
-  ShowTable(s, highAddress, s.highHalf);
+  ShowTable(s, lowAddress, s.block.lowHalf);
+  ShowTable(s, highAddress, s.block.highHalf);
 
-  // |1 - saved| toggled gives the saved state back.
-  hidden = static_cast<int16_t>(std::abs(1 - saved));
-  ToggleHelpBox(s, s.keyText);
+  RestoreHelpBox(s, helpHiddenBefore);
   // What the board sent past the block reaches the terminal area as the loop would show it.
   HandleBoardOutput(s, beyond, s.on(kDistantEcho));
+  return false;
 }
 
 }  // namespace tav

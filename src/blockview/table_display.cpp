@@ -3,6 +3,7 @@
 #include <string>
 
 #include "blockview/commands.h"
+#include "model/colours.h"
 #include "session/number_text.h"
 #include "session/session.h"
 #include "session/veltool.h"
@@ -12,7 +13,7 @@ namespace tav {
 void ShowTable(Session& s, std::string_view addressText, std::string_view half) {
   TextScreen& t = s.screen;
   const std::string title = std::string(addressText) + " - Table Display";
-  t.Print(DrawTitleBox(t, title, 7, 4));
+  t.Print(DrawTitleBox(t, title, kLightGray, kRed));
   t.NewLine();
   t.Locate(t.Row() - 1, 1);
   for (size_t r = 0; r < 16; ++r) {

@@ -6,13 +6,13 @@
 
 namespace tav {
 
-void CloseLogCommand(Session& s) {
+bool CloseLogCommand(Session& s) {
   s.io.files.Close(kLogChannel);
   s.flag(kLogOpen) = 0;
   s.logFileName.clear();
   DrawStatusLine(s, s.transferFileName);
   s.screen.Clear();
-  // keyText stays: the loop sends the byte 3 and echoes it.
+  return true;  // the loop sends the byte 3 and echoes it
 }
 
 }  // namespace tav

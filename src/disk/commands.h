@@ -5,13 +5,14 @@ namespace tav {
 
 struct Session;
 
-// Ctrl-R and Ctrl-T as the dispatch runs them: the flag handling around each dialog.
-void ReceiveToDiskKey(Session& s);
-void TransmitFromDiskKey(Session& s);
-void ReceiveToDiskCommand(Session& s);
-void TransmitFromDiskCommand(Session& s);
-void SessionLogCommand(Session& s);  // Ctrl-L
-void CloseLogCommand(Session& s);    // Ctrl-C
-void DirectoryCommand(Session& s);   // Ctrl-F
+// A command key's handler returns whether the key then goes to the board (only Ctrl-C's does).
+
+// Ctrl-R and Ctrl-T: each dialog with the distant echo off while it runs and back as it was
+// after it.
+bool ReceiveToDiskCommand(Session& s);
+bool TransmitFromDiskCommand(Session& s);
+bool SessionLogCommand(Session& s);  // Ctrl-L
+bool CloseLogCommand(Session& s);    // Ctrl-C
+bool DirectoryCommand(Session& s);   // Ctrl-F
 
 }  // namespace tav

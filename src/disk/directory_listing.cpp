@@ -5,6 +5,7 @@
 
 #include "disk/commands.h"
 #include "disk/listing_entry.h"
+#include "model/colours.h"
 #include "model/short_name.h"
 #include "ports/files.h"
 #include "session/session.h"
@@ -30,20 +31,19 @@ std::string ListingEntry(const DirEntry& entry) {
   return out;
 }
 
-void DirectoryCommand(Session& s) {
+bool DirectoryCommand(Session& s) {
   TextScreen& screen = s.screen;
-  s.keyText.clear();
-  screen.SetColour(3, 0);
+  screen.SetColour(kCyan, kBlack);
   screen.NewLine();
   // Passed on as typed; the search itself adds "*.*" to an empty filespec or one ending in a
   // directory separator.
   const std::optional<std::string> typed = DialogInput(s, "Filespec: ");
   if (!typed) {
     ShowCancelled(s);
-    return;
+    return false;
   }
   const std::string& filespec = *typed;
-  screen.SetColour(2, 0);
+  screen.SetColour(kGreen, kBlack);
   screen.NewLine();
   const std::vector<DirEntry> entries = s.io.files.Search(filespec);
   if (!entries.empty()) {
@@ -57,7 +57,8 @@ void DirectoryCommand(Session& s) {
     screen.Print("Bytes free");
     screen.NewLine();
   }
-  screen.SetColour(7, 0);
+  screen.SetColour(kLightGray, kBlack);
+  return false;
 }
 
 }  // namespace tav

@@ -11,6 +11,7 @@
 #include "disk/commands.h"
 #include "disk/open_typed_file.h"
 #include "disk/transfer_progress.h"
+#include "model/colours.h"
 #include "ports/files.h"
 #include "session/board_output.h"
 #include "session/number_text.h"
@@ -180,9 +181,8 @@ struct Outcome {
 
 // The end of a dialog that sent nothing.
 Outcome GiveUp(Session& s) {
-  s.keyText.clear();
   s.flag(kReceiving) = 0;
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   s.io.display.Beep();
   s.screen.Clear();
   return {};
@@ -204,15 +204,14 @@ Outcome Cancel(Session& s) {
   return Cancelled();
 }
 
-// The dialog.
-Outcome ReceiveDialog(Session& s) {
+// The dialog. `distantEcho` is the distant echo as it was before the key (it is off meanwhile):
+// it decides whether the board output that comes before the command is shown.
+Outcome ReceiveDialog(Session& s, bool distantEcho) {
   TextScreen& screen = s.screen;
-  s.keyText.clear();
-  // What came before the key stays above the dialog; distant echo as it was before the key
-  // decides whether it is shown.
-  HandleWaitingOutput(s, s.on(kSavedFlag));
+  // What came before the key stays above the dialog.
+  HandleWaitingOutput(s, distantEcho);
   screen.NewLine();
-  screen.SetColour(3, 0);
+  screen.SetColour(kCyan, kBlack);
   // The file is opened (and so checked) as soon as its name is typed, but an existing one keeps
   // what it holds until the command goes out: a dialog that ends before that leaves it as it was.
   const TypedFile opened = OpenTypedFile(s, "Name of file to write to: ", s.transferFileName,
@@ -234,11 +233,11 @@ Outcome ReceiveDialog(Session& s) {
   }
   // Board output that came during the dialog is no part of the upload; a board that keeps
   // sending gets no command, and the file stays as it was.
-  if (!HandleOutputBeforeCommand(s, s.on(kSavedFlag))) {
+  if (!HandleOutputBeforeCommand(s, distantEcho)) {
     s.io.files.Close(kTargetChannel);
     s.transferFileName.clear();
     Outcome o = GiveUp(s);
-    o.message.push_back("The board is still sending: " + s.commandKey + " not sent");
+    o.message.push_back("The board is still sending: " + s.loop.commandKey + " not sent");
     return o;
   }
   s.lastFileError = 0;
@@ -250,7 +249,7 @@ Outcome ReceiveDialog(Session& s) {
     return GiveUp(s);
   }
   if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
-  screen.SetColour(3, 0);
+  screen.SetColour(kCyan, kBlack);
   const unsigned long losses = s.io.port.LineLosses();
   s.io.port.Write(command);
   screen.Print(command);
@@ -285,7 +284,7 @@ Outcome ReceiveDialog(Session& s) {
   s.flag(kDiskBusy) = 0;
   s.flag(kReceiving) = 0;
   s.transferFileName.clear();
-  screen.SetColour(7, 0);
+  screen.SetColour(kLightGray, kBlack);
   s.io.display.Beep();
   screen.Clear();
   return {Report(r, requested, shownName), std::move(r.beyond)};
@@ -295,32 +294,29 @@ Outcome ReceiveDialog(Session& s) {
 // command clears it; what came past the upload, as the terminal loop shows and logs it; and the
 // keys typed meanwhile, for the loop.
 void AfterReceive(Session& s, const Outcome& outcome) {
-  s.screen.SetColour(12, 0);
+  s.screen.SetColour(kLightRed, kBlack);
   for (const std::string& line : outcome.message) {
     s.screen.Print(line);
     s.screen.NewLine();
   }
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   HandleBoardOutput(s, outcome.beyond, s.on(kDistantEcho));
   s.keys.ReleaseKept();
 }
 
 }  // namespace
 
-void ReceiveToDiskCommand(Session& s) {
-  AfterReceive(s, ReceiveDialog(s));
-}
-
-void ReceiveToDiskKey(Session& s) {
-  s.flag(kSavedFlag) = s.flag(kDistantEcho);
+bool ReceiveToDiskCommand(Session& s) {
+  const int16_t distantEcho = s.flag(kDistantEcho);
   s.flag(kDistantEcho) = 0;
   s.flag(kReceiving) = 1;
-  const Outcome outcome = ReceiveDialog(s);
-  s.flag(kDistantEcho) = s.flag(kSavedFlag);
-  if (outcome.cancelled) return;  // the prompts and the line that ends them stay where they are
+  const Outcome outcome = ReceiveDialog(s, distantEcho != 0);
+  s.flag(kDistantEcho) = distantEcho;
+  if (outcome.cancelled) return false;  // the prompts and the line that ends them stay
   DrawStatusLine(s, s.transferFileName);
   s.screen.Clear();
   AfterReceive(s, outcome);
+  return false;
 }
 
 }  // namespace tav

@@ -5,6 +5,7 @@
 
 #include "disk/commands.h"
 #include "disk/open_typed_file.h"
+#include "model/colours.h"
 #include "ports/files.h"
 #include "session/session.h"
 #include "session/status_line.h"
@@ -13,11 +14,10 @@
 
 namespace tav {
 
-void SessionLogCommand(Session& s) {
+bool SessionLogCommand(Session& s) {
   TextScreen& screen = s.screen;
-  s.keyText.clear();
   screen.NewLine();
-  screen.SetColour(3, 0);
+  screen.SetColour(kCyan, kBlack);
   const bool wasOpen = s.on(kLogOpen);
   const std::string closedName = s.logFileName;
   s.flag(kLogOpen) = 0;
@@ -40,24 +40,24 @@ void SessionLogCommand(Session& s) {
       DrawStatusLine(s, "");
       screen.Locate(row, col);
     }
-    return;
+    return false;
   }
   if (opened == TypedFile::kRefused) {
-    s.keyText.clear();
     s.flag(kLogOpen) = 0;
-    screen.SetColour(7, 0);
+    screen.SetColour(kLightGray, kBlack);
     s.io.display.Beep();
     DrawStatusLine(s, "");
     screen.Clear();
-    return;
+    return false;
   }
   screen.Print("Log open ");
   screen.Print(s.logFileName);
   screen.NewLine();
   s.io.clock.Pause(1);
-  screen.SetColour(7, 0);
+  screen.SetColour(kLightGray, kBlack);
   DrawStatusLine(s, "");
   screen.Clear();
+  return false;
 }
 
 }  // namespace tav

@@ -44,7 +44,7 @@ std::string FinalNoteText(const std::string& label, const std::string& name, int
 TransferProgress::TransferProgress(Session& s, std::string label, std::string name, int64_t total)
     : s_(s), label_(std::move(label)), name_(std::move(name)), total_(total) {
   start_ = s_.io.clock.Now();
-  s_.noteClearAt = 0;  // a finished transfer's note gives way
+  s_.loop.noteClearAt = 0;  // a finished transfer's note gives way
   Show(0);
 }
 
@@ -69,7 +69,7 @@ void TransferProgress::Finish(int64_t done) {
   const double now = s_.io.clock.Now();
   s_.io.display.SetNote(FinalNoteText(label_, name_, done, total_, now - start_));
   s_.io.display.Present();
-  s_.noteClearAt = now + kFinalNoteSeconds;
+  s_.loop.noteClearAt = now + kFinalNoteSeconds;
 }
 
 }  // namespace tav

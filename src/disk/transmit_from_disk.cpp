@@ -10,6 +10,7 @@
 #include "disk/commands.h"
 #include "disk/open_typed_file.h"
 #include "disk/transfer_progress.h"
+#include "model/colours.h"
 #include "ports/files.h"
 #include "session/board_output.h"
 #include "session/session.h"
@@ -25,10 +26,10 @@ constexpr int64_t kPieceSize = 1024;
 const char* const kEmptyFileText = " Filesize = 0. Aborted! ";
 
 void ShowEmptyFileText(Session& s) {
-  s.screen.SetColour(14, 4);
+  s.screen.SetColour(kYellow, kRed);
   s.screen.Print(kEmptyFileText);
   s.screen.NewLine();
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
 }
 
 // Sends the open source file, whole pieces first, then the remainder. A piece the file cannot
@@ -88,11 +89,11 @@ struct Outcome {
 
 void ShowLineLostText(Session& s, const Outcome& o) {
   if (!o.lineLost) return;
-  s.screen.SetColour(12, 0);
+  s.screen.SetColour(kLightRed, kBlack);
   s.screen.Print("Line lost: " + std::to_string(o.sent) + " of " + std::to_string(o.size) +
                  " bytes of " + o.name + " sent");
   s.screen.NewLine();
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
 }
 
 Outcome Cancelled() {
@@ -103,29 +104,29 @@ Outcome Cancelled() {
 
 void ShowFilledText(Session& s, const Outcome& o) {
   if (o.filled == 0) return;
-  s.screen.SetColour(12, 0);
+  s.screen.SetColour(kLightRed, kBlack);
   s.screen.Print(std::to_string(o.filled) + " of the " + std::to_string(o.size) + " bytes of " +
                  o.name + " could not be read and were sent as 0");
   s.screen.NewLine();
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
 }
 
 // Shown again on the cleared window, as the empty file's notice is.
 void ShowStillSendingText(Session& s) {
-  s.screen.SetColour(12, 0);
-  s.screen.Print("The board is still sending: " + s.commandKey + " not sent");
+  s.screen.SetColour(kLightRed, kBlack);
+  s.screen.Print("The board is still sending: " + s.loop.commandKey + " not sent");
   s.screen.NewLine();
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
 }
 
-// The dialog.
-Outcome TransmitDialog(Session& s) {
+// The dialog. `distantEcho` is the distant echo as it was before the key (it is off meanwhile):
+// it decides whether the board output that comes before the command is shown.
+Outcome TransmitDialog(Session& s, bool distantEcho) {
   TextScreen& screen = s.screen;
-  // What came before the key stays above the dialog; distant echo as it was before the key
-  // decides whether it is shown.
-  HandleWaitingOutput(s, s.on(kSavedFlag));
+  // What came before the key stays above the dialog.
+  HandleWaitingOutput(s, distantEcho);
   screen.NewLine();
-  screen.SetColour(3, 0);
+  screen.SetColour(kCyan, kBlack);
   // A name that does not exist is "File not found"; nothing is created for a typing mistake.
   const TypedFile opened = OpenTypedFile(s, "Name of file to read from: ", s.transferFileName,
                                          &Files::OpenForReading, kSourceChannel);
@@ -134,8 +135,7 @@ Outcome TransmitDialog(Session& s) {
     return Cancelled();
   }
   if (opened == TypedFile::kRefused) {
-    s.keyText.clear();
-    screen.SetColour(7, 0);
+    screen.SetColour(kLightGray, kBlack);
     s.io.display.Beep();
     screen.Clear();
     return {};
@@ -159,16 +159,16 @@ Outcome TransmitDialog(Session& s) {
     command = "D" + *startText + "," + std::to_string(o.size) + ".";
     // Board output that came during the dialog goes the terminal's way first; a board that
     // keeps sending gets no command.
-    o.withheld = !HandleOutputBeforeCommand(s, s.on(kSavedFlag));
+    o.withheld = !HandleOutputBeforeCommand(s, distantEcho);
   }
   if (!o.empty && !o.withheld) {
     if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
-    screen.SetColour(3, 0);
+    screen.SetColour(kCyan, kBlack);
     const unsigned long losses = s.io.port.LineLosses();
     s.io.port.Write(command);
     screen.Print(command);
     screen.Print(" wait ...");
-    screen.SetColour(7, 0);
+    screen.SetColour(kLightGray, kBlack);
     s.flag(kTransmitting) = 1;
     DrawStatusLine(s, s.transferFileName);
     screen.Clear();
@@ -178,10 +178,9 @@ Outcome TransmitDialog(Session& s) {
     o.lineLost = sending.lineLost;
   }
   s.io.files.Close(kSourceChannel);
-  s.keyText.clear();
   s.transferFileName.clear();
   s.flag(kTransmitting) = 0;
-  screen.SetColour(7, 0);
+  screen.SetColour(kLightGray, kBlack);
   s.io.display.Beep();
   screen.NewLine();
   return o;
@@ -189,20 +188,14 @@ Outcome TransmitDialog(Session& s) {
 
 }  // namespace
 
-void TransmitFromDiskCommand(Session& s) {
-  const Outcome o = TransmitDialog(s);
-  ShowLineLostText(s, o);
-  ShowFilledText(s, o);
-}
-
-void TransmitFromDiskKey(Session& s) {
-  s.flag(kSavedFlag) = s.flag(kDistantEcho);
+bool TransmitFromDiskCommand(Session& s) {
+  const int16_t distantEcho = s.flag(kDistantEcho);
   s.flag(kDistantEcho) = 0;
   s.flag(kDiskBusy) = 1;
-  const Outcome o = TransmitDialog(s);
-  s.flag(kDistantEcho) = s.flag(kSavedFlag);
+  const Outcome o = TransmitDialog(s, distantEcho != 0);
+  s.flag(kDistantEcho) = distantEcho;
   s.flag(kDiskBusy) = 0;
-  if (o.cancelled) return;  // the prompts and the line that ends them stay where they are
+  if (o.cancelled) return false;  // the prompts and the line that ends them stay where they are
   DrawStatusLine(s, s.transferFileName);
   s.screen.Clear();
   // The clearing would take the notice away before anyone could read it; it is shown again on
@@ -211,6 +204,7 @@ void TransmitFromDiskKey(Session& s) {
   ShowLineLostText(s, o);
   if (o.withheld) ShowStillSendingText(s);
   ShowFilledText(s, o);
+  return false;
 }
 
 }  // namespace tav

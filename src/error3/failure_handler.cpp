@@ -5,6 +5,7 @@
 #include <string>
 
 #include "error3/error_catalogue.h"
+#include "model/colours.h"
 #include "ports/failure_codes.h"
 #include "ports/keyboard.h"
 #include "session/session.h"
@@ -99,14 +100,14 @@ void AcknowledgeFailure(Session& s, std::string_view message, std::string_view n
   const int lines = note.empty() ? 3 : 4;
   for (int i = 0; i < lines; ++i) screen.NewLine();
   screen.Locate(row, 1);
-  screen.SetColour(14, 4);
+  screen.SetColour(kYellow, kRed);
   screen.Print(CentreText(message, 80));
-  screen.SetColour(15, 4);
+  screen.SetColour(kWhite, kRed);
   screen.Print(CentreText(kAcknowledgeLine, 80));
   if (!note.empty()) {
-    screen.SetColour(7, 0);
+    screen.SetColour(kLightGray, kBlack);
     screen.Settle();  // a row scrolled in under the bars is blank in 7 on 0
-    screen.SetColour(14, 0);
+    screen.SetColour(kYellow, kBlack);
     screen.Print(FittedNote(note));
   }
   screen.Locate(row, 1);
@@ -114,7 +115,7 @@ void AcknowledgeFailure(Session& s, std::string_view message, std::string_view n
   // of the mouse wheel is no key.
   while (IsScrollKey(s.io.keyboard.ReadKey())) {
   }
-  screen.SetColour(7, 0);
+  screen.SetColour(kLightGray, kBlack);
   screen.Clear();
 }
 
@@ -122,11 +123,11 @@ void AbortUnrecoverable(Session& s, int code) {
   TextScreen& screen = s.screen;
   s.io.display.ShowPixels(nullptr);  // the banner is drawn on the text screen
   screen.SetWindow(1, 24);
-  DrawTitleBox(screen, s.programTitle, 7, 4);
+  DrawTitleBox(screen, ProgramTitle(), kLightGray, kRed);
   screen.NewLine();
-  screen.SetColour(14, 4);
+  screen.SetColour(kYellow, kRed);
   screen.Print(CentreText(kAbortBanner, 80));
-  screen.SetColour(7, 0);
+  screen.SetColour(kLightGray, kBlack);
   s.io.display.Present();
   s.io.clock.Pause(1.0);
   ShowFatalError(s, code);

@@ -4,6 +4,7 @@
 
 #include "error3/error_catalogue.h"
 #include "error3/failure_handler.h"
+#include "model/colours.h"
 #include "model/cp437.h"
 #include "session/number_text.h"
 #include "session/session.h"
@@ -17,19 +18,19 @@ void ShowFatalError(Session& s, int code) {
   s.io.display.ShowPixels(nullptr);
   screen.Reset();
 
-  screen.SetColour(12, 0);
+  screen.SetColour(kLightRed, kBlack);
   screen.NewLine();
   screen.Print(Cp437("* *   F A T A L  E R R O R   /   B Ö S A R T I G E R  F E H L E R   * *"));
   screen.NewLine();
   screen.NewLine();
 
   const CatalogueRow& row = FindCatalogueRow(code);
-  screen.SetColour(row.colour, 0);
+  screen.SetColour(row.colour, kBlack);
   screen.Print(Cp437(row.text));
   screen.NewLine();
   screen.NewLine();
 
-  screen.SetColour(15, 0);
+  screen.SetColour(kWhite, kBlack);
   screen.Print("Offender is probably: / Schuldiger ist wahrscheinlich:");
   screen.NewLine();
   screen.Print("---> ");
@@ -39,7 +40,7 @@ void ShowFatalError(Session& s, int code) {
   }
   screen.NewLine();
 
-  screen.SetColour(12, 0);
+  screen.SetColour(kLightRed, kBlack);
   screen.Print("* *  ABORT  ON  ERROR    /    ABBRUCH  DURCH  FEHLER");
   screen.NewLine();
   screen.NewLine();
@@ -49,7 +50,7 @@ void ShowFatalError(Session& s, int code) {
   screen.Print(PrintedNumber(code));
   screen.NewLine();
 
-  screen.SetColour(7, 0);
+  screen.SetColour(kLightGray, kBlack);
   screen.NewLine();
   LineInput(s, Cp437("Please press ---> [RET] <--- drücken, bitte "));  // what was typed is ignored
 

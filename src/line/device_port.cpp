@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
-#include "line/network_form.h"
 #include "model/escaped_text.h"
 #include "ports/failure_codes.h"
 
@@ -27,31 +27,53 @@ DevicePort::~DevicePort() {
 
 void DevicePort::SetFailureSink(FailureSink* sink) {
   sink_ = sink;
-  local_.SetFailureSink(sink);
-  network_.SetFailureSink(sink);
+  if (line_ != nullptr) line_->SetFailureSink(sink);
+}
+
+void DevicePort::SetPauseEvents(PauseEvents* events) {
+  events_ = events;
+  if (line_ != nullptr) line_->SetPauseEvents(events);
 }
 
 void DevicePort::Open(int portNumber) {
-  OpenDevice(PosixSerialPort::DevicePath(portNumber));
+  OpenDevice(Line::DevicePath(portNumber));
+}
+
+void DevicePort::Refuse(const std::string& device, const std::string& why, int code) {
+  failureNote_ = "tavterm: " + EscapeControls(device) + ": " + why;
+  if (sink_ != nullptr) sink_->HandleFailure(code);
 }
 
 void DevicePort::OpenDevice(const std::string& device) {
   Close();
   failureNote_.clear();
-  active_ = IsNetworkDevice(device) ? static_cast<SerialPort*>(&network_) : &local_;
-  active_->OpenDevice(device);
-  if (!active_->IsOpen()) return;
+  if (line_ != nullptr) earlierLosses_ += line_->LineLosses();
+  line_.reset();
+  const LineKind* kind = KindOf(kinds_, device);
+  if (kind == nullptr) {
+    Refuse(device, "no kind of line takes this name", kDeviceUnavailable);
+    return;
+  }
+  try {
+    line_ = kind->make();
+  } catch (const std::bad_alloc&) {
+    Refuse(device, "out of memory", kOutOfMemory);
+    return;
+  }
+  line_->SetFailureSink(sink_);
+  line_->SetPauseEvents(events_);
+  line_->OpenDevice(device);
+  if (!line_->IsOpen()) return;
   pollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
   timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (pollFd_ < 0 || timerFd_ < 0) {
     // Without them the program would never wake for the line: the port is not used.
     const int err = errno;
     Close();
-    failureNote_ = "tavterm: " + EscapeControls(device) + ": " + std::strerror(err);
-    if (sink_ != nullptr) sink_->HandleFailure(FailureCodeForErrno(err, HostOp::kDevice));
+    Refuse(device, std::strerror(err), FailureCodeForErrno(err, HostOp::kDevice));
     return;
   }
-  for (int fd : {active_->WakeFd(), timerFd_}) {
+  for (int fd : {line_->WakeFd(), timerFd_}) {
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = fd;
@@ -63,23 +85,22 @@ void DevicePort::OpenDevice(const std::string& device) {
 
 std::string DevicePort::OpenFailure() const {
   if (!failureNote_.empty()) return failureNote_;
-  return active_ != nullptr ? active_->OpenFailure() : std::string();
+  return line_ != nullptr ? line_->OpenFailure() : std::string();
 }
 
 bool DevicePort::IsOpen() const {
-  return active_ != nullptr && active_->IsOpen();
+  return line_ != nullptr && line_->IsOpen();
 }
 
 void DevicePort::UpdateNote() {
   uint64_t expired = 0;
   const bool timeUp = ::read(timerFd_, &expired, sizeof expired) > 0;
-  const bool network = active_ == &network_;
-  const bool down = network ? network_.LineDown() : local_.LineDown();
+  const bool down = line_->LineDown();
   if (display_ == nullptr) return;
   if (down) {
     // The line's own word while it is down (taken over, why the last try failed), else the
     // plain one.
-    std::string note = network ? network_.DownNote() : std::string();
+    std::string note = line_->DownNote();
     if (note.empty()) note = kLostNote;
     if (!downShown_ || note != shownNote_) display_->SetLineNote(note);
     shownNote_ = note;
@@ -102,37 +123,37 @@ void DevicePort::UpdateNote() {
 size_t DevicePort::Waiting() {
   if (!IsOpen()) return 0;
   UpdateNote();
-  return active_->Waiting();
+  return line_->Waiting();
 }
 
 std::string DevicePort::Take(size_t n) {
   if (!IsOpen()) return {};
   UpdateNote();
-  return active_->Take(n);
+  return line_->Take(n);
 }
 
 void DevicePort::Write(std::string_view bytes) {
   if (!IsOpen()) return;
   UpdateNote();
-  active_->Write(bytes);
+  line_->Write(bytes);
 }
 
 size_t DevicePort::LastWriteSent() const {
-  return active_ != nullptr ? active_->LastWriteSent() : 0;
+  return line_ != nullptr ? line_->LastWriteSent() : 0;
 }
 
 void DevicePort::ServeLineNote() {
   if (!IsOpen()) return;
-  active_->ServeLineNote();  // first, so that news after the look wakes the wait again
+  line_->ServeLineNote();  // first, so that news after the look wakes the wait again
   UpdateNote();
 }
 
 unsigned long DevicePort::LineLosses() const {
-  return local_.LineLosses() + network_.LineLosses();
+  return earlierLosses_ + (line_ != nullptr ? line_->LineLosses() : 0);
 }
 
 void DevicePort::Close() {
-  if (active_ != nullptr) active_->Close();
+  if (line_ != nullptr) line_->Close();
   if (pollFd_ >= 0) ::close(pollFd_);
   if (timerFd_ >= 0) ::close(timerFd_);
   pollFd_ = timerFd_ = -1;

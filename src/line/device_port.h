@@ -1,13 +1,16 @@
-// The serial port the program uses: the termios port for a device path, the network line for a
-// network form, picked at each open by the device's name; and the row-25 note while the line is
-// down ("line lost, reconnecting", then "reconnected" for a few seconds).
+// The serial port the program uses: the line whose kind takes the device's name (the termios port
+// for a path, the network line for a network form), made at each open; and the row-25 note while
+// the line is down ("line lost, reconnecting", or the line's own word, then "reconnected" for a
+// few seconds).
 #pragma once
 
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "line/network_port.h"
-#include "line/posix_serial_port.h"
+#include "line/line.h"
+#include "line/line_kinds.h"
 #include "ports/clock.h"
 #include "ports/display.h"
 #include "ports/failure.h"
@@ -19,17 +22,15 @@ class DevicePort : public SerialPort {
  public:
   static constexpr double kReconnectedNoteSeconds = 3;
 
-  DevicePort() = default;
+  // The kinds of line the names are given to (the tests bring their own).
+  explicit DevicePort(std::span<const LineKind> kinds = LineKinds()) : kinds_(kinds) {}
   ~DevicePort() override;
   DevicePort(const DevicePort&) = delete;
   DevicePort& operator=(const DevicePort&) = delete;
 
   void SetFailureSink(FailureSink* sink);
-  // What the lines' writes serve while they wait for the line (see PosixSerialPort, NetworkPort).
-  void SetPauseEvents(PauseEvents* events) {
-    local_.SetPauseEvents(events);
-    network_.SetPauseEvents(events);
-  }
+  // What the line's writes serve while they wait for the line (see Line).
+  void SetPauseEvents(PauseEvents* events);
   // Where the note about a lost line goes; without one there is none.
   void SetNoteDisplay(Display* display) { display_ = display; }
 
@@ -48,18 +49,18 @@ class DevicePort : public SerialPort {
   int WakeFd() const override { return pollFd_; }
   void ServeLineNote() override;
 
-  PosixSerialPort& Local() { return local_; }
-  NetworkPort& Network() { return network_; }
-
  private:
   void UpdateNote();
+  // The device could not be used here, after the line itself opened or before there was one.
+  void Refuse(const std::string& device, const std::string& why, int code);
 
-  PosixSerialPort local_;
-  NetworkPort network_;
-  SerialPort* active_ = nullptr;
+  std::span<const LineKind> kinds_;
+  std::unique_ptr<Line> line_;
+  unsigned long earlierLosses_ = 0;  // of the lines before this one
   Display* display_ = nullptr;
   FailureSink* sink_ = nullptr;
-  std::string failureNote_;  // why the last open failed here, after the line itself opened
+  PauseEvents* events_ = nullptr;
+  std::string failureNote_;  // why the last open failed here rather than in the line
   int pollFd_ = -1;          // an epoll set of the line's wake descriptor and the note's timer
   int timerFd_ = -1;         // the end of the "reconnected" note
   bool downShown_ = false;

@@ -1,7 +1,6 @@
 // The network line's gensio thread: connecting, the RFC 2217 settings and the liveness question,
 // the loss of the line and the reconnect.
 #include <gensio/gensio_os_funcs.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +13,14 @@ namespace tav {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// A connection closed before anything was answered and without a word: a server turning a second
+// user away whose words did not come before its close, or a reset. libgensio reports a reset and
+// a close alike, so the reason names both.
+std::string SilentClose(const NetworkForm& form) {
+  return "the server reset or closed the connection at once (" + form.Where() +
+         "; is another user on the port?)";
+}
 
 // What the user reads for a failed connect.
 std::string ConnectReason(const GensioLibrary& gio, int err, const NetworkForm& form) {
@@ -29,7 +36,7 @@ std::string ConnectReason(const GensioLibrary& gio, int err, const NetworkForm& 
       if (form.kind == NetworkForm::Kind::kStack) return form.Where() + ": " + gio.err_to_str(err);
       return "the host name '" + form.host + "' does not resolve";
     case GE_REMCLOSE:
-      return "held by another program (" + form.Where() + " closed the connection at once)";
+      return SilentClose(form);
     case GE_HOSTDOWN:
     case GE_TIMEDOUT:
     case GE_NAME_NET_NOT_UP:
@@ -69,10 +76,7 @@ gensio_os_funcs* SharedOsFuncs(const GensioLibrary& gio) {
 }  // namespace
 
 void NetworkPort::Run() {
-  // Every signal stays with the program's own threads: the terminal's signal pipe takes them.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  LeaveSignalsToTheProgram();
   os_ = SharedOsFuncs(*gio_);
   if (os_ == nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -133,7 +137,7 @@ void NetworkPort::Run() {
   os_ = nullptr;  // kept for the next line: gensio holds on to the first os funcs it saw
   std::lock_guard<std::mutex> lock(mutex_);
   threadDone_ = true;
-  up_ = false;
+  down_ = true;
   changed_.notify_all();
 }
 
@@ -333,7 +337,8 @@ void NetworkPort::Up() {
   const size_t put = ring_.Put(heardBeforeUp_.data(), heardBeforeUp_.size());
   (void)put;
   heardBeforeUp_.clear();
-  opened_ = up_ = true;
+  opened_ = true;
+  down_ = false;
   downNote_.clear();
   Signal();
   changed_.notify_all();
@@ -390,10 +395,8 @@ void NetworkPort::Lost(const std::string& why, bool byServer) {
       if (!said.empty()) {
         openReason_ = "held by another program (" + form_.Where() + " said \"" + said + "\")";
       } else if (byServer && setting && why == kServerClosed) {
-        // Closed before a setting was answered and without a word: a server turning a second
-        // user away, whose words did not come before its close.
-        openReason_ =
-            "held by another program (" + form_.Where() + " closed the connection at once)";
+        // Closed before a setting was answered and without a word.
+        openReason_ = SilentClose(form_);
       } else {
         openReason_ = why;
       }
@@ -412,7 +415,7 @@ void NetworkPort::Lost(const std::string& why, bool byServer) {
     return;
   }
   ++losses_;
-  up_ = false;
+  down_ = true;
   goneReported_ = false;
   Signal();
   changed_.notify_all();

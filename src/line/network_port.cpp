@@ -3,40 +3,22 @@
 #include "line/network_port.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "line/gensio_library.h"
-#include "line/posix_serial_port.h"
-#include "model/escaped_text.h"
 #include "ports/failure_codes.h"
 
 namespace tav {
-namespace {
-
-void Drain(int fd) {
-  uint64_t value;
-  [[maybe_unused]] ssize_t r = ::read(fd, &value, sizeof value);
-}
-
-}  // namespace
 
 NetworkPort::~NetworkPort() {
   Close();
 }
 
-void NetworkPort::Open(int portNumber) {
-  OpenDevice(PosixSerialPort::DevicePath(portNumber));
-}
-
 void NetworkPort::Fail(const std::string& reason) {
-  // As the termios port words it; the name and what the server said may hold control characters.
-  openFailure_ = EscapeControls("tavterm: " + device_ + ": " + reason);
-  Raise(kDeviceUnavailable);
+  Refuse(device_, reason, kDeviceUnavailable);
 }
 
 void NetworkPort::OpenDevice(const std::string& device) {
@@ -55,28 +37,18 @@ void NetworkPort::OpenDevice(const std::string& device) {
          kGensioPackage);
     return;
   }
-  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  commandFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wakeFd_ < 0 || commandFd_ < 0) {
-    // Without them the line's thread could neither wake the program nor be told to stop.
-    const int err = errno;
-    for (int* fd : {&wakeFd_, &commandFd_}) {
-      if (*fd >= 0) ::close(*fd);
-      *fd = -1;
-    }
-    openFailure_ = "tavterm: " + EscapeControls(device_) + ": " + std::strerror(err);
-    Raise(FailureCodeForErrno(err, HostOp::kDevice));
+  // Without them the line's thread could neither wake the program nor be told to stop.
+  if (const int err = MakeEvents({&wakeFd_, &commandFd_}); err != 0) {
+    Refuse(device_, std::strerror(err), FailureCodeForErrno(err, HostOp::kDevice));
     return;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    ring_.Allocate();
+    Restart(true);  // until the first connection is up
     out_.clear();
-    signalled_ = stop_ = opened_ = openFailed_ = up_ = lineError_ = stalled_ = threadDone_ = false;
+    stop_ = opened_ = openFailed_ = stalled_ = threadDone_ = false;
     takenOver_ = tryAgain_ = false;
-    goneReported_ = true;
     openReason_.clear();
-    downNote_.clear();
   }
   paceUntil_ = {};
   open_ = true;
@@ -112,82 +84,12 @@ void NetworkPort::Close() {
     ring_.Release();
     out_.clear();
   }
-  ::close(wakeFd_);
-  ::close(commandFd_);
-  wakeFd_ = commandFd_ = -1;
+  CloseEvents({&wakeFd_, &commandFd_});
   open_ = false;
 }
 
-void NetworkPort::Signal() {
-  if (signalled_) return;
-  uint64_t one = 1;
-  [[maybe_unused]] ssize_t w = ::write(wakeFd_, &one, sizeof one);
-  signalled_ = true;
-}
-
 void NetworkPort::Poke() {
-  uint64_t one = 1;
-  [[maybe_unused]] ssize_t w = ::write(commandFd_, &one, sizeof one);
-}
-
-void NetworkPort::Raise(int code) {
-  if (sink_ != nullptr) sink_->HandleFailure(code);
-}
-
-bool NetworkPort::RaisePending() {
-  std::vector<int> codes;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!goneReported_) codes.push_back(kDeviceIoError), goneReported_ = true;
-    if (lineError_) codes.push_back(kDeviceIoError), lineError_ = false;
-  }
-  for (int code : codes) Raise(code);
-  return !codes.empty();
-}
-
-bool NetworkPort::LineDown() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return open_ && !up_;
-}
-
-std::string NetworkPort::DownNote() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return up_ ? std::string() : downNote_;
-}
-
-void NetworkPort::ServeLineNote() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!signalled_) return;
-  Drain(wakeFd_);
-  signalled_ = false;
-}
-
-size_t NetworkPort::Waiting() {
-  if (!open_ || RaisePending()) return 0;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (signalled_) {
-    Drain(wakeFd_);
-    signalled_ = false;
-  }
-  return up_ ? ring_.Count() : 0;
-}
-
-std::string NetworkPort::Take(size_t n) {
-  if (!open_ || RaisePending()) return {};
-  std::string out;
-  bool wasFull;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (signalled_) {
-      Drain(wakeFd_);
-      signalled_ = false;
-    }
-    if (!up_) return {};
-    wasFull = ring_.Full();
-    out = ring_.Take(n);
-  }
-  if (wasFull && !out.empty()) Poke();  // reading stopped on the full ring: room again
-  return out;
+  PostEvent(commandFd_);
 }
 
 void NetworkPort::Write(std::string_view bytes) {
@@ -197,7 +99,7 @@ void NetworkPort::Write(std::string_view bytes) {
   bool stuck = false;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!up_) {
+    if (down_) {
       // The line is down: what is typed meanwhile is not sent, now or later. On a line taken
       // over by another user, a key is the user's word to try again.
       if (takenOver_ && !tryAgain_) {
@@ -242,10 +144,10 @@ void NetworkPort::Write(std::string_view bytes) {
       events_->HandleEvents();
       lock.lock();
     };
-    while (up_ && !stop_ && (handed < bytes.size() || !out_.empty())) {
+    while (!down_ && !stop_ && (handed < bytes.size() || !out_.empty())) {
       changed_.wait_for(lock, slice);
       serveEvents();
-      if (!up_ || stop_) break;
+      if (down_ || stop_) break;
       if (out_.size() < left || out_.empty()) {
         lastProgress = steady_clock::now();
       } else if (steady_clock::now() - lastProgress >= stallLimit) {
@@ -255,7 +157,7 @@ void NetworkPort::Write(std::string_view bytes) {
       handOn();
       left = out_.size();
     }
-    while (!stuck && up_ && !stop_ && steady_clock::now() < paceUntil_) {
+    while (!stuck && !down_ && !stop_ && steady_clock::now() < paceUntil_) {
       changed_.wait_until(lock, std::min(paceUntil_, steady_clock::now() + slice));
       serveEvents();
     }

@@ -4,21 +4,16 @@
 // wake descriptor, the same failure codes, and a reconnect by itself after the line is lost.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "line/line.h"
 #include "line/network_form.h"
-#include "line/receive_ring.h"
-#include "ports/clock.h"
-#include "ports/failure.h"
-#include "ports/serial_port.h"
 
 struct gensio;
 struct gensio_time;
@@ -30,12 +25,11 @@ namespace tav {
 
 struct GensioLibrary;
 
-class NetworkPort : public SerialPort {
+class NetworkPort : public Line {
  public:
   // Why a line went: the server closed the connection.
   static constexpr const char* kServerClosed = "the server closed the connection";
 
-  static constexpr size_t kReceiveBufferSize = ReceiveRing::kSize;
   // The line rate the remote port is set to and the sending is paced at.
   static constexpr int kBaud = 9600;
 
@@ -57,37 +51,20 @@ class NetworkPort : public SerialPort {
   NetworkPort(const NetworkPort&) = delete;
   NetworkPort& operator=(const NetworkPort&) = delete;
 
-  void SetFailureSink(FailureSink* sink) { sink_ = sink; }
-  // What a write serves while it waits for the line (a size change, an ending signal), as the
-  // termios port's writes do.
-  void SetPauseEvents(PauseEvents* events) { events_ = events; }
   void SetTiming(const Timing& timing) { timing_ = timing; }
   // The gensio library the line loads at its first open (the tests name one that is missing).
   void SetLibrary(const std::string& soname) { library_ = soname; }
 
-  void Open(int portNumber) override;
-  // Opens one of the network forms and waits until the line is up or the open failed.
+  // Opens one of the network forms and waits until the line is up or the open failed. The line
+  // is down from a loss until a connection is up again; row 25 says meanwhile that it was taken
+  // over, or why the last try failed.
   void OpenDevice(const std::string& device) override;
-  std::string OpenFailure() const override { return openFailure_; }
-  bool IsOpen() const override { return open_; }
-  size_t Waiting() override;
-  std::string Take(size_t n) override;
   // Returns once the bytes are on their way at the line rate: the sending is paced at 9600 baud,
   // 10 bits a byte, so that a transfer's progress is the board's.
   // While the line is down the bytes are dropped; when it was taken over by another user, a
   // write (a key typed) starts one new try.
   void Write(std::string_view bytes) override;
-  size_t LastWriteSent() const override { return lastWriteSent_; }
   void Close() override;
-  int WakeFd() const override { return wakeFd_; }
-  void ServeLineNote() override;
-  unsigned long LineLosses() const override { return losses_.load(); }
-
-  // Lost and not back yet; and what row 25 says meanwhile when it is more than the line being
-  // reconnected: the line taken over, or why the last try failed (the wake descriptor fires at
-  // each change).
-  bool LineDown();
-  std::string DownNote();
 
   // gensio's events on the connection (its thread only).
   int OnEvent(gensio* io, int event, int err, unsigned char* buf, size_t* buflen);
@@ -118,26 +95,18 @@ class NetworkPort : public SerialPort {
   void SendWaiting();
   void StartClose();
 
-  void Signal();  // guarded by mutex_
-  void Poke();    // wakes the gensio thread
-  bool RaisePending();
-  void Raise(int code);
+  void Poke();  // wakes the gensio thread
+  void RoomMade() override { Poke(); }
   void Fail(const std::string& reason);
 
-  FailureSink* sink_ = nullptr;
-  PauseEvents* events_ = nullptr;
   Timing timing_;
   std::string library_;  // empty: the program's own soname
   const GensioLibrary* gio_ = nullptr;
   NetworkForm form_;
   std::string device_;
-  std::string openFailure_;
-  bool open_ = false;
-  int wakeFd_ = -1;
   int commandFd_ = -1;  // the session's requests to the gensio thread
   std::thread thread_;
   Time paceUntil_{};
-  std::atomic<unsigned long> losses_{0};  // lines lost after they were up, for LineLosses
 
   // Only the gensio thread touches these.
   gensio_os_funcs* os_ = nullptr;
@@ -166,26 +135,19 @@ class NetworkPort : public SerialPort {
   // turning the connection away when it closes first.
   std::string heardBeforeUp_;
 
-  // Shared with the session; guarded by mutex_.
-  std::mutex mutex_;
+  // Shared with the session; guarded by mutex_, with the line's shared state (down_ while no
+  // connection is up).
   std::condition_variable changed_;
-  ReceiveRing ring_;
   std::string out_;               // bytes the session handed over that gensio has not taken yet
   unsigned long long taken_ = 0;  // bytes gensio took, since the open
-  bool signalled_ = false;
   bool stop_ = false;
   bool opened_ = false;      // the first connection came up
   bool openFailed_ = false;  // the first connection failed; openReason_ says why
   std::string openReason_;
-  bool up_ = false;
-  bool goneReported_ = true;
-  bool lineError_ = false;
   bool stalled_ = false;
   bool threadDone_ = false;
   bool takenOver_ = false;  // no try until the session writes (a key)
   bool tryAgain_ = false;   // the session wrote: one try
-  std::string downNote_;
-  size_t lastWriteSent_ = 0;  // the session's
 };
 
 }  // namespace tav

@@ -1,7 +1,5 @@
 // The network line's traffic on its gensio thread: what the session asks for, bytes on their way
 // out, and gensio's events: received bytes into the ring, the server closing, line errors.
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "line/gensio_library.h"
@@ -17,8 +15,7 @@ static std::string ResetReason(const GensioLibrary& gio, int err) {
 }
 
 void NetworkPort::OnCommand() {
-  uint64_t value;
-  [[maybe_unused]] ssize_t r = ::read(commandFd_, &value, sizeof value);
+  DrainEvent(commandFd_);
   if (link_ != Link::kUp) return;
   if (readHeld_) {
     std::lock_guard<std::mutex> lock(mutex_);

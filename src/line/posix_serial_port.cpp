@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -16,13 +14,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <functional>
 
 #include "line/open_failure.h"
-#include "model/escaped_text.h"
 #include "ports/failure_codes.h"
 
 namespace tav {
@@ -39,27 +34,10 @@ bool IsPseudoTerminal(int fd) {
   return m >= 136 && m <= 143;
 }
 
-void Drain(int fd) {
-  uint64_t value;
-  [[maybe_unused]] ssize_t r = ::read(fd, &value, sizeof value);
-}
-
 }  // namespace
 
 PosixSerialPort::~PosixSerialPort() {
   Close();
-}
-
-std::string PosixSerialPort::DevicePath(int portNumber) {
-  const std::string var = "TAVTERM_COM" + std::to_string(portNumber);
-  if (const char* named = std::getenv(var.c_str()); named != nullptr && *named != '\0') {
-    return named;
-  }
-  return "/dev/ttyS" + std::to_string(portNumber - 1);
-}
-
-void PosixSerialPort::Open(int portNumber) {
-  OpenDevice(DevicePath(portNumber));
 }
 
 int PosixSerialPort::OpenTty(const std::string& path, Device& dev) {
@@ -141,26 +119,17 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
   if (dropWhenFull_) dev.holdWhenFull = false;
   // Without its three event descriptors the reception thread could neither wake the program nor
   // be stopped: a port that cannot have them is not opened.
-  int events[3];
-  for (int i = 0; i < 3; ++i) {
-    events[i] = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (events[i] >= 0) continue;
-    const int err = errno;
-    for (int j = 0; j < i; ++j) ::close(events[j]);
+  if (const int err = MakeEvents({&wakeFd_, &stopFd_, &roomFd_}); err != 0) {
     CloseDevice(dev);
-    openFailure_ = "tavterm: " + EscapeControls(path) + ": " + std::strerror(err);
-    Raise(FailureCodeForErrno(err, HostOp::kDevice));
+    Refuse(path, std::strerror(err), FailureCodeForErrno(err, HostOp::kDevice));
     return;
   }
-  wakeFd_ = events[0], stopFd_ = events[1], roomFd_ = events[2];
   try {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       dev_ = dev;
-      ring_.Allocate();
-      signalled_ = gone_ = overflow_ = dropping_ = lineError_ = hangUpReported_ = false;
-      stalled_ = false;
-      goneReported_ = true;
+      Restart(false);
+      hangUpReported_ = stalled_ = false;
     }
     path_ = path;
     open_ = true;
@@ -174,19 +143,14 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
       CloseDevice(dev_);
       ring_.Release();
     }
-    for (int& fd : {std::ref(wakeFd_), std::ref(stopFd_), std::ref(roomFd_)}) {
-      ::close(fd);
-      fd = -1;
-    }
-    openFailure_ = "tavterm: " + EscapeControls(path) + ": out of memory";
-    Raise(kOutOfMemory);
+    CloseEvents({&wakeFd_, &stopFd_, &roomFd_});
+    Refuse(path, "out of memory", kOutOfMemory);
   }
 }
 
 void PosixSerialPort::Close() {
   if (!open_) return;
-  uint64_t one = 1;
-  [[maybe_unused]] ssize_t w = ::write(stopFd_, &one, sizeof one);
+  PostEvent(stopFd_);
   if (thread_.joinable()) thread_.join();
   {
     std::lock_guard<std::mutex> writeLock(writeMutex_);
@@ -194,24 +158,18 @@ void PosixSerialPort::Close() {
     CloseDevice(dev_);
     ring_.Release();
   }
-  ::close(wakeFd_);
-  ::close(stopFd_);
-  ::close(roomFd_);
-  wakeFd_ = stopFd_ = roomFd_ = -1;
+  CloseEvents({&wakeFd_, &stopFd_, &roomFd_});
   open_ = false;
 }
 
 void PosixSerialPort::Run() {
-  // Every signal stays with the program's main thread, where the signal pipe takes it.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  LeaveSignalsToTheProgram();
   for (;;) {
     int fd;
     bool hold;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      fd = gone_ ? -1 : dev_.fd;
+      fd = down_ ? -1 : dev_.fd;
       hold = dev_.holdWhenFull && ring_.Full();
     }
     // While a pseudo-terminal's ring is full only a hang-up is watched; the program taking
@@ -221,7 +179,7 @@ void PosixSerialPort::Run() {
     int ready = ::poll(fds, fd >= 0 ? 3 : 2, fd >= 0 ? -1 : kReconnectMs);
     if (ready < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) return;
-    if (fds[1].revents != 0) Drain(roomFd_);
+    if (fds[1].revents != 0) DrainEvent(roomFd_);
     if (fd < 0) {
       if (ready == 0) TryReconnect();
       continue;
@@ -280,7 +238,7 @@ void PosixSerialPort::Vanish() {
   CloseDevice(dev_);
   // A hang-up that a write met first was counted there.
   if (!hangUpReported_) ++losses_;
-  gone_ = true;
+  down_ = true;
   goneReported_ = hangUpReported_;
   hangUpReported_ = false;
   Signal();  // the program may be asleep waiting for bytes: it reports the loss at once
@@ -294,74 +252,12 @@ void PosixSerialPort::TryReconnect() {
   std::lock_guard<std::mutex> lock(mutex_);
   dev_ = dev;
   stalled_ = false;
-  gone_ = false;
+  down_ = false;
   Signal();  // the program may be showing that the line is down
 }
 
-bool PosixSerialPort::LineDown() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return open_ && gone_;
-}
-
-void PosixSerialPort::Signal() {
-  if (signalled_) return;
-  uint64_t one = 1;
-  [[maybe_unused]] ssize_t w = ::write(wakeFd_, &one, sizeof one);
-  signalled_ = true;
-}
-
-void PosixSerialPort::Raise(int code) {
-  if (sink_ != nullptr) sink_->HandleFailure(code);
-}
-
-bool PosixSerialPort::RaisePending() {
-  std::vector<int> codes;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!goneReported_) codes.push_back(kDeviceIoError), goneReported_ = true;
-    if (overflow_) codes.push_back(kComBufferOverflow), overflow_ = false;
-    if (lineError_) codes.push_back(kDeviceIoError), lineError_ = false;
-  }
-  for (int code : codes) Raise(code);
-  return !codes.empty();
-}
-
-void PosixSerialPort::ServeLineNote() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!signalled_) return;
-  uint64_t value;
-  [[maybe_unused]] ssize_t r = ::read(wakeFd_, &value, sizeof value);
-  signalled_ = false;
-}
-
-size_t PosixSerialPort::Waiting() {
-  if (!open_ || RaisePending()) return 0;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (signalled_) {
-    uint64_t value;
-    [[maybe_unused]] ssize_t r = ::read(wakeFd_, &value, sizeof value);
-    signalled_ = false;
-  }
-  return gone_ ? 0 : ring_.Count();
-}
-
-std::string PosixSerialPort::Take(size_t n) {
-  if (!open_ || RaisePending()) return {};
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (signalled_) {
-    uint64_t value;
-    [[maybe_unused]] ssize_t r = ::read(wakeFd_, &value, sizeof value);
-    signalled_ = false;
-  }
-  if (gone_) return {};
-  const bool wasFull = ring_.Full();
-  std::string out = ring_.Take(n);
-  if (!out.empty()) dropping_ = false;
-  if (wasFull && !out.empty()) {
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t w = ::write(roomFd_, &one, sizeof one);
-  }
-  return out;
+void PosixSerialPort::RoomMade() {
+  PostEvent(roomFd_);
 }
 
 void PosixSerialPort::Write(std::string_view bytes) {
@@ -373,7 +269,7 @@ void PosixSerialPort::Write(std::string_view bytes) {
     int fd;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      fd = gone_ ? -1 : dev_.fd;
+      fd = down_ ? -1 : dev_.fd;
     }
     if (fd < 0) return;  // the device is gone: what is typed meanwhile is not sent
     if (stalled_) {

@@ -1,13 +1,11 @@
-// Reading console fonts and unifont into the 8 x 16 code page 437 glyphs, and deriving the
+// Decoding console fonts and unifont into the 8 x 16 code page 437 glyphs, and deriving the
 // 8 x 14 and 8 x 8 cells from them.
 #include "model/bitmap_font.h"
 
-#include <zlib.h>
-
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "model/cp437.h"
 
@@ -15,20 +13,6 @@ namespace tav {
 namespace {
 
 using Glyphs16 = std::array<std::array<uint8_t, 16>, 256>;
-
-// The whole file, gunzipped when it is compressed (gzread passes plain files through).
-std::optional<std::string> ReadMaybeGzip(const std::string& path) {
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  std::string out;
-  char buf[8192];
-  int n;
-  while ((n = gzread(f, buf, sizeof buf)) > 0) out.append(buf, n);
-  const bool ok = n == 0;
-  gzclose(f);
-  if (!ok) return std::nullopt;
-  return out;
-}
 
 uint32_t U32(const std::string& d, size_t at) {
   uint32_t v = 0;
@@ -180,50 +164,28 @@ std::optional<Glyphs16> ParseHex(const std::string& d) {
 
 }  // namespace
 
-std::vector<std::string> BitmapFont::DefaultPaths() {
-  return {"/usr/share/consolefonts/default8x16.psf.gz", "/usr/share/unifont/unifont.hex"};
+std::shared_ptr<BitmapFont> BitmapFont::FromFile(const FontFile& file) {
+  const std::string& name = file.name;
+  const bool hex = name.size() >= 4 && name.compare(name.size() - 4, 4, ".hex") == 0;
+  std::optional<Glyphs16> glyphs;
+  if (hex) {
+    glyphs = ParseHex(file.bytes);
+  } else if (const auto psf = ParsePsf(file.bytes)) {
+    glyphs = psf->glyphs;
+  }
+  return glyphs ? std::make_shared<BitmapFont>(*glyphs) : nullptr;
 }
 
-std::vector<std::string> BitmapFont::DefaultSmallPaths() {
-  return {"/usr/share/consolefonts/lat1-08.psf.gz", "/usr/share/consolefonts/lat9w-08.psf.gz"};
-}
-
-std::shared_ptr<const BitmapFont> BitmapFont::Load(const std::vector<std::string>& paths,
-                                                   std::string& error,
-                                                   const std::vector<std::string>& smallPaths) {
-  std::shared_ptr<BitmapFont> font;
-  for (const std::string& path : paths) {
-    const auto data = ReadMaybeGzip(path);
-    if (!data) continue;
-    const bool hex = path.size() >= 4 && path.compare(path.size() - 4, 4, ".hex") == 0;
-    std::optional<Glyphs16> glyphs;
-    if (hex) {
-      glyphs = ParseHex(*data);
-    } else if (const auto psf = ParsePsf(*data)) {
-      glyphs = psf->glyphs;
-    }
-    if (glyphs) {
-      font = std::make_shared<BitmapFont>(*glyphs);
-      break;
-    }
+bool BitmapFont::TakeSmallGlyphs(const FontFile& file) {
+  const auto psf = ParsePsf(file.bytes);
+  // Without a Unicode table the glyph order is unknown (an 8-row font is seldom code page 437).
+  if (!psf || psf->height != 8 || !psf->hasTable) return false;
+  // Read at 16 rows, every row of the 8-row font stands twice.
+  for (int b = 0; b < 256; ++b) {
+    if (!psf->named[b]) continue;
+    for (int r = 0; r < 8; ++r) small8_[b][r] = psf->glyphs[b][2 * r];
   }
-  if (!font) {
-    error = "Graph font not found: install console-data or unifont";
-    return nullptr;
-  }
-  for (const std::string& path : smallPaths) {
-    const auto data = ReadMaybeGzip(path);
-    const auto psf = data ? ParsePsf(*data) : std::nullopt;
-    // Without a Unicode table the glyph order is unknown (an 8-row font is seldom code page 437).
-    if (!psf || psf->height != 8 || !psf->hasTable) continue;
-    // Read at 16 rows, every row of the 8-row font stands twice.
-    for (int b = 0; b < 256; ++b) {
-      if (!psf->named[b]) continue;
-      for (int r = 0; r < 8; ++r) font->small8_[b][r] = psf->glyphs[b][2 * r];
-    }
-    break;
-  }
-  return font;
+  return true;
 }
 
 BitmapFont::BitmapFont(const Glyphs16& glyphs16) : rows16_(glyphs16) {

@@ -1,28 +1,38 @@
-// The code page 437 bitmap font of the pixel screen, loaded at run time from a console font
-// (PSF1 or PSF2, gzip or plain) or from unifont's hex file, in the three cell heights 16, 14, 8,
-// with the 8-row glyphs of a font drawn for that height for text shown small.
+// The code page 437 bitmap font of the pixel screen, made from the bytes of a console font (PSF1
+// or PSF2) or of unifont's hex file, in the three cell heights 16, 14, 8, with the 8-row glyphs of
+// a font drawn for that height for text shown small. Reading the files is the host's (host/
+// font_files); this only decodes what it is given.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace tav {
 
+// A font file's name (a name ending in ".hex" is unifont's format) and its whole contents,
+// uncompressed.
+struct FontFile {
+  std::string name;
+  std::string bytes;
+};
+
+class BitmapFont;
+// Gives the font when it is first needed, or nullptr with the reason in `error`.
+using FontLoader = std::function<std::shared_ptr<const BitmapFont>(std::string& error)>;
+
 class BitmapFont {
  public:
-  // The files tried in order when no list is given.
-  static std::vector<std::string> DefaultPaths();
-  // Console fonts made for 8-row cells, whose glyphs stay legible in a picture drawn smaller;
-  // the first usable one is taken.
-  static std::vector<std::string> DefaultSmallPaths();
-  // Loads the first usable file of `paths`, and the 8-row glyphs of the first font of 8 rows in
-  // `smallPaths` with a Unicode table; on failure returns nullptr and says why in `error`.
-  static std::shared_ptr<const BitmapFont> Load(
-      const std::vector<std::string>& paths, std::string& error,
-      const std::vector<std::string>& smallPaths = DefaultSmallPaths());
+  static constexpr const char* kMissingText =
+      "Graph font not found: install console-data or unifont";
+
+  // The font a file holds, or nullptr where it holds none that can be used.
+  static std::shared_ptr<BitmapFont> FromFile(const FontFile& file);
+  // Takes the 8-row glyphs for text shown small from a console font of 8 rows with a Unicode
+  // table; returns false (and takes nothing) for any other file.
+  bool TakeSmallGlyphs(const FontFile& file);
   // Builds a font from 256 glyphs of 16 rows (for tests and for the loaders).
   explicit BitmapFont(const std::array<std::array<uint8_t, 16>, 256>& glyphs16);
 

@@ -9,9 +9,7 @@
 
 namespace tav {
 
-PixelScreen::PixelScreen() : PixelScreen(BitmapFont::DefaultPaths()) {}
-
-PixelScreen::PixelScreen(std::vector<std::string> fontPaths) : fontPaths_(std::move(fontPaths)) {
+PixelScreen::PixelScreen(FontLoader fonts) : fonts_(std::move(fonts)) {
   SetMode(12);
 }
 
@@ -113,7 +111,11 @@ std::string PixelScreen::RowText(int row) const {
 bool PixelScreen::HasFont() {
   if (!fontTried_) {
     fontTried_ = true;
-    font_ = BitmapFont::Load(fontPaths_, fontError_);
+    if (fonts_) {
+      font_ = fonts_(fontError_);
+    } else {
+      fontError_ = BitmapFont::kMissingText;
+    }
   }
   return font_ != nullptr;
 }

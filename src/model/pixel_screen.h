@@ -10,11 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "model/bitmap_font.h"
 #include "model/text_cursor.h"
 
 namespace tav {
-
-class BitmapFont;
 
 // One character of the text layer, kept so that a character picture can show it as real text.
 struct PixelTextCell {
@@ -28,9 +27,8 @@ class PixelScreen {
   static constexpr int kTextCols = 80;
   static constexpr int kCellWidth = 8;
 
-  PixelScreen();
-  // A screen whose font comes from the files given (tried in order) instead of the usual ones.
-  explicit PixelScreen(std::vector<std::string> fontPaths);
+  // The font comes from `fonts` at the first text drawn; without a loader there is none.
+  explicit PixelScreen(FontLoader fonts = {});
   ~PixelScreen();
 
   // Modes 12 (640 x 480, 30 text rows of 16 pixels), 9 (640 x 350, 25 rows of 14) and
@@ -92,7 +90,7 @@ class PixelScreen {
   void ScrollUp();
   void DrawCell(int row, int col);
 
-  std::vector<std::string> fontPaths_;
+  FontLoader fonts_;
   std::shared_ptr<const BitmapFont> font_;
   bool fontTried_ = false;
   std::string fontError_;

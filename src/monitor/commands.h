@@ -5,13 +5,15 @@ namespace tav {
 
 struct Session;
 
-void AddressesCommand(Session& s);        // Ctrl-A
-void SysVariablesCommand(Session& s);     // Ctrl-S
-void TavVersionCommand(Session& s);       // Ctrl-U
-void ExtendedVersionCommand(Session& s);  // Ctrl-P
+// A command key's handler returns whether the key then goes to the board (only Ctrl-C's does).
+
+bool AddressesCommand(Session& s);        // Ctrl-A
+bool SysVariablesCommand(Session& s);     // Ctrl-S
+bool TavVersionCommand(Session& s);       // Ctrl-U
+bool ExtendedVersionCommand(Session& s);  // Ctrl-P
 void ShowExtendedVersion(Session& s);
-void DefinedWordsCommand(Session& s);  // Ctrl-W
+bool DefinedWordsCommand(Session& s);  // Ctrl-W
 void ListDefinedWords(Session& s);
-void ViewMemoryCommand(Session& s);  // Ctrl-V
+bool ViewMemoryCommand(Session& s);  // Ctrl-V
 
 }  // namespace tav

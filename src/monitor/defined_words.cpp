@@ -2,6 +2,7 @@
 // broken into lines of at most 79 characters.
 #include "monitor/defined_words.h"
 
+#include "model/colours.h"
 #include "monitor/commands.h"
 #include "session/board_output.h"
 #include "session/exchange.h"
@@ -41,7 +42,7 @@ std::vector<std::string> DefinedWordsLines(std::string_view text) {
 }
 
 void ListDefinedWords(Session& s) {
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   const auto reply =
       QueryMonitor(s, "AList,N.", LineEnd::kNone, 0.5, "Receive Error: Defined Words");
   if (!reply) return;
@@ -51,18 +52,17 @@ void ListDefinedWords(Session& s) {
   }
 }
 
-void DefinedWordsCommand(Session& s) {
+bool DefinedWordsCommand(Session& s) {
   // What came before the key stays above; a board that keeps sending gets no command.
   if (!HandleOutputBeforeCommand(s, s.on(kDistantEcho))) {
-    s.keyText.clear();
-    return;
+    return false;
   }
-  s.screen.SetColour(3, 0);
+  s.screen.SetColour(kCyan, kBlack);
   s.screen.NewLine();
   s.screen.Print("Defined Names for extended-A command:");
   s.screen.NewLine();
   ListDefinedWords(s);
-  s.keyText.clear();
+  return false;
 }
 
 }  // namespace tav

@@ -1,4 +1,5 @@
 // Ctrl-P: the extended command "AVer." and its text reply, shown on one line.
+#include "model/colours.h"
 #include "monitor/commands.h"
 #include "monitor/defined_words.h"
 #include "session/exchange.h"
@@ -7,16 +8,16 @@
 namespace tav {
 
 void ShowExtendedVersion(Session& s) {
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   const auto reply = QueryMonitor(s, "AVer.", LineEnd::kNone, 0.5, "Receive Error: Ext-A Version");
   if (!reply) return;
   s.screen.Print(WithoutLineEnds(*reply));
   s.screen.NewLine();
 }
 
-void ExtendedVersionCommand(Session& s) {
+bool ExtendedVersionCommand(Session& s) {
   ShowExtendedVersion(s);
-  s.keyText.clear();
+  return false;
 }
 
 }  // namespace tav

@@ -1,5 +1,6 @@
 // The system variables: their fixed names, the fetch of the 98-byte system block at 65280, and
 // the Ctrl-S screen that shows it.
+#include "model/colours.h"
 #include "monitor/commands.h"
 #include "monitor/tables.h"
 #include "session/board_output.h"
@@ -39,42 +40,40 @@ void FetchSysVars(Session& s) {
     return;
   }
   const std::string_view bytes = *reply;
-  s.SysVar[0] = kSystemBlock;
-  for (size_t i = 1; i <= kWords; ++i) s.SysVar[i] = DecodeWord(bytes.substr(2 * (i - 1), 2));
+  s.board.SysVar[0] = kSystemBlock;
+  for (size_t i = 1; i <= kWords; ++i) s.board.SysVar[i] = DecodeWord(bytes.substr(2 * (i - 1), 2));
   for (size_t j = 1; j <= kBytes; ++j)
-    s.SysByt[j] = static_cast<uint8_t>(bytes[2 * kWords + j - 1]);
+    s.board.SysByt[j] = static_cast<uint8_t>(bytes[2 * kWords + j - 1]);
 }
 
-void SysVariablesCommand(Session& s) {
+bool SysVariablesCommand(Session& s) {
   TextScreen& t = s.screen;
   // What came before the key stays above; a board that keeps sending gets no command.
   if (!HandleOutputBeforeCommand(s, s.on(kDistantEcho))) {
-    s.keyText.clear();
-    return;
+    return false;
   }
   t.NewLine();
-  FetchSysVars(s);          // the screen follows in every case, with whatever the tables hold
-  if (s.commandWithheld) {  // unless the command never went out
-    s.keyText.clear();
-    return;
+  FetchSysVars(s);               // the screen follows in every case, with whatever the tables hold
+  if (s.loop.commandWithheld) {  // unless the command never went out
+    return false;
   }
-  t.SetColour(15, 0);
-  t.Print("SysVar" + RightAlign(DecimalDigits(s.SysVar[0]), 6));
-  t.SetColour(7, 0);
+  t.SetColour(kWhite, kBlack);
+  t.Print("SysVar" + RightAlign(DecimalDigits(s.board.SysVar[0]), 6));
+  t.SetColour(kLightGray, kBlack);
   for (size_t i = 1; i <= kWords; ++i) {
     NextZone(t);
-    t.Print(std::string(sysNames[i]) + RightAlign(DecimalDigits(s.SysVar[i]), 6));
+    t.Print(std::string(sysNames[i]) + RightAlign(DecimalDigits(s.board.SysVar[i]), 6));
   }
   t.NewLine();
-  t.SetColour(15, 0);
+  t.SetColour(kWhite, kBlack);
   t.Print("SysByt 65324");  // a fixed label: the bytes themselves lie at 65280 + 84 onwards
-  t.SetColour(7, 0);
+  t.SetColour(kLightGray, kBlack);
   for (size_t j = 1; j <= kBytes; ++j) {
     NextZone(t);
-    t.Print(std::string(sysNames[kWords + j]) + RightAlign(DecimalDigits(s.SysByt[j]), 4));
+    t.Print(std::string(sysNames[kWords + j]) + RightAlign(DecimalDigits(s.board.SysByt[j]), 4));
   }
   t.NewLine();
-  s.keyText.clear();
+  return false;
 }
 
 }  // namespace tav

@@ -13,14 +13,14 @@ constexpr char kChVariables[] = {'\x54', '\xFF', '\x01', '\x00', '\x54', '\xFF',
 
 }  // namespace
 
-void TavVersionCommand(Session& s) {
+bool TavVersionCommand(Session& s) {
   // Entry 5 is "WhoWho", the version routine.
-  if (SendCommand(s, "E" + DecimalDigits(s.PubPro[5]) + ".H.")) {
+  if (SendCommand(s, "E" + DecimalDigits(s.board.PubPro[5]) + ".H.")) {
     s.io.clock.Pause(0.5);
     // The routine's output of that half second goes the loop's way before the "D" command.
     (void)SendCommand(s, "D65320,8," + std::string(kChVariables, sizeof kChVariables));
   }
-  s.keyText.clear();
+  return false;
 }
 
 }  // namespace tav

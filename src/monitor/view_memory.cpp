@@ -2,6 +2,7 @@
 // count go into the "M" command as typed.
 #include <optional>
 
+#include "model/colours.h"
 #include "monitor/commands.h"
 #include "session/board_output.h"
 #include "session/exchange.h"
@@ -10,28 +11,27 @@
 
 namespace tav {
 
-void ViewMemoryCommand(Session& s) {
+bool ViewMemoryCommand(Session& s) {
   HandleWaitingOutput(s, s.on(kDistantEcho));  // what came before the key stays above
   s.screen.NewLine();
-  s.screen.SetColour(3, 0);
+  s.screen.SetColour(kCyan, kBlack);
   // The first answer replaces the command key in keyText, as the other dialogs do.
   const std::optional<std::string> start = DialogInput(s, "Dump start address: ");
   const std::optional<std::string> count =
       start ? DialogInput(s, "   Number of bytes: ") : std::nullopt;
   if (!count) {
     ShowCancelled(s);
-    return;
+    return false;
   }
   s.keyText = *start;
   if (!SendCommand(s, "M4," + s.keyText + "," + *count + ",0,0.")) {
-    s.keyText.clear();
-    return;
+    return false;
   }
   s.screen.NewLine();
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   // Entry 4 is "DumpIt"; the dump arrives as board output through the terminal loop.
-  s.io.port.Write("E" + DecimalDigits(s.PubPro[4]) + ".");  // at once: it runs the dump
-  s.keyText.clear();
+  s.io.port.Write("E" + DecimalDigits(s.board.PubPro[4]) + ".");  // at once: it runs the dump
+  return false;
 }
 
 }  // namespace tav

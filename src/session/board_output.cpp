@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/colours.h"
 #include "session/session.h"
 #include "session/status_line.h"
 
@@ -13,7 +14,7 @@ namespace tav {
 
 void ShowReceivedText(Session& s, std::string_view chunk) {
   TextScreen& t = s.screen;
-  t.SetColour(7, 0);
+  t.SetColour(kLightGray, kBlack);
   for (char c : chunk) {
     const auto b = static_cast<uint8_t>(c);
     if (b == 13) {
@@ -47,10 +48,10 @@ void LogReceivedChunk(Session& s, std::string_view chunk) {
   s.flag(kLogOpen) = 0;
   s.logFileName.clear();
   DrawStatusLine(s, s.transferFileName);
-  s.screen.SetColour(12, 0);
+  s.screen.SetColour(kLightRed, kBlack);
   s.screen.Print("Log closed after a failed write: " + name + " holds " + std::to_string(held) +
                  " bytes");
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   s.screen.NewLine();
 }
 
@@ -64,26 +65,27 @@ namespace {
 
 // When the echo of the last typed key has had its time (Clock::Now).
 double EchoSettledAt(const Session& s, double now) {
-  const double sinceKey = now - s.keySentAt;
-  return sinceKey >= 0 && sinceKey < kEchoSettleSeconds ? s.keySentAt + kEchoSettleSeconds : now;
+  const double sinceKey = now - s.loop.keySentAt;
+  return sinceKey >= 0 && sinceKey < kEchoSettleSeconds ? s.loop.keySentAt + kEchoSettleSeconds
+                                                        : now;
 }
 
 void SayStillSending(Session& s) {
   TextScreen& t = s.screen;
   if (t.Col() != 1) t.NewLine();
-  t.SetColour(12, 0);
-  t.Print("The board is still sending: " + s.commandKey + " not sent");
+  t.SetColour(kLightRed, kBlack);
+  t.Print("The board is still sending: " + s.loop.commandKey + " not sent");
   t.NewLine();
-  t.SetColour(7, 0);
+  t.SetColour(kLightGray, kBlack);
 }
 
 }  // namespace
 
 bool HandleOutputBeforeCommand(Session& s, bool shown) {
-  if (s.commandWithheld) return false;
+  if (s.loop.commandWithheld) return false;
   Clock& clock = s.io.clock;
   const double start = clock.Now();
-  if (s.commandKey.empty()) {
+  if (s.loop.commandKey.empty()) {
     if (const double settled = EchoSettledAt(s, start); settled > start)
       clock.Pause(settled - start);
     HandleWaitingOutput(s, shown);
@@ -105,7 +107,7 @@ bool HandleOutputBeforeCommand(Session& s, bool shown) {
     if (now - start >= kQuietLimitSeconds) break;
     clock.Pause(std::min(quietAt, start + kQuietLimitSeconds) - now);
   }
-  s.commandWithheld = true;
+  s.loop.commandWithheld = true;
   SayStillSending(s);
   return false;
 }

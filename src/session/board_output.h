@@ -28,10 +28,10 @@ void HandleBoardOutput(Session& s, std::string_view chunk, bool shown);
 void HandleWaitingOutput(Session& s, bool shown);
 // Before a monitor command goes out, so that only what arrives after the command is its reply.
 // Outside a command key (start-up): waits out the echo of a key typed just before, then handles
-// what is waiting as board output. For a command key (Session::commandKey): also waits until
+// what is waiting as board output. For a command key (Session::loop.commandKey): also waits until
 // the line has been quiet for kQuietGapSeconds, at most kQuietLimitSeconds, handling everything
 // that arrives meanwhile as board output; when the board never goes quiet, says "The board is
-// still sending: ^X not sent", sets Session::commandWithheld and gives false: the command must
+// still sending: ^X not sent", sets Session::loop.commandWithheld and gives false: the command must
 // not be sent. Gives false at once once a command of the key has been withheld. `shown` is
 // distant echo as the loop would use it.
 [[nodiscard]] bool HandleOutputBeforeCommand(Session& s, bool shown);

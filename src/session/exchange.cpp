@@ -2,6 +2,7 @@
 // command language, and the receive-error report.
 #include "session/exchange.h"
 
+#include "model/colours.h"
 #include "session/board_output.h"
 #include "session/session.h"
 
@@ -41,10 +42,10 @@ std::string DecimalDigits(uint16_t value) {
 }
 
 void ShowReceiveError(Session& s, std::string_view failureText) {
-  s.screen.SetColour(12, 0);
+  s.screen.SetColour(kLightRed, kBlack);
   s.screen.Print(failureText);
   s.screen.NewLine();
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
 }
 
 }  // namespace tav

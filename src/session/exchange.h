@@ -16,7 +16,7 @@ enum class LineEnd { kNone, kCR };
 // Handles the board output already waiting (HandleOutputBeforeCommand), sends the command (and
 // CR when asked), pauses `waitSeconds`, and returns every byte that arrived since; with nothing
 // there prints the failure text as a receive error and returns no reply. A command withheld
-// because the board kept sending gives no reply and no receive error (Session::commandWithheld
+// because the board kept sending gives no reply and no receive error (Session::loop.commandWithheld
 // tells it apart).
 std::optional<std::string> QueryMonitor(Session& s, std::string_view command, LineEnd lineEnd,
                                         double waitSeconds, std::string_view failureText);

@@ -1,44 +1,74 @@
 // The help box.
 #include "session/help_box.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <string_view>
 
+#include "model/colours.h"
 #include "model/cp437.h"
 #include "session/session.h"
 
 namespace tav {
 namespace {
 
-// Seven rows of three texts; each row fills the 80 columns exactly.
-constexpr const char* kHelpTexts[21] = {
-    " ╔════╤════════════════════╗", " ╔════╤═════════════════════╗", " ╔════╤══════════════╗ ",
-    " ║ ^H │ Toggle Help & CLS  ║", " ║ ^G │ Graph 2 x 256 bytes ║", " ║ ^U │ TAV Version  ║ ",
-    " ║ ^R │ Receive   to  Disk ║", " ║ ^D │ Displ 2 x 256 bytes ║", " ║ ^P │ Extended Ver ║ ",
-    " ║ ^T │ Transmit from Disk ║", " ║ ^W │ List defined Words  ║", " ║ ^V │ View Memory  ║ ",
-    " ║ ^L │ Toggle Session Log ║", " ║ ^F │ Show File Directory ║", " ║ ^A │ Addresses    ║ ",
-    " ║ ^C │ Close Log-File     ║", " ║ ^Q │ QUIT (or ESC)       ║", " ║ ^S │ SysVariables ║ ",
-    " ╚════╧════════════════════╝", " ╚════╧═════════════════════╝", " ╚════╧══════════════╝ ",
-};
+std::string Repeated(std::string_view glyph, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += glyph;
+  return out;
+}
+
+// The box's texts, row by row and kHelpColumns to a row; each row fills the screen's width
+// (blanks after the last box). A box's label cell is as wide as its longest label and a blank
+// either side.
+std::array<std::string, kHelpBoxRows * kHelpColumns> HelpTexts() {
+  std::array<std::string, kHelpBoxRows * kHelpColumns> texts;
+  for (int c = 0; c < kHelpColumns; ++c) {
+    const size_t width = HelpLabelWidth(c);
+    const std::string bar = Repeated("═", width + 2);
+    texts[c] = " ╔════╤" + bar + "╗";
+    for (int r = 0; r < kHelpKeyRows; ++r) {
+      // The last box may hold fewer keys than the others; its empty places stay blank.
+      const int i = HelpKeyAt(c, r);
+      const CommandKey* k = i >= 0 ? &kCommandKeys[i] : nullptr;
+      std::string label = k ? k->help : "";
+      label.resize(width + 1, ' ');
+      const std::string name = k ? CommandKeyName(*k) : "  ";
+      texts[(r + 1) * kHelpColumns + c] = " ║ " + name + " │ " + label + "║";
+    }
+    texts[(kHelpBoxRows - 1) * kHelpColumns + c] = " ╚════╧" + bar + "╝";
+  }
+  for (std::string& t : texts) t = Cp437(t);
+  for (int r = 0; r < kHelpBoxRows; ++r) {
+    size_t used = 0;
+    for (int c = 0; c < kHelpColumns; ++c) used += texts[r * kHelpColumns + c].size();
+    std::string& last = texts[r * kHelpColumns + kHelpColumns - 1];
+    last.append(TextScreen::kCols - used, ' ');  // fits: see HelpBoxesWidth
+  }
+  return texts;
+}
 
 }  // namespace
 
 void ToggleHelpBox(Session& s, std::string& keyText) {
   keyText.clear();
   TextScreen& t = s.screen;
-  t.SetWindow(2, 24);
+  t.SetWindow(kAreaTopWithoutHelp, kAreaBottom);
   t.Clear();
-  int16_t& hidden = s.sessionFlags[kHelpHidden];
+  int16_t& hidden = s.flag(kHelpHidden);
   hidden = static_cast<int16_t>(std::abs(1 - hidden));
   if (hidden == 0) {
-    t.SetColour(0, 7);
-    for (const char* text : kHelpTexts) t.Print(Cp437(text));
+    static const auto kHelpTexts = HelpTexts();
+    t.SetColour(kBlack, kLightGray);
+    for (const std::string& text : kHelpTexts) t.Print(text);
     t.NewLine();
-    t.SetWindow(9, 24);
+    t.SetWindow(kAreaTopWithHelp, kAreaBottom);
   } else {
-    t.SetWindow(2, 24);
+    t.SetWindow(kAreaTopWithoutHelp, kAreaBottom);
   }
   t.SetHistoryArea(t.WindowTop());  // from now on the terminal area's lines are kept
-  t.SetColour(7, 0);
+  t.SetColour(kLightGray, kBlack);
 }
 
 }  // namespace tav

@@ -1,5 +1,6 @@
-// The session: all state the commands share, and the platform they work through. Every command
-// receives it by reference; there are no other globals.
+// The session: what every command shares, each owner's own state in a group named for it, and
+// the platform they work through. Every command receives it by reference; there are no other
+// globals.
 #pragma once
 
 #include <array>
@@ -21,16 +22,16 @@
 
 namespace tav {
 
-// Indices into sessionFlags.
+// The session's flags, read and set through Session::flag and Session::on.
 enum SessionFlag : int {
-  kSavedFlag = 0,
-  kLogOpen = 1,
-  kLocalEcho = 2,
-  kDistantEcho = 3,
-  kDiskBusy = 4,
-  kReceiving = 5,
-  kTransmitting = 6,
-  kHelpHidden = 7,
+  kLogOpen,
+  kLocalEcho,
+  kDistantEcho,
+  kDiskBusy,
+  kReceiving,
+  kTransmitting,
+  kHelpHidden,  // 0 shown, any other value hidden; the toggle makes it |1 - value|
+  kFlagCount,
 };
 
 inline constexpr int16_t kFirmwareVersion = 2;
@@ -53,6 +54,38 @@ struct Platform {
   Clock& clock;
 };
 
+// Blockview's: the last block fetched and its halves, and the graph view's screen and mode.
+struct BlockState {
+  std::string blockReply;
+  std::string lowHalf;
+  std::string highHalf;
+  PixelScreen pixels;         // the graphics screen of the graph view
+  int16_t graphicsMode = 12;  // set at start-up
+};
+
+// The board's decoded monitor tables: the public procedures (filled at start-up) and the system
+// variables and bytes (Ctrl-S).
+struct BoardTables {
+  std::array<uint16_t, 30> PubPro{};
+  std::array<uint16_t, 43> SysVar{};
+  std::array<uint8_t, 15> SysByt{};  // index 1-14
+};
+
+// The terminal loop's: the typed key's time, the running command key, a finished transfer's
+// note on row 25.
+struct LoopState {
+  // When the last typed key went to the board (Clock::Now), for the wait for its echo.
+  double keySentAt = -1e9;
+  // The command key being handled, as the help box names it ("^P"); empty outside a command
+  // key (at start-up). Its monitor commands go out only once the line has been quiet.
+  std::string commandKey;
+  // Set when a command of that key was not sent because the board kept sending: the key sends
+  // nothing more.
+  bool commandWithheld = false;
+  // When the final note of a finished transfer leaves row 25 (Clock::Now), or 0: none shown.
+  double noteClearAt = 0;
+};
+
 struct Session {
   // Every key is read through `keys`, so that a transfer can keep keys for the loop.
   explicit Session(Platform p) : keys(p.keyboard), io{p.display, keys, p.port, p.files, p.clock} {
@@ -65,46 +98,26 @@ struct Session {
   Platform io;
   ScrollHistory history;  // the lines that left the terminal area, fed by `screen`
   TextScreen screen;
-  PixelScreen pixels;               // the graphics screen of the graph view
   FailureSink* failures = nullptr;  // the failure handler, installed first at start-up
 
-  std::string programTitle = ProgramTitle();
-  int16_t programVersion = kProgramVersion;
-  int16_t firmwareVersion = kFirmwareVersion;
-  int16_t errorModuleVersion = 0;
-  int16_t graphicsMode = 12;
-  int16_t portNumber = 1;
-
-  std::array<int16_t, 8> sessionFlags{0, 0, 1, 1, 0, 0, 0, 1};
   std::string keyText;
   std::string transferFileName;
   std::string logFileName;
   int16_t lastFileError = 0;
-  std::string monitorReply;
-  // When the last typed key went to the board (Clock::Now), for the wait for its echo.
-  double keySentAt = -1e9;
-  // The command key being handled, as the help box names it ("^P"); empty outside a command
-  // key (at start-up). Its monitor commands go out only once the line has been quiet.
-  std::string commandKey;
-  // Set when a command of that key was not sent because the board kept sending: the key sends
-  // nothing more.
-  bool commandWithheld = false;
-  // When the final note of a finished transfer leaves row 25 (Clock::Now), or 0: none shown.
-  double noteClearAt = 0;
 
-  std::array<uint16_t, 30> PubPro{};
-  std::array<uint16_t, 43> SysVar{};
-  std::array<uint8_t, 15> SysByt{};  // index 1-14
+  BlockState block;
+  BoardTables board;
+  LoopState loop;
 
-  std::string blockReply;
-  std::string lowHalf;
-  std::string highHalf;
-
-  int16_t& flag(SessionFlag f) { return sessionFlags[f]; }
-  bool on(SessionFlag f) const { return sessionFlags[f] != 0; }
+  int16_t& flag(SessionFlag f) { return sessionFlags_[f]; }
+  int16_t flag(SessionFlag f) const { return sessionFlags_[f]; }
+  bool on(SessionFlag f) const { return sessionFlags_[f] != 0; }
   void Fail(int code) {
     if (failures) failures->HandleFailure(code);
   }
+
+ private:
+  std::array<int16_t, kFlagCount> sessionFlags_{0, 1, 1, 0, 0, 0, 1};
 };
 
 }  // namespace tav

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "model/colours.h"
 #include "session/session.h"
 
 namespace tav {
@@ -69,10 +70,10 @@ std::optional<std::string> DialogInput(Session& s, std::string_view prompt) {
 
 void ShowCancelled(Session& s, std::string_view text) {
   s.keyText.clear();
-  s.screen.SetColour(3, 0);
+  s.screen.SetColour(kCyan, kBlack);
   s.screen.Print(text);
   s.screen.NewLine();
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   Keyboard& keyboard = s.io.keyboard;
   keyboard.WaitOutEscape();
   while (keyboard.KeyWaiting()) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/colours.h"
 #include "model/cp437.h"
 
 namespace tav {
@@ -47,7 +48,7 @@ std::string DrawTitleBox(Screen& screen, std::string_view title, int foreground,
   screen.Print(Cp437(" ╘"));
   screen.Print(std::string(76, '\xCD'));
   screen.Print(Cp437("╝ "));
-  screen.SetColour(7, 0);
+  screen.SetColour(kLightGray, kBlack);
   screen.Locate(5, 1);
   return "";
 }

@@ -5,12 +5,13 @@
 
 #include "ports/keyboard.h"
 #include "session/board_output.h"
+#include "session/help_box.h"
 #include "session/session.h"
 
 namespace tav {
 namespace {
 
-constexpr int kLastAreaRow = TextScreen::kRows - 1;
+constexpr int kLastAreaRow = kAreaBottom;
 constexpr double kRefreshSeconds = 0.04;
 constexpr int kRetryMs = 1000;
 

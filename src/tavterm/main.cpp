@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "error3/failure_handler.h"
+#include "host/font_files.h"
 #include "host/posix_files.h"
 #include "host/real_clock.h"
 #include "line/device_port.h"
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
     tav::RealClock clock(terminal);
     tav::Session s(tav::Platform{terminal, terminal, port, files, clock});
     s.keys.WatchLine(&port);
+    s.block.pixels =
+        tav::PixelScreen(tav::SystemFonts());  // the graph's font, read at its first text
     terminal.Show(s.screen);
     tav::FailureHandler failures(s);  // installed first: every failure from here on goes there
     s.failures = &failures;

@@ -1,6 +1,7 @@
 // The quit keys and the termination screen.
 #include "tavterm/quit_session.h"
 
+#include "model/colours.h"
 #include "session/information_screen.h"
 #include "session/session.h"
 #include "session/veltool.h"
@@ -16,11 +17,11 @@ void QuitKey(Session& s) {
 void QuitSession(Session& s) {
   TextScreen& t = s.screen;
   t.SetWindow(1, 24);  // the status line row too; row 25 stays out
-  t.Print(DrawTitleBox(t, s.programTitle, 7, 1));
+  t.Print(DrawTitleBox(t, ProgramTitle(), kLightGray, kBlue));
   t.NewLine();
-  t.SetColour(15, 2);
+  t.SetColour(kWhite, kGreen);
   t.Print(CentreText("Program termination on user request - TAV disconnected", 80));
-  t.SetColour(7, 0);
+  t.SetColour(kLightGray, kBlack);
   t.NewLine();
   t.Print("Info = F1 (2 sec)");
   t.NewLine();

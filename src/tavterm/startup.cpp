@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "model/colours.h"
 #include "monitor/tables.h"
 #include "ports/failure_codes.h"
 #include "session/help_box.h"
@@ -18,7 +19,7 @@
 namespace tav {
 
 int16_t AskComPort(Session& s) {
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   s.screen.Print("> Input COM-Port (1...4): ");
   const std::string answer = LineInput(s, "? ");
   if (answer.empty()) return 1;
@@ -28,7 +29,7 @@ int16_t AskComPort(Session& s) {
 }
 
 void ShowChosenDevice(Session& s, const std::string& device) {
-  s.screen.SetColour(7, 0);
+  s.screen.SetColour(kLightGray, kBlack);
   s.screen.Print("> Port: " + device + " (from the command line)");
   s.screen.NewLine();
   s.io.display.Present();
@@ -40,15 +41,21 @@ void CheckMonitor(Session& s) {
   s.io.display.Present();
   s.io.clock.Pause(0.5);
   if (const size_t waiting = s.io.port.Waiting(); waiting > 0) {
-    s.monitorReply = s.io.port.Take(waiting);
+    const std::string monitorReply = s.io.port.Take(waiting);
     FetchPubPro(s);  // its error lines, if any, come before the ready bar
-    t.SetColour(15, 2);
-    t.Print(CentreText("TAV ready. Responded 'H' with [" + s.monitorReply + "]", 80));
+    t.SetColour(kWhite, kGreen);
+    t.Print(CentreText("TAV ready. Responded 'H' with [" + monitorReply + "]", 80));
   } else {
-    t.SetColour(14, 4);
+    t.SetColour(kYellow, kRed);
     t.Print(CentreText("TAV probably not ready. Did not answer 'H'", 80));
   }
   t.NewLine();
+}
+
+int ChoosePort(Session& s, const StartChoices& choices) {
+  if (choices.device.empty()) return AskComPort(s);
+  ShowChosenDevice(s, choices.device);
+  return 1;  // the named device takes COM1's place
 }
 
 std::string WindowTitle(const StartChoices& choices, int portNumber) {
@@ -66,42 +73,30 @@ namespace {
 
 int RunSession(Session& s, const StartChoices& choices) {
   TextScreen& t = s.screen;
-  s.errorModuleVersion = kErrorModuleVersion;
-  s.firmwareVersion = kFirmwareVersion;
-  s.programVersion = kProgramVersion;
-  s.programTitle = ProgramTitle();
-
   t.SetWindow(1, TextScreen::kRows);
-  t.Print(DrawTitleBox(t, s.programTitle, 7, 1));
+  t.Print(DrawTitleBox(t, ProgramTitle(), kLightGray, kBlue));
   t.NewLine();
   t.Print("Initializing ...");
   t.NewLine();
-  s.graphicsMode = static_cast<int16_t>(DetectGraphicsMode());
+  s.block.graphicsMode = static_cast<int16_t>(DetectGraphicsMode());
 
   // The tables and names start empty; the name lists are constant data of the monitor tables.
-  s.PubPro.fill(0);
-  s.SysVar.fill(0);
-  s.SysByt.fill(0);
+  s.board = BoardTables{};
   s.transferFileName.clear();
   s.logFileName.clear();
 
   s.io.display.Present();
   s.io.clock.Pause(1);
-  if (choices.device.empty()) {
-    s.portNumber = AskComPort(s);
-  } else {
-    ShowChosenDevice(s, choices.device);
-    s.portNumber = 1;  // the named device takes COM1's place
-  }
+  const int portNumber = ChoosePort(s, choices);
 
-  s.io.display.SetTitle(WindowTitle(choices, s.portNumber));  // its controls escaped there
+  s.io.display.SetTitle(WindowTitle(choices, portNumber));  // its controls escaped there
   t.Print("Opened COM");
   if (choices.device.empty()) {
-    s.io.port.Open(s.portNumber);
+    s.io.port.Open(portNumber);
   } else {
     s.io.port.OpenDevice(choices.device);
   }
-  t.Print(std::to_string(s.portNumber) + ":9600,N,8,1,ds,cs,cd");
+  t.Print(std::to_string(portNumber) + ":9600,N,8,1,ds,cs,cd");
   t.NewLine();
 
   if (!choices.localEcho) s.flag(kLocalEcho) = 0;  // nothing changes it after this
@@ -109,7 +104,7 @@ int RunSession(Session& s, const StartChoices& choices) {
   std::string noKey;
   ToggleHelpBox(s, noKey);
   CheckMonitor(s);
-  t.SetColour(7, 0);
+  t.SetColour(kLightGray, kBlack);
   try {
     TerminalLoop(s);
   } catch (const QuitRequested&) {

@@ -29,6 +29,9 @@ int RunTavterm(Session& s, const StartChoices& choices = {});
 void ShowChosenDevice(Session& s, const std::string& device);
 // Asks for the port number; every answer that is not a number from 1 to 4 gives 1.
 int16_t AskComPort(Session& s);
+// The session's COM port: asked, or for a device named on the command line its row shown and 1
+// (the device takes COM1's place).
+int ChoosePort(Session& s, const StartChoices& choices);
 // Sends "H", waits 0.5 s and reports whether the board answered; fetches the public procedure
 // table when it did.
 void CheckMonitor(Session& s);

@@ -3,12 +3,14 @@
 
 #include <string>
 
+#include "model/colours.h"
 #include "ports/keyboard.h"
 #include "session/board_output.h"
+#include "session/command_keys.h"
 #include "session/session.h"
-#include "tavterm/command_keys.h"
 #include "tavterm/frame_pace.h"
 #include "tavterm/history_view.h"
+#include "tavterm/key_handlers.h"
 
 namespace tav {
 namespace {
@@ -28,15 +30,15 @@ void ReceiveStep(Session& s, size_t waiting) {
 }
 
 void ClearTransferNote(Session& s) {
-  s.noteClearAt = 0;
+  s.loop.noteClearAt = 0;
   s.io.display.SetNote("");
 }
 
 // How long the loop may sleep before a finished transfer's note has to leave row 25 (-1: no
 // limit); a note whose time is up is taken away here.
 int IdleWakeMs(Session& s) {
-  if (s.noteClearAt == 0) return -1;
-  const double left = s.noteClearAt - s.io.clock.Now();
+  if (s.loop.noteClearAt == 0) return -1;
+  const double left = s.loop.noteClearAt - s.io.clock.Now();
   if (left > 0) return static_cast<int>(left * 1000.0) + 1;
   ClearTransferNote(s);
   return -1;
@@ -51,22 +53,24 @@ void KeyStep(Session& s) {
     s.keyText = BrowseHistory(s, s.keyText);
     if (s.keyText.empty()) return;
   }
+  bool toBoard = true;
   if (const CommandKey* k = FindCommandKey(s.keyText)) {
-    if (s.noteClearAt != 0) ClearTransferNote(s);
+    if (s.loop.noteClearAt != 0) ClearTransferNote(s);
     // The key's monitor commands wait for a quiet line and tell which key they belong to.
-    s.commandKey = CommandKeyName(*k);
-    s.commandWithheld = false;
-    k->handler(s);
-    s.commandKey.clear();
+    s.loop.commandKey = CommandKeyName(*k);
+    s.loop.commandWithheld = false;
+    toBoard = HandlerOf(*k)(s);
+    s.loop.commandKey.clear();
   }
-  if (!s.keyText.empty()) {
-    s.io.port.Write(s.keyText);  // on its way before it is echoed
-    s.keySentAt = s.io.clock.Now();
+  const std::string sent = toBoard ? s.keyText : std::string();
+  if (!sent.empty()) {
+    s.io.port.Write(sent);  // on its way before it is echoed
+    s.loop.keySentAt = s.io.clock.Now();
   }
   if (s.on(kLocalEcho)) {
-    s.screen.SetColour(3, 0);
-    s.screen.Print(s.keyText);
-    s.screen.SetColour(7, 0);
+    s.screen.SetColour(kCyan, kBlack);
+    s.screen.Print(sent);
+    s.screen.SetColour(kLightGray, kBlack);
   }
 }
 

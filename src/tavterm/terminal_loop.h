@@ -13,8 +13,8 @@ struct Session;
 void TerminalLoop(Session& s);
 // One typed key: a scroll key runs the history view first (the key that ends it goes on here),
 // then its command if it has one (a command key first takes a finished transfer's
-// note off row 25), then (unless the command emptied keyText) the key to
-// the board and its echo in 3 on 0.
+// note off row 25), then (unless the command says it stays here) the key to the board and its
+// echo in 3 on 0.
 void KeyStep(Session& s);
 
 }  // namespace tav

@@ -113,19 +113,19 @@ TEST(SplitHalves, FirstAndLast256Bytes) {
   };
   for (const Case c : {Case{512, 257}, Case{300, 45}, Case{600, 345}, Case{256, 1}}) {
     test::Rig rig;
-    rig.s.blockReply = Counting(c.length);
+    rig.s.block.blockReply = Counting(c.length);
     SplitHalves(rig.s);
-    EXPECT_EQ(rig.s.lowHalf, Counting(256)) << c.length;
-    EXPECT_EQ(rig.s.highHalf, Counting(256, static_cast<int>(c.highFrom - 1))) << c.length;
+    EXPECT_EQ(rig.s.block.lowHalf, Counting(256)) << c.length;
+    EXPECT_EQ(rig.s.block.highHalf, Counting(256, static_cast<int>(c.highFrom - 1))) << c.length;
   }
 }
 
 TEST(SplitHalves, ShortBlockIsBothHalves) {
   test::Rig rig;
-  rig.s.blockReply = Counting(100);
+  rig.s.block.blockReply = Counting(100);
   SplitHalves(rig.s);
-  EXPECT_EQ(rig.s.lowHalf, Counting(100));
-  EXPECT_EQ(rig.s.highHalf, Counting(100));
+  EXPECT_EQ(rig.s.block.lowHalf, Counting(100));
+  EXPECT_EQ(rig.s.block.highHalf, Counting(100));
 }
 
 TEST(BlockExtremes, SmallestAndLargestOfThe256Positions) {

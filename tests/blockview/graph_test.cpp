@@ -4,7 +4,9 @@
 
 #include "blockview/commands.h"
 #include "fakes/fakes.h"
+#include "host/font_files.h"
 #include "model/pixel_screen.h"
+#include "session/help_box.h"
 #include "session/veltool.h"
 
 namespace tav {
@@ -27,7 +29,7 @@ TEST(ShowGraph, FramesAndGridInModesTwelveAndNine) {
     test::Rig rig;
     std::string buffer = Filled(512, 0);
     ShowGraph(rig.s, mode, "4096", buffer);
-    const PixelScreen& p = rig.s.pixels;
+    const PixelScreen& p = rig.s.block.pixels;
     for (auto [x0, y0, x1, y1] : {std::array{44, 72, 300, 328}, {340, 72, 596, 328}}) {
       for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}) {
         EXPECT_EQ(p.At(x, y), 7) << mode << ": corner " << x << "," << y;
@@ -62,7 +64,7 @@ TEST_P(DataRows, AFlatHalfLiesOnItsRow) {
   test::Rig rig;
   std::string buffer = Filled(512, c.value);
   ShowGraph(rig.s, c.mode, "0", buffer);
-  const PixelScreen& p = rig.s.pixels;
+  const PixelScreen& p = rig.s.block.pixels;
   const uint8_t data = c.mode == 2 ? 15 : 14;
   // Column 150 has no grid line; in mode 2 the grid is the same white, so look away from it.
   for (int x : {150, 450}) {
@@ -92,7 +94,7 @@ TEST(ShowGraph, ByteZeroStandsRightOfTheFrameAndByte255OnItsRightEdge) {
   buffer[255] = 90;
   buffer[256] = 20;
   ShowGraph(rig.s, 12, "0", buffer);
-  const PixelScreen& p = rig.s.pixels;
+  const PixelScreen& p = rig.s.block.pixels;
   EXPECT_EQ(p.At(45, 317), 14) << "byte 0 of the low half";
   EXPECT_EQ(p.At(44, 317), 7) << "the frame's left edge stays";
   EXPECT_EQ(LitRows(p, 44, 14), std::vector<int>{});
@@ -116,9 +118,9 @@ TEST(ShowGraph, ModeTwoTitleIsCentredOnRowTwo) {
   test::Rig rig;
   std::string buffer = Filled(512, 0);
   ShowGraph(rig.s, 2, "4096", buffer);
-  EXPECT_FALSE(rig.s.pixels.RowHasText(1));
-  EXPECT_EQ(rig.s.pixels.RowText(2), CentreText("4096 - Graphic Display", 80));
-  EXPECT_EQ(rig.s.pixels.Row(), 4);
+  EXPECT_FALSE(rig.s.block.pixels.RowHasText(1));
+  EXPECT_EQ(rig.s.block.pixels.RowText(2), CentreText("4096 - Graphic Display", 80));
+  EXPECT_EQ(rig.s.block.pixels.Row(), 4);
 }
 
 // A 512-byte reply for U4096,512.: low half from 0 up, high half from 12 to 200.
@@ -132,34 +134,34 @@ std::string Block() {
 TEST(GraphBlockCommand, StatisticsLineAndTheScreenGivenBack) {
   test::Rig rig;
   Session& s = rig.s;
-  s.sessionFlags[kHelpHidden] = 0;
+  s.flag(kHelpHidden) = 0;
   rig.port.Answer("U4096,512.", Block());
   rig.keyboard.Type("4096\r");
   rig.keyboard.Press("x");
   s.keyText = "\x07";
-  GraphBlockCommand(s);
+  const bool toBoard = GraphBlockCommand(s);
 
   EXPECT_EQ(rig.port.sent, "U4096,512.");
-  const std::string row = s.pixels.RowText(24);
+  const std::string row = s.block.pixels.RowText(24);
   auto cols = [&](int first, int last) {
     std::string out;
-    for (int c = first; c <= last; ++c) out += cp437::GlyphUtf8(s.pixels.TextAt(24, c).ch);
+    for (int c = first; c <= last; ++c) out += cp437::GlyphUtf8(s.block.pixels.TextAt(24, c).ch);
     return out;
   };
   EXPECT_EQ(cols(6, 28), "≡ Low: 0 ≡ High: 255 ≡ ");
   EXPECT_EQ(cols(52, 74), "≡ Low: 12 ≡ High: 200 ≡");
-  EXPECT_FALSE(s.pixels.TextAt(24, 5).written);
-  EXPECT_FALSE(s.pixels.TextAt(24, 29).written);
-  EXPECT_FALSE(s.pixels.TextAt(24, 51).written);
-  EXPECT_FALSE(s.pixels.TextAt(24, 75).written);
-  EXPECT_EQ(s.pixels.TextAt(24, 6).attr, 0x07);
+  EXPECT_FALSE(s.block.pixels.TextAt(24, 5).written);
+  EXPECT_FALSE(s.block.pixels.TextAt(24, 29).written);
+  EXPECT_FALSE(s.block.pixels.TextAt(24, 51).written);
+  EXPECT_FALSE(s.block.pixels.TextAt(24, 75).written);
+  EXPECT_EQ(s.block.pixels.TextAt(24, 6).attr, 0x07);
 
   EXPECT_EQ(rig.display.pixelSwitches, 2);
   EXPECT_EQ(rig.display.pixels, nullptr) << "text screen shown again";
-  EXPECT_EQ(s.blockReply, Block().substr(256));
-  EXPECT_EQ(s.lowHalf, Block().substr(0, 256));
-  EXPECT_EQ(s.sessionFlags[kHelpHidden], 0);
-  EXPECT_TRUE(s.keyText.empty());
+  EXPECT_EQ(s.block.blockReply, Block().substr(256));
+  EXPECT_EQ(s.block.lowHalf, Block().substr(0, 256));
+  EXPECT_EQ(s.flag(kHelpHidden), 0);
+  EXPECT_FALSE(toBoard);
   EXPECT_NE(s.screen.RowText(1).find("TAV Terminal"), std::string::npos);
   EXPECT_NE(s.screen.RowText(3).find("Toggle Help"), std::string::npos);
   EXPECT_TRUE(rig.keyboard.keys.empty());
@@ -172,27 +174,27 @@ TEST(GraphBlockCommand, HiddenHelpBoxStaysHidden) {
   rig.keyboard.Press("x");
   GraphBlockCommand(rig.s);
   EXPECT_EQ(rig.port.sent, "U0,512.");
-  EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], 1);
+  EXPECT_EQ(rig.s.flag(kHelpHidden), 1);
   EXPECT_EQ(rig.s.screen.RowText(2), std::string(80, ' '));
-  EXPECT_EQ(rig.s.screen.WindowTop(), 2);
+  EXPECT_EQ(rig.s.screen.WindowTop(), kAreaTopWithoutHelp);
 }
 
 TEST(GraphBlockCommand, NoReplyAndNoEarlierBlockSkipsTheGraph) {
   test::Rig rig;
-  rig.s.sessionFlags[kHelpHidden] = 0;
+  rig.s.flag(kHelpHidden) = 0;
   rig.keyboard.Type("4096\r");
-  GraphBlockCommand(rig.s);
+  const bool toBoard = GraphBlockCommand(rig.s);
   EXPECT_EQ(rig.display.pixelSwitches, 0) << "the text screen is never left";
-  EXPECT_TRUE(rig.s.keyText.empty());
+  EXPECT_FALSE(toBoard);
   EXPECT_TRUE(rig.recorded.codes.empty());
-  EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], 0);
+  EXPECT_EQ(rig.s.flag(kHelpHidden), 0);
   EXPECT_NE(rig.s.screen.Dump().find("Receive Error: Display Table/Graph"), std::string::npos)
       << "the error stays readable";
 }
 
 TEST(GraphBlockCommand, NoReplyAfterAGoodFetchSkipsTheGraph) {
   test::Rig rig;
-  rig.s.blockReply = Block().substr(256);
+  rig.s.block.blockReply = Block().substr(256);
   rig.keyboard.Type("1\r");
   GraphBlockCommand(rig.s);
   EXPECT_EQ(rig.display.pixelSwitches, 0);
@@ -202,30 +204,30 @@ TEST(GraphBlockCommand, NoReplyAfterAGoodFetchSkipsTheGraph) {
 TEST(GraphBlockCommand, AnInfiniteAddressIsRefusedAndTheSessionGoesOn) {
   test::Rig rig;
   rig.keyboard.Type("1e308\r");
-  GraphBlockCommand(rig.s);
+  const bool toBoard = GraphBlockCommand(rig.s);
   EXPECT_TRUE(rig.port.sent.empty());
   EXPECT_EQ(rig.display.pixelSwitches, 0);
   EXPECT_NE(rig.s.screen.Dump().find("Start address out of range: 1e308"), std::string::npos);
-  EXPECT_TRUE(rig.s.keyText.empty());
+  EXPECT_FALSE(toBoard);
 }
 
 // Of 513 bytes the first 512 are the graph; the last is shown on the text screen given back.
 TEST(GraphBlockCommand, WhatFollowsTheBlockIsShownOnTheTextScreenAfterTheGraph) {
   test::Rig rig;
-  rig.s.sessionFlags[kHelpHidden] = 0;
+  rig.s.flag(kHelpHidden) = 0;
   rig.port.Answer("U0,512.", Block() + "!");
   rig.keyboard.Type("0\r");
   rig.keyboard.Press("x");
   GraphBlockCommand(rig.s);
   EXPECT_EQ(rig.display.pixelSwitches, 2);
-  EXPECT_EQ(rig.s.lowHalf, Block().substr(0, 256));
-  EXPECT_EQ(rig.s.highHalf, Block().substr(256));
+  EXPECT_EQ(rig.s.block.lowHalf, Block().substr(0, 256));
+  EXPECT_EQ(rig.s.block.highHalf, Block().substr(256));
   EXPECT_EQ(rig.s.screen.RowText(9), test::Pad("!"));
 }
 
 TEST(GraphBlockCommand, MissingFontIsAMessageAndAKey) {
   test::Rig rig;
-  rig.s.pixels = PixelScreen({"/nonexistent/font"});
+  rig.s.block.pixels = PixelScreen(SystemFonts({"/nonexistent/font"}));
   rig.port.Answer("U0,512.", Block());
   rig.keyboard.Type("\r");
   std::string shown;

@@ -47,7 +47,7 @@ TEST(TableBlockCommand, TwoTablesThenTheHelpBoxAsItWas) {
     rig.keyboard.Type("4096\r");
     rig.s.keyText = "\x04";
     Tables tables(rig);
-    TableBlockCommand(rig.s);
+    const bool toBoard = TableBlockCommand(rig.s);
 
     EXPECT_EQ(rig.port.sent, "U4096,512.");
     EXPECT_EQ(rig.clock.pauses, std::vector<double>{1.0});
@@ -68,16 +68,15 @@ TEST(TableBlockCommand, TwoTablesThenTheHelpBoxAsItWas) {
     }
 
     const TextScreen& t = rig.s.screen;
-    EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], helpShown ? 0 : 1);
-    EXPECT_EQ(rig.s.sessionFlags[kSavedFlag], helpShown ? 0 : 1);
+    EXPECT_EQ(rig.s.flag(kHelpHidden), helpShown ? 0 : 1);  // the help box as it was
     EXPECT_EQ(t.RowText(2), helpShown ? kHelpTop : std::string(80, ' '));
-    EXPECT_EQ(t.WindowTop(), helpShown ? 9 : 2);
+    EXPECT_EQ(t.WindowTop(), helpShown ? kAreaTopWithHelp : kAreaTopWithoutHelp);
     EXPECT_EQ(t.Row(), t.WindowTop());
     EXPECT_EQ(t.RowText(t.WindowTop()), std::string(80, ' '));
     EXPECT_EQ(t.RowText(1).substr(0, 11), "status line");
-    EXPECT_TRUE(rig.s.keyText.empty());
-    EXPECT_EQ(rig.s.lowHalf, Counting(512).substr(0, 256));
-    EXPECT_EQ(rig.s.highHalf, Counting(512).substr(256));
+    EXPECT_FALSE(toBoard);
+    EXPECT_EQ(rig.s.block.lowHalf, Counting(512).substr(0, 256));
+    EXPECT_EQ(rig.s.block.highHalf, Counting(512).substr(256));
   }
 }
 
@@ -110,13 +109,13 @@ TEST(TableBlockCommand, TypedAddressForms) {
 TEST(TableBlockCommand, NoReplyAfterAGoodFetchShowsNoTable) {
   test::Rig rig;
   StartSession(rig, true);
-  rig.s.blockReply = Counting(512);
+  rig.s.block.blockReply = Counting(512);
   rig.keyboard.Type("0\r");
   Tables tables(rig);
   TableBlockCommand(rig.s);
   EXPECT_TRUE(tables.shots.empty());
   EXPECT_EQ(rig.s.screen.RowText(11).substr(0, 34), "Receive Error: Display Table/Graph");
-  EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], 0);
+  EXPECT_EQ(rig.s.flag(kHelpHidden), 0);
 }
 
 // Of 513 bytes the first 512 are the tables; the last reaches the terminal area and the log once
@@ -124,7 +123,7 @@ TEST(TableBlockCommand, NoReplyAfterAGoodFetchShowsNoTable) {
 TEST(TableBlockCommand, WhatFollowsTheBlockIsBoardOutputAfterTheTables) {
   test::Rig rig;
   StartSession(rig, true);
-  rig.s.sessionFlags[kLogOpen] = 1;
+  rig.s.flag(kLogOpen) = 1;
   rig.port.Answer("U0,512.", Counting(512) + "!");
   rig.keyboard.Type("0\r");
   Tables tables(rig);
@@ -132,9 +131,9 @@ TEST(TableBlockCommand, WhatFollowsTheBlockIsBoardOutputAfterTheTables) {
   ASSERT_EQ(tables.shots.size(), 2u);
   // The high half is bytes 257-512: the byte past them is no part of it.
   EXPECT_EQ(tables.shots[1].RowText(5).substr(0, 14), "   0    3    6");
-  EXPECT_EQ(rig.s.blockReply, Counting(512));
+  EXPECT_EQ(rig.s.block.blockReply, Counting(512));
   EXPECT_EQ(rig.s.screen.RowText(9), test::Pad("!"));
-  EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], 0);
+  EXPECT_EQ(rig.s.flag(kHelpHidden), 0);
 }
 
 TEST(TableBlockCommand, AnAddressBeyondSinglePrecisionIsRefusedBeforeAnythingIsSent) {
@@ -144,7 +143,7 @@ TEST(TableBlockCommand, AnAddressBeyondSinglePrecisionIsRefusedBeforeAnythingIsS
     rig.keyboard.Type(std::string(typed) + "\r");
     rig.s.keyText = "\x04";
     Tables tables(rig);
-    TableBlockCommand(rig.s);
+    const bool toBoard = TableBlockCommand(rig.s);
     EXPECT_TRUE(rig.port.sent.empty()) << typed;
     EXPECT_TRUE(tables.shots.empty()) << typed;
     EXPECT_EQ(rig.s.screen.RowText(11),
@@ -152,7 +151,7 @@ TEST(TableBlockCommand, AnAddressBeyondSinglePrecisionIsRefusedBeforeAnythingIsS
     EXPECT_TRUE(rig.s.screen.RowAttributes(11).starts_with(
         "1-" + std::to_string(28 + std::string(typed).size()) + ":12/0 "))
         << rig.s.screen.RowAttributes(11);
-    EXPECT_TRUE(rig.s.keyText.empty());
+    EXPECT_FALSE(toBoard);
   }
 }
 
@@ -183,15 +182,15 @@ TEST(TableBlockCommand, ShortBlockIsNotDisplayed) {
     for (bool helpShown : {true, false}) {
       test::Rig rig;
       StartSession(rig, helpShown);
-      rig.s.blockReply = c.kept;
+      rig.s.block.blockReply = c.kept;
       if (!c.answer.empty()) rig.port.Answer("U0,512.", c.answer);
       rig.keyboard.Type("0\r");
       rig.s.keyText = "\x04";
       Tables tables(rig);
-      TableBlockCommand(rig.s);
+      const bool toBoard = TableBlockCommand(rig.s);
       EXPECT_TRUE(tables.shots.empty());
       const TextScreen& t = rig.s.screen;
-      const int top = helpShown ? 9 : 2;
+      const int top = helpShown ? kAreaTopWithHelp : kAreaTopWithoutHelp;
       // New line, the prompt and its answer, then the error line.
       EXPECT_EQ(t.RowText(top + 1).substr(0, 16), "Start address: 0");
       EXPECT_EQ(t.RowText(top + 2).substr(0, 35), "Receive Error: Display Table/Graph ");
@@ -199,10 +198,10 @@ TEST(TableBlockCommand, ShortBlockIsNotDisplayed) {
       // A short reply's bytes follow as board output.
       EXPECT_EQ(t.RowText(top + 3) == std::string(80, ' '), c.answer.empty());
       EXPECT_EQ(t.RowText(2), helpShown ? kHelpTop : std::string(80, ' '));
-      EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], helpShown ? 0 : 1);
+      EXPECT_EQ(rig.s.flag(kHelpHidden), helpShown ? 0 : 1);
       EXPECT_EQ(t.WindowTop(), top);
-      EXPECT_TRUE(rig.s.keyText.empty());
-      EXPECT_EQ(rig.s.blockReply, c.answer);
+      EXPECT_FALSE(toBoard);
+      EXPECT_EQ(rig.s.block.blockReply, c.answer);
     }
   }
 }

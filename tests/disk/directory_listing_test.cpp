@@ -59,7 +59,7 @@ class DirectoryListing : public ::testing::Test {
 TEST_F(DirectoryListing, EntriesStandFourToALineThenTheFreeBytes) {
   d.rig.keyboard.Type("disk/\r");
   d.s().keyText = "\x06";
-  DirectoryCommand(d.s());
+  const bool toBoard = DirectoryCommand(d.s());
 
   const TextScreen& screen = d.s().screen;
   EXPECT_EQ(screen.RowText(3).substr(0, 16), "Filespec: disk/ ");
@@ -74,7 +74,7 @@ TEST_F(DirectoryListing, EntriesStandFourToALineThenTheFreeBytes) {
       << screen.RowText(6);
   EXPECT_EQ(screen.Row(), 7);
   EXPECT_EQ(screen.Attribute(), 0x07);
-  EXPECT_EQ(d.s().keyText, "");
+  EXPECT_FALSE(toBoard);
   EXPECT_TRUE(d.rig.port.writes.empty());
   EXPECT_TRUE(d.sink.codes.empty());
 }

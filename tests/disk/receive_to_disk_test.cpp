@@ -19,16 +19,16 @@ TEST(ReceiveToDisk, SendsTheUploadCommandAndWritesExactlyWhatArrives) {
   DiskRig d;
   d.rig.keyboard.Type("mem.bin\r512\r256\r");
   d.rig.port.Answer("U512,256.", Pattern(256));
-  ReceiveToDiskKey(d.s());
+  const bool toBoard = ReceiveToDiskCommand(d.s());
 
   EXPECT_EQ(d.rig.port.writes, std::vector<std::string>{"U512,256."});
   EXPECT_EQ(ReadFile("mem.bin"), Pattern(256));
   EXPECT_FALSE(Exists("MEM.BIN"));  // created under the name as typed
   EXPECT_FALSE(d.files().IsOpen(kTargetChannel));
   EXPECT_TRUE(d.sink.codes.empty());
-  EXPECT_EQ(d.s().sessionFlags, (std::array<int16_t, 8>{1, 0, 1, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(test::Flags(d.s()), (std::array<int16_t, kFlagCount>{0, 1, 1, 0, 0, 0, 1}));
   EXPECT_EQ(d.s().transferFileName, "");
-  EXPECT_EQ(d.s().keyText, "");
+  EXPECT_FALSE(toBoard);
   EXPECT_EQ(d.rig.display.beeps, 1);
   EXPECT_EQ(d.s().screen.RowText(2), std::string(80, ' '));  // the window is cleared
   EXPECT_NE(d.s().screen.RowText(1).find("│            │Rcv"), std::string::npos);
@@ -48,7 +48,7 @@ TEST(ReceiveToDisk, WhileBytesArriveTheStatusLineShowsTheUpperCasedNameAndTheNot
     }
     feed();
   };
-  ReceiveToDiskKey(d.s());
+  ReceiveToDiskCommand(d.s());
 
   EXPECT_NE(statusRow.find("│     MEM.BIN│"), std::string::npos);
   EXPECT_EQ(statusColours, "1-45:0/3 46-48:7/3 49-49:0/3 50-52:7/3 53-67:0/3 68-71:7/3 72-80:0/3");
@@ -60,7 +60,7 @@ TEST(ReceiveToDisk, WhileBytesArriveTheStatusLineShowsTheUpperCasedNameAndTheNot
                                      "Rcv MEM.BIN  1920 / 1920 bytes  960 B/s",
                                      "Rcv MEM.BIN  1920 / 1920 bytes  2.0 s",
                                  }));
-  EXPECT_EQ(d.s().noteClearAt, 2.0 + kFinalNoteSeconds);
+  EXPECT_EQ(d.s().loop.noteClearAt, 2.0 + kFinalNoteSeconds);
 }
 
 // Board output waiting before the command and what comes past the requested count go the
@@ -76,7 +76,7 @@ TEST(ReceiveToDisk, OnlyTheRequestedCountGoesIntoTheFileTheRestIsBoardOutput) {
     d.rig.port.incoming = "AB";  // board output the terminal loop had not taken yet
     d.rig.port.Answer("U0,4.", "CDEFGH");
     d.rig.keyboard.Type("x.bin\r0\r4\r");
-    ReceiveToDiskKey(d.s());
+    ReceiveToDiskCommand(d.s());
     EXPECT_EQ(ReadFile("x.bin"), "CDEF");
     d.files().Close(kLogChannel);
     EXPECT_EQ(ReadFile("log.txt"), "ABGH");
@@ -102,7 +102,7 @@ TEST(ReceiveToDisk, BoardOutputBeforeTheCommandIsShownAboveTheDialogAndTheComman
     d.rig.port.incoming += "GH";
     d.rig.keyboard.Press(" ");
   };
-  ReceiveToDiskKey(d.s());
+  ReceiveToDiskCommand(d.s());
   EXPECT_EQ(rows, (std::vector<std::string>{
                       test::Pad("AB"),
                       test::Pad("Name of file to write to: x.bin"),
@@ -131,7 +131,7 @@ TEST(ReceiveToDisk, AnExistingFileIsKeptUntilTheCommandGoesOut) {
     d.rig.port.incoming += "EF";
     d.rig.keyboard.Press(" ");
   };
-  ReceiveToDiskKey(d.s());
+  ReceiveToDiskCommand(d.s());
   EXPECT_EQ(atPrompts, "precious");
   EXPECT_EQ(ReadFile("x.bin"), "CDEF");
 }
@@ -151,7 +151,7 @@ TEST(ReceiveToDisk, ACountBeyondTheBoardsMemoryIsRefusedBeforeAnythingIsSent) {
     test::WriteFile("x.bin", "precious");
     d.rig.keyboard.Type(std::string("x.bin\r0\r") + c.typed + "\r");
     if (!c.refused) d.FeedOverTime({Pattern(65536)});
-    ReceiveToDiskKey(d.s());
+    ReceiveToDiskCommand(d.s());
     EXPECT_EQ(d.rig.port.sent, c.refused ? "" : std::string("U0,") + c.typed + ".");
     EXPECT_EQ(ReadFile("x.bin").size(), c.refused ? 8u : (c.typed[0] == '6' ? 65536u : 0u));
     EXPECT_TRUE(d.sink.codes.empty());
@@ -172,7 +172,7 @@ TEST(ReceiveToDisk, ACountBeyondTheBoardsMemoryIsRefusedBeforeAnythingIsSent) {
 TEST(ReceiveToDisk, TheNoteOfANegativeCountShowsNoNegativeCount) {
   DiskRig d;
   d.rig.keyboard.Type("x.bin\r0\r-5\r");
-  ReceiveToDiskKey(d.s());
+  ReceiveToDiskCommand(d.s());
   EXPECT_EQ(d.rig.port.sent, "U0,-5.");
   ASSERT_FALSE(d.rig.display.notes.empty());
   for (const std::string& note : d.rig.display.notes) {
@@ -187,7 +187,7 @@ TEST(ReceiveToDisk, CountTextIsSentAsTypedAndReadRounded) {
   d.rig.keyboard.Type("x.bin\r512\r256.7\r");
   d.rig.port.Answer("U512,256.7.", Pattern(256));
   d.FeedOverTime({"!"});  // the 257th byte comes later: 256.7 asks for 257
-  ReceiveToDiskKey(d.s());
+  ReceiveToDiskCommand(d.s());
   EXPECT_EQ(d.rig.port.sent, "U512,256.7.");
   EXPECT_EQ(ReadFile("x.bin"), Pattern(256) + "!");
 }
@@ -197,7 +197,7 @@ TEST(ReceiveToDisk, NoCountCreatesAnEmptyFileAndLeavesTheAnswerWaiting) {
   test::WriteFile("x.bin", "old");
   d.rig.keyboard.Type("x.bin\r512\r\r");
   d.rig.port.Answer("U512,.", "?");
-  ReceiveToDiskKey(d.s());
+  ReceiveToDiskCommand(d.s());
   EXPECT_EQ(d.rig.port.sent, "U512,.");
   EXPECT_TRUE(Exists("x.bin"));
   EXPECT_EQ(ReadFile("x.bin"), "");
@@ -215,7 +215,7 @@ TEST(ReceiveToDisk, EscapeOrCtrlQEndsAShortReceiveAndKeepsTheBytes) {
       if (++calls == 1) return feed();
       d.rig.keyboard.Press(key);
     };
-    ReceiveToDiskKey(d.s());
+    ReceiveToDiskCommand(d.s());
 
     EXPECT_EQ(ReadFile("mem.bin"), Pattern(1000) + Pattern(200));
     EXPECT_FALSE(d.files().IsOpen(kTargetChannel));
@@ -224,7 +224,7 @@ TEST(ReceiveToDisk, EscapeOrCtrlQEndsAShortReceiveAndKeepsTheBytes) {
     EXPECT_EQ(d.s().screen.RowAttributes(2).substr(0, 10), "1-57:12/0 ");
     EXPECT_EQ(d.s().screen.Row(), 3);
     EXPECT_EQ(d.s().screen.Attribute(), 0x07);
-    EXPECT_EQ(d.s().sessionFlags, (std::array<int16_t, 8>{1, 0, 1, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(test::Flags(d.s()), (std::array<int16_t, kFlagCount>{0, 1, 1, 0, 0, 0, 1}));
     EXPECT_EQ(d.rig.display.notes.back(), "");
     EXPECT_TRUE(d.rig.port.writes.size() == 1);  // the abort key is not sent to the board
   }
@@ -239,11 +239,11 @@ TEST(ReceiveToDisk, AnOpenThatFailsGivesUpBeforeAnythingIsSent) {
        {Case{"", kBadFileName}, Case{"a*.bin", kBadFileName}, Case{"nodir/x.bin", kPathNotFound}}) {
     DiskRig d;
     d.rig.keyboard.Type(std::string(c.typed) + "\r");
-    ReceiveToDiskKey(d.s());
+    ReceiveToDiskCommand(d.s());
     EXPECT_EQ(d.sink.codes, std::vector<int>{c.code}) << c.typed;
     EXPECT_EQ(d.s().lastFileError, 0);
     EXPECT_TRUE(d.rig.port.writes.empty());
-    EXPECT_EQ(d.s().sessionFlags, (std::array<int16_t, 8>{1, 0, 1, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(test::Flags(d.s()), (std::array<int16_t, kFlagCount>{0, 1, 1, 0, 0, 0, 1}));
     EXPECT_EQ(d.s().transferFileName, "");
     EXPECT_EQ(d.s().screen.RowAttributes(1).substr(0, 19), "1-41:0/3 42-44:7/3 ");  // Rcv unlit
     EXPECT_EQ(d.rig.display.beeps, 1);
@@ -259,15 +259,15 @@ TEST(ReceiveToDisk, AFullDiskIsReportedOnceAndTheTransferGoesOnToItsEnd) {
   d.rig.keyboard.Type("/dev/full\r0\r300\r");
   d.rig.port.Answer("U0,300.", Pattern(100));
   d.FeedOverTime({Pattern(100), Pattern(100)});
-  ReceiveToDiskKey(d.s());
+  ReceiveToDiskCommand(d.s());
   EXPECT_EQ(d.sink.codes, (std::vector<int>{kDiskFull}));
   EXPECT_EQ(d.s().lastFileError, 0);
   EXPECT_TRUE(d.rig.port.incoming.empty());
   EXPECT_EQ(d.s().screen.RowText(2),
             test::Pad("Write failed: 0 of the 300 bytes received reached /DEV/FULL"));
   EXPECT_EQ(d.rig.display.notes.back(), "Rcv /DEV/FULL  300 / 300 bytes  2.0 s");
-  EXPECT_EQ(d.s().sessionFlags[kReceiving], 0);
-  EXPECT_EQ(d.s().sessionFlags[kDiskBusy], 0);
+  EXPECT_EQ(d.s().flag(kReceiving), 0);
+  EXPECT_EQ(d.s().flag(kDiskBusy), 0);
   EXPECT_FALSE(d.files().IsOpen(kTargetChannel));
 }
 
@@ -285,7 +285,7 @@ TEST(ReceiveToDisk, KeysTypedDuringAReceiveWaitForTheLoopInOrder) {
       d.rig.port.incoming += Pattern(100);
     }
   };
-  ReceiveToDiskKey(d.s());
+  ReceiveToDiskCommand(d.s());
   EXPECT_EQ(ReadFile("x.bin"), Pattern(100) + Pattern(100));
   EXPECT_TRUE(d.rig.port.writes.size() == 1);
   d.rig.keyboard.onIdle = nullptr;
@@ -308,14 +308,14 @@ TEST(ReceiveToDisk, ALineLostEndsTheReceiveWithItsCount) {
     d.rig.port.incoming += "new board\r\n";
     d.rig.keyboard.Press(" ");
   };
-  ReceiveToDiskKey(d.s());
+  ReceiveToDiskCommand(d.s());
   EXPECT_EQ(ReadFile("mem.bin"), Pattern(700));
   EXPECT_EQ(d.s().screen.RowText(2),
             test::Pad("Line lost: 700 of 4096 bytes received into MEM.BIN"));
   EXPECT_EQ(d.s().screen.RowAttributes(2).substr(0, 10), "1-50:12/0 ");
   EXPECT_EQ(d.s().screen.RowText(3), test::Pad("new board"));
   EXPECT_EQ(d.rig.display.notes.back(), "");  // no final figures for it
-  EXPECT_EQ(d.s().noteClearAt, 0);
+  EXPECT_EQ(d.s().loop.noteClearAt, 0);
 }
 
 // After ESC what the board still sends of the upload is taken off the line and dropped, up to
@@ -332,7 +332,7 @@ TEST(ReceiveToDisk, AfterEscapeTheRestOfTheUploadIsDropped) {
     if (calls == 3) d.rig.port.incoming += Pattern(300) + "\r\nok";
     if (calls > 1) d.rig.keyboard.Press(" ");  // kept for the loop
   };
-  ReceiveToDiskKey(d.s());
+  ReceiveToDiskCommand(d.s());
   EXPECT_EQ(ReadFile("mem.bin"), Pattern(300));
   EXPECT_EQ(d.s().screen.RowText(2),
             test::Pad("Receive aborted: 300 of 1000 bytes received into MEM.BIN"));
@@ -355,7 +355,7 @@ TEST(ReceiveToDisk, AfterEscapeAQuietSecondEndsTheDropping) {
     d.rig.keyboard.Press(calls == 1 ? "\x1B" : " ");
     if (calls > 6) d.rig.port.incoming += "late";
   };
-  ReceiveToDiskKey(d.s());
+  ReceiveToDiskCommand(d.s());
   EXPECT_EQ(d.s().screen.RowText(3),
             test::Pad("100 more bytes of the upload came after the abort and were dropped"));
   EXPECT_EQ(d.rig.port.incoming, "");

@@ -37,7 +37,7 @@ TEST(SessionLog, OpensTheLogUnderTheNameAsTypedAndLightsTheIndicator) {
   RowsAtPause(d, &rows);
   d.rig.keyboard.Type("s.log\r");
   d.s().keyText = "\x0C";
-  SessionLogCommand(d.s());
+  const bool toBoard = SessionLogCommand(d.s());
 
   const std::string blank(30, ' ');
   EXPECT_EQ(rows, (std::vector<std::string>{blank, "> Closed: " + std::string(20, ' '),
@@ -47,8 +47,8 @@ TEST(SessionLog, OpensTheLogUnderTheNameAsTypedAndLightsTheIndicator) {
   EXPECT_TRUE(Exists("s.log"));
   EXPECT_FALSE(Exists("S.LOG"));
   EXPECT_EQ(d.s().logFileName, "S.LOG");
-  EXPECT_EQ(d.s().sessionFlags[kLogOpen], 1);
-  EXPECT_EQ(d.s().keyText, "");
+  EXPECT_EQ(d.s().flag(kLogOpen), 1);
+  EXPECT_FALSE(toBoard);
   EXPECT_TRUE(Lit(d.s(), kLogLit));
   EXPECT_EQ(d.s().screen.RowText(3), std::string(80, ' '));
   EXPECT_EQ(d.rig.display.beeps, 0);
@@ -59,7 +59,7 @@ TEST(SessionLog, ReceivedBytesAreLoggedUnchangedWithDistantEchoOnOrOff) {
     DiskRig d;
     d.rig.keyboard.Type("s.log\r");
     SessionLogCommand(d.s());
-    d.s().sessionFlags[kDistantEcho] = echo;
+    d.s().flag(kDistantEcho) = echo;
     LogReceivedChunk(d.s(), "OK\r\n");
     EXPECT_EQ(ReadFile("s.log"), "\x4F\x4B\x0D\x0A") << echo;
   }
@@ -103,7 +103,7 @@ TEST(SessionLog, AnEmptyNameIsAnIllegalFileNameAndLeavesNoLogOpen) {
   SessionLogCommand(d.s());
   EXPECT_EQ(d.sink.codes, std::vector<int>{kBadFileName});
   EXPECT_EQ(d.s().lastFileError, 0);
-  EXPECT_EQ(d.s().sessionFlags[kLogOpen], 0);
+  EXPECT_EQ(d.s().flag(kLogOpen), 0);
   EXPECT_EQ(d.s().logFileName, "");
   EXPECT_TRUE(Lit(d.s(), kLogUnlit));
   EXPECT_EQ(d.rig.display.beeps, 1);
@@ -142,7 +142,7 @@ TEST(SessionLog, TheFirstFailingWriteClosesTheLogAndTellsWhatItHolds) {
 
   EXPECT_EQ(d.sink.codes, std::vector<int>{kDiskFull});
   EXPECT_EQ(ReadFile("s.log"), "one");
-  EXPECT_EQ(d.s().sessionFlags[kLogOpen], 0);
+  EXPECT_EQ(d.s().flag(kLogOpen), 0);
   EXPECT_EQ(d.s().logFileName, "");
   EXPECT_FALSE(d.files().IsOpen(kLogChannel));
   EXPECT_TRUE(Lit(d.s(), kLogUnlit));
@@ -160,12 +160,12 @@ TEST(CloseLog, ClosesTheLogAndKeepsTheKeyForTheBoard) {
   LogReceivedChunk(d.s(), "kept");
   d.s().screen.Print("some text");
   d.s().keyText = "\x03";
-  CloseLogCommand(d.s());
+  EXPECT_TRUE(CloseLogCommand(d.s()));  // the key goes to the board
   LogReceivedChunk(d.s(), "not logged");
 
   EXPECT_EQ(ReadFile("s.log"), "kept");
   EXPECT_EQ(d.s().keyText, "\x03");
-  EXPECT_EQ(d.s().sessionFlags[kLogOpen], 0);
+  EXPECT_EQ(d.s().flag(kLogOpen), 0);
   EXPECT_EQ(d.s().logFileName, "");
   EXPECT_TRUE(Lit(d.s(), kLogUnlit));
   EXPECT_EQ(d.s().screen.RowText(2), std::string(80, ' '));
@@ -178,7 +178,7 @@ TEST(CloseLog, WithNoLogOnlyRedrawsAndClears) {
   d.s().transferFileName = "MEM.BIN";
   d.s().screen.Print("some text");
   d.s().keyText = "\x03";
-  CloseLogCommand(d.s());
+  EXPECT_TRUE(CloseLogCommand(d.s()));  // the key goes to the board
   EXPECT_TRUE(d.sink.codes.empty());
   EXPECT_EQ(d.s().keyText, "\x03");
   EXPECT_NE(d.s().screen.RowText(1).find("│     MEM.BIN│"), std::string::npos);

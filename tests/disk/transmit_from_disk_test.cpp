@@ -27,7 +27,7 @@ TEST(TransmitFromDisk, SendsTheCommandAndThenTheFileInPiecesOf1024) {
     DiskRig d;
     test::WriteFile("load.bin", Pattern(c.size));
     d.rig.keyboard.Type("load.bin\r512\r");
-    TransmitFromDiskKey(d.s());
+    TransmitFromDiskCommand(d.s());
 
     const std::vector<std::string>& w = d.rig.port.writes;
     ASSERT_EQ(w.size(), c.pieces.size() + 1) << c.size;
@@ -36,7 +36,7 @@ TEST(TransmitFromDisk, SendsTheCommandAndThenTheFileInPiecesOf1024) {
     EXPECT_EQ(d.rig.port.sent, w[0] + Pattern(c.size));
     EXPECT_TRUE(d.sink.codes.empty());
     EXPECT_FALSE(d.files().IsOpen(kSourceChannel));
-    EXPECT_EQ(d.s().sessionFlags, (std::array<int16_t, 8>{1, 0, 1, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(test::Flags(d.s()), (std::array<int16_t, kFlagCount>{0, 1, 1, 0, 0, 0, 1}));
     EXPECT_EQ(d.s().transferFileName, "");
     EXPECT_EQ(d.rig.display.beeps, 1);
     EXPECT_EQ(d.rig.display.notes.front(),
@@ -44,7 +44,7 @@ TEST(TransmitFromDisk, SendsTheCommandAndThenTheFileInPiecesOf1024) {
     // The final figures stay up a while; the terminal loop takes them away.
     EXPECT_EQ(d.rig.display.notes.back(), "Xmt LOAD.BIN  " + std::to_string(c.size) + " / " +
                                               std::to_string(c.size) + " bytes  0.0 s");
-    EXPECT_EQ(d.s().noteClearAt, kFinalNoteSeconds);
+    EXPECT_EQ(d.s().loop.noteClearAt, kFinalNoteSeconds);
   }
 }
 
@@ -53,24 +53,49 @@ TEST(TransmitFromDisk, SendsTheCommandAndThenTheFileInPiecesOf1024) {
 TEST(TransmitFromDisk, ABoardThatKeepsSendingGetsNoCommand) {
   DiskRig d;
   test::WriteFile("load.bin", Pattern(100));
-  d.s().commandKey = "^T";
+  d.s().loop.commandKey = "^T";
   d.rig.keyboard.Type("load.bin\r512\r");
   d.rig.clock.onPause = [&](double) { d.rig.port.incoming += "s"; };
-  TransmitFromDiskKey(d.s());
+  TransmitFromDiskCommand(d.s());
   EXPECT_TRUE(d.rig.port.sent.empty());
-  EXPECT_TRUE(d.s().commandWithheld);
+  EXPECT_TRUE(d.s().loop.commandWithheld);
   EXPECT_TRUE(d.rig.port.incoming.empty());
   EXPECT_EQ(d.s().screen.RowText(2), test::Pad("The board is still sending: ^T not sent"));
   EXPECT_FALSE(d.files().IsOpen(kSourceChannel));
-  EXPECT_EQ(d.s().sessionFlags, (std::array<int16_t, 8>{1, 0, 1, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(test::Flags(d.s()), (std::array<int16_t, kFlagCount>{0, 1, 1, 0, 0, 0, 1}));
   EXPECT_EQ(d.s().transferFileName, "");
+}
+
+// The distant echo is off while the dialog runs (the board output before the command is shown
+// as it was set before the key) and as it was once the transfer is over.
+TEST(TransmitFromDisk, DistantEchoIsOffWhileTheDialogRunsAndAsItWasAfterIt) {
+  for (const bool distantEcho : {true, false}) {
+    SCOPED_TRACE(distantEcho);
+    DiskRig d;
+    d.s().flag(kDistantEcho) = distantEcho;
+    test::WriteFile("load.bin", Pattern(10));
+    d.rig.port.incoming = "AB";  // board output the terminal loop had not taken yet
+    d.rig.keyboard.Type("load.bin\r512\r");
+    std::string atCommand;
+    int echoAtCommand = -1;
+    d.rig.port.beforeWrite = [&](std::string_view) {
+      if (echoAtCommand != -1) return;
+      echoAtCommand = d.s().flag(kDistantEcho);
+      atCommand = d.s().screen.RowText(2);
+    };
+    TransmitFromDiskCommand(d.s());
+    EXPECT_EQ(d.rig.port.writes.at(0), "D512,10.");
+    EXPECT_EQ(echoAtCommand, 0);
+    EXPECT_EQ(atCommand.starts_with("AB"), distantEcho) << atCommand;
+    EXPECT_EQ(d.s().flag(kDistantEcho), distantEcho);
+  }
 }
 
 TEST(TransmitFromDisk, AnEmptyLoadAddressIsSentAsTyped) {
   DiskRig d;
   test::WriteFile("load.bin", Pattern(2500));
   d.rig.keyboard.Type("load.bin\r\r");
-  TransmitFromDiskKey(d.s());
+  TransmitFromDiskCommand(d.s());
   EXPECT_EQ(d.rig.port.writes.at(0), "D,2500.");
 }
 
@@ -78,13 +103,13 @@ TEST(TransmitFromDisk, AnEmptyFileIsNotSentAndSaysSo) {
   DiskRig d;
   test::WriteFile("empty.bin", "");
   d.rig.keyboard.Type("empty.bin\r512\r");
-  TransmitFromDiskKey(d.s());
+  TransmitFromDiskCommand(d.s());
   EXPECT_TRUE(d.rig.port.writes.empty());
   EXPECT_EQ(d.rig.keyboard.keys.size(), 4u);  // no address was asked
   EXPECT_EQ(d.s().screen.RowText(2).substr(0, 24), " Filesize = 0. Aborted! ");
   EXPECT_EQ(d.s().screen.RowAttributes(2).substr(0, 15), "1-24:14/4 25-80");
   EXPECT_EQ(d.s().screen.Attribute(), 0x07);
-  EXPECT_EQ(d.s().sessionFlags, (std::array<int16_t, 8>{1, 0, 1, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(test::Flags(d.s()), (std::array<int16_t, kFlagCount>{0, 1, 1, 0, 0, 0, 1}));
   EXPECT_FALSE(d.files().IsOpen(kSourceChannel));
 }
 
@@ -92,16 +117,16 @@ TEST(TransmitFromDisk, AMissingFileIsNotFoundAndNothingIsCreated) {
   DiskRig d;
   d.rig.keyboard.Type("nosuch.bin\r");
   d.s().keyText = "\x14";
-  TransmitFromDiskKey(d.s());
+  const bool toBoard = TransmitFromDiskCommand(d.s());
   EXPECT_EQ(d.sink.codes, std::vector<int>{kFileNotFound});
   EXPECT_EQ(d.s().lastFileError, 0);
   EXPECT_FALSE(Exists("nosuch.bin"));
   EXPECT_FALSE(Exists("NOSUCH.BIN"));
   EXPECT_TRUE(d.rig.port.writes.empty());
-  EXPECT_EQ(d.s().keyText, "");
+  EXPECT_FALSE(toBoard);
   EXPECT_EQ(d.s().transferFileName, "");
   EXPECT_EQ(d.rig.display.beeps, 1);
-  EXPECT_EQ(d.s().sessionFlags, (std::array<int16_t, 8>{1, 0, 1, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(test::Flags(d.s()), (std::array<int16_t, kFlagCount>{0, 1, 1, 0, 0, 0, 1}));
 }
 
 TEST(TransmitFromDisk, AReadOnlyFileIsSent) {
@@ -109,7 +134,7 @@ TEST(TransmitFromDisk, AReadOnlyFileIsSent) {
   test::WriteFile("rom.bin", "xyz");
   ::chmod("rom.bin", 0444);
   d.rig.keyboard.Type("rom.bin\r0\r");
-  TransmitFromDiskKey(d.s());
+  TransmitFromDiskCommand(d.s());
   EXPECT_EQ(d.rig.port.sent, "D0,3.xyz");
   EXPECT_TRUE(d.sink.codes.empty());
 }
@@ -120,7 +145,7 @@ TEST(TransmitFromDisk, TheFileIsOpenedUnderTheNameAsTypedOrItsOnlyCaseVariant) {
   DiskRig d;
   test::WriteFile("data.bin", "abc");
   d.rig.keyboard.Type("DATA.BIN\r0\r");
-  TransmitFromDiskKey(d.s());
+  TransmitFromDiskCommand(d.s());
   EXPECT_TRUE(d.sink.codes.empty());
   EXPECT_EQ(d.rig.port.sent, "D0,3.abc");
   EXPECT_EQ(d.rig.display.notes.front(), "Xmt DATA.BIN  0 / 3 bytes  0 B/s");
@@ -128,7 +153,7 @@ TEST(TransmitFromDisk, TheFileIsOpenedUnderTheNameAsTypedOrItsOnlyCaseVariant) {
   test::WriteFile("Data.Bin", "xy");
   d.rig.port.sent.clear();
   d.rig.keyboard.Type("DATA.BIN\r");
-  TransmitFromDiskKey(d.s());
+  TransmitFromDiskCommand(d.s());
   EXPECT_EQ(d.sink.codes, std::vector<int>{kFileNotFound});
   EXPECT_EQ(d.sink.notes,
             std::vector<std::string>{"Names differing only in case: Data.Bin data.bin"});
@@ -136,7 +161,7 @@ TEST(TransmitFromDisk, TheFileIsOpenedUnderTheNameAsTypedOrItsOnlyCaseVariant) {
   EXPECT_EQ(d.s().lastFileError, 0);
 
   d.rig.keyboard.Type("Data.Bin\r0\r");
-  TransmitFromDiskKey(d.s());
+  TransmitFromDiskCommand(d.s());
   EXPECT_EQ(d.rig.port.sent, "D0,2.xy");
 }
 
@@ -159,7 +184,7 @@ TEST(TransmitFromDisk, WhilePiecesGoOutTheStatusLineShowsTheNameWithXmtAndDskLit
   files.screen = &rig.s.screen;
   test::WriteFile("load.bin", Pattern(1500));
   rig.keyboard.Type("load.bin\r512\r");
-  TransmitFromDiskKey(rig.s);
+  TransmitFromDiskCommand(rig.s);
 
   ASSERT_EQ(files.rows.size(), 2u);
   EXPECT_NE(files.rows[0].find("│    LOAD.BIN│"), std::string::npos);
@@ -191,7 +216,7 @@ TEST(TransmitFromDisk, AFileThatShrinksWhileItIsSentIsMadeUpWithZeros) {
   test::Rig rig(std::make_unique<ShrinkingFile>(3000, 1100));
   DrawStatusLine(rig.s, "");
   rig.keyboard.Type("load.bin\r512\r");
-  TransmitFromDiskKey(rig.s);
+  TransmitFromDiskCommand(rig.s);
   EXPECT_EQ(rig.port.sent, "D512,3000." + Pattern(1100) + std::string(1900, '\0'));
   EXPECT_EQ(rig.port.writes.size(), 4u);  // the command and three pieces, as for a whole file
   EXPECT_EQ(rig.s.screen.RowText(2),
@@ -209,7 +234,7 @@ TEST(TransmitFromDisk, ALostLineEndsTheTransferWithTheCountThatWentOut) {
     if (d.rig.port.writes.size() == 2) d.rig.port.losses++, d.rig.port.lastWriteSent = 300;
   };
   d.rig.keyboard.Type("load.bin\r512\r");
-  TransmitFromDiskKey(d.s());
+  TransmitFromDiskCommand(d.s());
   EXPECT_EQ(d.rig.port.writes.size(), 3u);
   EXPECT_EQ(d.rig.port.sent, "D512,4096." + Pattern(4096).substr(0, 1324));
   EXPECT_EQ(d.s().screen.RowText(2), test::Pad("Line lost: 1324 of 4096 bytes of LOAD.BIN sent"));

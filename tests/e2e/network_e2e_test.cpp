@@ -321,9 +321,15 @@ TEST(NetworkE2E, SecondTavtermIsTurnedAwayAndTheFirstGoesOn) {
   {
     Terminal second(TavtermOn(r.server.Device()));
     // With the server's text ("Port already in use") when it came before the close; a server
-    // that closes before gensio finished its open gives only the close.
-    ExpectFatalWithReason(second, "held by another program (host 127.0.0.1 port " +
-                                      std::to_string(r.server.Port()) + " ");
+    // that closes before gensio finished its open gives only the close, which a reset gives too.
+    const std::string where = "(host 127.0.0.1 port " + std::to_string(r.server.Port());
+    ExpectFatalWithReason(second, "");
+    const std::string& out = second.Output();
+    EXPECT_TRUE(out.find("held by another program " + where + " said \"Port already in use\"") !=
+                    std::string::npos ||
+                out.find("the server reset or closed the connection at once " + where) !=
+                    std::string::npos)
+        << out.substr(out.size() > 400 ? out.size() - 400 : 0);
   }
   r.t.Send("H");
   ASSERT_TRUE(r.t.WaitUntil([&] { return RowHolding(r.t, "HTAV-BIOS 2.0 ready") > 0; }))

@@ -326,8 +326,11 @@ void Simulator::Start() {
 
 int Simulator::Stop() {
   if (pid_ <= 0) return -1;
+  // A paused one runs again first. Never the other way round: a SIGCONT arriving while the
+  // leak check at exit has the process stopped under ptrace resumes it behind the checker's
+  // back, and the check then waits for ever.
+  kill(pid_, SIGCONT);
   kill(pid_, SIGTERM);
-  kill(pid_, SIGCONT);  // a paused one takes the SIGTERM once it runs again
   int st = 0;
   waitpid(pid_, &st, 0);
   pid_ = -1;

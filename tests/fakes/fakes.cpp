@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "host/font_files.h"
+
 namespace tav::test {
 
 std::string FakeKeyboard::ReadKey() {
@@ -55,6 +57,7 @@ Rig::Rig(std::unique_ptr<Files> diskFiles)
     : files(diskFiles ? std::move(diskFiles) : std::make_unique<NoFiles>()),
       s(Platform{display, keyboard, port, *files, clock}) {
   s.failures = &recorded;
+  s.block.pixels = PixelScreen(SystemFonts());
 }
 
 }  // namespace tav::test

@@ -2,6 +2,8 @@
 // answers from a script, a clock that does not sleep, a display that counts what it was asked.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -32,6 +34,16 @@ inline std::string ExtKey(int scan) {
 }
 inline std::string F1() {
   return ExtKey(59);
+}
+
+// The session's flags in SessionFlag order, to compare or set them all at once.
+inline std::array<int16_t, kFlagCount> Flags(const Session& s) {
+  std::array<int16_t, kFlagCount> flags{};
+  for (int f = 0; f < kFlagCount; ++f) flags[f] = s.flag(static_cast<SessionFlag>(f));
+  return flags;
+}
+inline void SetFlags(Session& s, const std::array<int16_t, kFlagCount>& flags) {
+  for (int f = 0; f < kFlagCount; ++f) s.flag(static_cast<SessionFlag>(f)) = flags[f];
 }
 
 // A row as TextScreen::RowText gives it: the UTF-8 text padded with blanks to 80 glyphs.

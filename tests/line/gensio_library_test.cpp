@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fakes/fakes.h"
 #include "line/device_port.h"
+#include "line/network_form.h"
 #include "line/network_port.h"
 #include "line/rfc2217_server.h"
 #include "ports/failure_codes.h"
@@ -63,9 +65,14 @@ TEST(GensioLibrary, TheDevicePortPassesTheFailureOn) {
   test::Rfc2217Server server;
   const std::string device = "rfc2217://127.0.0.1:" + std::to_string(server.Port());
   test::RecordingFailures failures;
-  DevicePort port;
+  // The program's network kind, its line made with the missing library.
+  const LineKind kinds[] = {{"network", IsNetworkDevice, [] {
+                               auto line = std::make_unique<NetworkPort>();
+                               line->SetLibrary(kMissing);
+                               return std::unique_ptr<Line>(std::move(line));
+                             }}};
+  DevicePort port(kinds);
   port.SetFailureSink(&failures);
-  port.Network().SetLibrary(kMissing);
   port.OpenDevice(device);
   EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(failures.codes, std::vector<int>{kDeviceUnavailable});

@@ -153,6 +153,22 @@ TEST(NetworkPort, ServerTurningTheConnectionAwayMeansHeldByAnotherProgram) {
                                          " said \"Port already in use\")");
 }
 
+// A reset at accept is no proof of another user: the reason says what is known.
+TEST(NetworkPort, ServerResettingAtAcceptIsToldAsSuch) {
+  Line line;
+  Script reset;
+  reset.resetAtAccept = true;
+  line.server.SetScript(reset);
+  line.Open();
+  EXPECT_FALSE(line.port.IsOpen());
+  EXPECT_EQ(line.failures.codes, std::vector<int>{kDeviceUnavailable});
+  const std::string port = std::to_string(line.server.Port());
+  EXPECT_EQ(line.port.OpenFailure(),
+            "tavterm: rfc2217://127.0.0.1:" + port +
+                ": the server reset or closed the connection at once (host 127.0.0.1 port " + port +
+                "; is another user on the port?)");
+}
+
 TEST(NetworkPort, RefusedConnectionAndUnknownNameFailTheOpen) {
   int closedPort;
   {

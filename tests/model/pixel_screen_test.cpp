@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/font_files.h"
 #include "model/bitmap_font.h"
 #include "model/text_screen.h"
 #include "session/veltool.h"
@@ -18,7 +19,7 @@ class PixelModes : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(PixelModes, SizesAndTextRows) {
   const auto c = GetParam();
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   p.Line(0, 0, 639, 479, 9);
   p.Print("xyz");
   p.SetMode(c.mode);
@@ -42,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PixelModes,
                                            ModeCase{2, 200, 25, 8}));
 
 TEST(PixelScreen, LineDrawsBothEndPointsAndEveryStep) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   p.Line(10, 10, 20, 15, 14);
   EXPECT_EQ(p.At(10, 10), 14);
   EXPECT_EQ(p.At(20, 15), 14);
@@ -56,7 +57,7 @@ TEST(PixelScreen, LineDrawsBothEndPointsAndEveryStep) {
 }
 
 TEST(PixelScreen, DrawingOutsideTheScreenIsClipped) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   p.SetMode(2);
   p.Line(-5, -5, 5, 5, 7);
   EXPECT_EQ(p.At(0, 0), 15);
@@ -72,7 +73,7 @@ TEST(PixelScreen, DrawingOutsideTheScreenIsClipped) {
 }
 
 TEST(PixelScreen, RectangleIsAnOutline) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   p.Rectangle(44, 72, 300, 328, 7);
   for (auto [x, y] : {std::pair{44, 72}, {300, 72}, {44, 328}, {300, 328}, {172, 72}, {44, 200}}) {
     EXPECT_EQ(p.At(x, y), 7) << x << "," << y;
@@ -82,7 +83,7 @@ TEST(PixelScreen, RectangleIsAnOutline) {
 }
 
 TEST(PixelScreen, ModeTwoHasBlackAndWhiteOnly) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   p.SetMode(2);
   p.SetPixel(1, 1, 14);
   p.SetPixel(2, 1, 0);
@@ -93,7 +94,7 @@ TEST(PixelScreen, ModeTwoHasBlackAndWhiteOnly) {
 }
 
 TEST(PixelScreen, TitleBoxMatchesTheTextScreen) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   TextScreen t;
   DrawTitleBox(p, "4096 - Graphic Display - +512", 7, 0);
   DrawTitleBox(t, "4096 - Graphic Display - +512", 7, 0);
@@ -107,7 +108,7 @@ TEST(PixelScreen, TitleBoxMatchesTheTextScreen) {
 }
 
 TEST(PixelScreen, GlyphsAreDrawnForegroundOnBackground) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   ASSERT_TRUE(p.HasFont()) << p.FontError();
   p.SetColour(14, 1);
   p.Locate(2, 3);
@@ -127,7 +128,7 @@ TEST(PixelScreen, GlyphsAreDrawnForegroundOnBackground) {
 
 TEST(PixelScreen, DerivedCellsKeepTheBoxGlyphsJoined) {
   std::string error;
-  auto font = BitmapFont::Load(BitmapFont::DefaultPaths(), error);
+  auto font = LoadFont(DefaultFontPaths(), error);
   ASSERT_TRUE(font) << error;
   for (int h : {16, 14, 8}) {
     const uint8_t* vertical = font->Glyph(h, 0xB3);  // │
@@ -140,8 +141,8 @@ TEST(PixelScreen, DerivedCellsKeepTheBoxGlyphsJoined) {
 
 TEST(PixelScreen, UnifontGivesTheSameCodePage437Glyphs) {
   std::string error;
-  auto psf = BitmapFont::Load({"/usr/share/consolefonts/default8x16.psf.gz"}, error);
-  auto hex = BitmapFont::Load({"/usr/share/unifont/unifont.hex"}, error);
+  auto psf = LoadFont({"/usr/share/consolefonts/default8x16.psf.gz"}, error);
+  auto hex = LoadFont({"/usr/share/unifont/unifont.hex"}, error);
   if (!psf || !hex) GTEST_SKIP() << "both fonts are needed";
   for (int b : {0x41, 0xDB, 0xC4, 0xB3, 0xF0}) {
     int psfLit = 0, hexLit = 0;
@@ -155,7 +156,7 @@ TEST(PixelScreen, UnifontGivesTheSameCodePage437Glyphs) {
 }
 
 TEST(PixelScreen, TextWrapsAndScrollsTheWholeScreen) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   p.SetMode(2);
   p.Locate(25, 76);
   p.Print("abcdef");  // does not fit: starts on a new row, which scrolls
@@ -171,7 +172,7 @@ TEST(PixelScreen, TextWrapsAndScrollsTheWholeScreen) {
 }
 
 TEST(PixelScreen, MissingFontIsReportedNotFatal) {
-  PixelScreen p({"/nonexistent/font.psf.gz"});
+  PixelScreen p(SystemFonts({"/nonexistent/font.psf.gz"}));
   EXPECT_FALSE(p.HasFont());
   EXPECT_EQ(p.FontError(), "Graph font not found: install console-data or unifont");
   p.Print("text");  // still kept in the text layer, drawn as blank cells

@@ -39,10 +39,10 @@ TEST(FetchPubPro, VectorGivesTheListCommand) {
   FetchPubPro(rig.s);
   EXPECT_EQ(rig.port.sent, "U100,2.\rU8192,52.\r");
   EXPECT_EQ(rig.clock.pauses, (std::vector<double>{0.2, 0.2}));
-  EXPECT_EQ(rig.s.PubPro[0], 8192);
-  EXPECT_EQ(rig.s.PubPro[1], 1001);
-  EXPECT_EQ(rig.s.PubPro[26], 1026);
-  EXPECT_EQ(rig.s.PubPro[27], 0);
+  EXPECT_EQ(rig.s.board.PubPro[0], 8192);
+  EXPECT_EQ(rig.s.board.PubPro[1], 1001);
+  EXPECT_EQ(rig.s.board.PubPro[26], 1026);
+  EXPECT_EQ(rig.s.board.PubPro[27], 0);
   EXPECT_TRUE(rig.s.screen.RowText(1).find("Receive") == std::string::npos);
 }
 
@@ -59,16 +59,16 @@ TEST(FetchPubPro, ListRepliesOfEveryLength) {
   };
   for (const Case& c : cases) {
     test::Rig rig;
-    rig.s.PubPro.fill(7);
+    rig.s.board.PubPro.fill(7);
     rig.port.Answer("U100,2.\r", std::string("\x00\x20", 2));
     rig.port.Answer("U8192,52.\r", ListReply(c.length));
     FetchPubPro(rig.s);
     SCOPED_TRACE(c.length);
-    for (int i = 1; i < c.lastSet; ++i) EXPECT_EQ(rig.s.PubPro[i], 1000 + i);
+    for (int i = 1; i < c.lastSet; ++i) EXPECT_EQ(rig.s.board.PubPro[i], 1000 + i);
     if (c.lastSet > 0) {
-      EXPECT_EQ(rig.s.PubPro[c.lastSet], c.lastValue);
+      EXPECT_EQ(rig.s.board.PubPro[c.lastSet], c.lastValue);
     }
-    for (int i = c.lastSet + 1; i < 30; ++i) EXPECT_EQ(rig.s.PubPro[i], 7);
+    for (int i = c.lastSet + 1; i < 30; ++i) EXPECT_EQ(rig.s.board.PubPro[i], 7);
   }
 }
 
@@ -76,7 +76,7 @@ TEST(FetchPubPro, OddVectorReplyUsesFirstAndLastByte) {
   test::Rig rig;
   rig.port.Answer("U100,2.\r", "\x05");
   FetchPubPro(rig.s);
-  EXPECT_EQ(rig.s.PubPro[0], 1285);
+  EXPECT_EQ(rig.s.board.PubPro[0], 1285);
   EXPECT_EQ(rig.port.sent, "U100,2.\rU1285,52.\r");
 }
 
@@ -86,7 +86,7 @@ TEST(FetchPubPro, NoVectorMeansNoListCommand) {
   FetchPubPro(rig.s);
   EXPECT_EQ(rig.port.sent, "U100,2.\r");
   EXPECT_EQ(rig.s.screen.RowText(2).substr(0, 31), "Receive Error: Vector to PubPro");
-  EXPECT_EQ(rig.s.PubPro, (std::array<uint16_t, 30>{}));
+  EXPECT_EQ(rig.s.board.PubPro, (std::array<uint16_t, 30>{}));
 }
 
 TEST(FetchPubPro, NoListKeepsTheVector) {
@@ -94,17 +94,17 @@ TEST(FetchPubPro, NoListKeepsTheVector) {
   rig.s.screen.SetWindow(2, 24);
   rig.port.Answer("U100,2.\r", std::string("\x00\x20", 2));
   FetchPubPro(rig.s);
-  EXPECT_EQ(rig.s.PubPro[0], 8192);
-  EXPECT_EQ(rig.s.PubPro[1], 0);
+  EXPECT_EQ(rig.s.board.PubPro[0], 8192);
+  EXPECT_EQ(rig.s.board.PubPro[1], 0);
   EXPECT_EQ(rig.s.screen.RowText(2).substr(0, 27), "Receive Error: PubPro List ");
 }
 
 TEST(AddressesCommand, ShowsTheTableInPrintZones) {
   test::Rig rig;
   rig.s.screen.SetWindow(2, 24);
-  for (int i = 0; i < 30; ++i) rig.s.PubPro[i] = static_cast<uint16_t>(2000 * i);
+  for (int i = 0; i < 30; ++i) rig.s.board.PubPro[i] = static_cast<uint16_t>(2000 * i);
   rig.s.keyText = "\x01";
-  AddressesCommand(rig.s);
+  const bool toBoard = AddressesCommand(rig.s);
   const TextScreen& t = rig.s.screen;
   EXPECT_EQ(t.RowText(2), Pad(""));
   EXPECT_EQ(t.RowText(3),
@@ -126,7 +126,7 @@ TEST(AddressesCommand, ShowsTheTableInPrintZones) {
   EXPECT_EQ(t.RowAttributes(9), "1-11:15/0 12-80:7/0");
   EXPECT_EQ(t.Row(), 11);
   EXPECT_EQ(t.Attribute(), 0x07);
-  EXPECT_TRUE(rig.s.keyText.empty());
+  EXPECT_FALSE(toBoard);
   EXPECT_TRUE(rig.port.sent.empty());
 }
 

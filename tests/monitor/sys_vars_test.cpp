@@ -42,26 +42,26 @@ TEST(FetchSysVars, OneUploadWithoutLineEndAndHalfSecondWait) {
   FetchSysVars(rig.s);
   EXPECT_EQ(rig.port.sent, "U65280,98.");
   EXPECT_EQ(rig.clock.pauses, std::vector<double>{0.5});
-  EXPECT_EQ(rig.s.SysVar[0], 65280);
-  EXPECT_EQ(rig.s.SysVar[1], 300);
-  EXPECT_EQ(rig.s.SysVar[42], 42042);
-  EXPECT_EQ(rig.s.SysByt[1], 62);
-  EXPECT_EQ(rig.s.SysByt[14], 255);
+  EXPECT_EQ(rig.s.board.SysVar[0], 65280);
+  EXPECT_EQ(rig.s.board.SysVar[1], 300);
+  EXPECT_EQ(rig.s.board.SysVar[42], 42042);
+  EXPECT_EQ(rig.s.board.SysByt[1], 62);
+  EXPECT_EQ(rig.s.board.SysByt[14], 255);
 }
 
 TEST(FetchSysVars, ShortReplyIsAReceiveErrorAndKeepsTheTables) {
   for (size_t length : {97u, 50u, 1u}) {
     test::Rig rig;
     rig.s.screen.SetWindow(2, 24);
-    rig.s.SysVar.fill(9);
-    rig.s.SysByt.fill(9);
+    rig.s.board.SysVar.fill(9);
+    rig.s.board.SysByt.fill(9);
     rig.port.Answer("U65280,98.", SystemBlock().substr(0, length));
     FetchSysVars(rig.s);
     SCOPED_TRACE(length);
     EXPECT_EQ(rig.s.screen.RowText(2).substr(0, 33), "Receive Error: SysVars & SysByts ");
     EXPECT_EQ(rig.s.screen.RowAttributes(2), "1-32:12/0 33-80:7/0");
-    for (uint16_t v : rig.s.SysVar) EXPECT_EQ(v, 9);
-    for (uint8_t b : rig.s.SysByt) EXPECT_EQ(b, 9);
+    for (uint16_t v : rig.s.board.SysVar) EXPECT_EQ(v, 9);
+    for (uint8_t b : rig.s.board.SysByt) EXPECT_EQ(b, 9);
   }
 }
 
@@ -70,7 +70,7 @@ TEST(SysVariablesCommand, ShowsNineVariableLinesAndThreeByteLines) {
   rig.s.screen.SetWindow(2, 24);
   rig.port.Answer("U65280,98.", SystemBlock());
   rig.s.keyText = "\x13";
-  SysVariablesCommand(rig.s);
+  const bool toBoard = SysVariablesCommand(rig.s);
   const TextScreen& t = rig.s.screen;
   const char* expected[] = {
       "",
@@ -93,7 +93,7 @@ TEST(SysVariablesCommand, ShowsNineVariableLinesAndThreeByteLines) {
   EXPECT_EQ(t.RowAttributes(12), "1-12:15/0 13-80:7/0");
   EXPECT_EQ(t.Row(), 15);
   EXPECT_EQ(t.Col(), 1);
-  EXPECT_TRUE(rig.s.keyText.empty());
+  EXPECT_FALSE(toBoard);
 }
 
 TEST(SysVariablesCommand, NoReplyShowsTheErrorThenTheKeptValues) {

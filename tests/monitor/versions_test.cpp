@@ -12,14 +12,14 @@ using test::Pad;
 
 TEST(TavVersionCommand, StartsWhoWhoPausesThenSetsTheChVariables) {
   test::Rig rig;
-  rig.s.PubPro[5] = 300;
+  rig.s.board.PubPro[5] = 300;
   rig.s.keyText = "\x15";
-  TavVersionCommand(rig.s);
+  const bool toBoard = TavVersionCommand(rig.s);
   const std::string data("\x54\xFF\x01\x00\x54\xFF\x00\x00", 8);
   EXPECT_EQ(rig.port.writes, (std::vector<std::string>{"E300.H.", "D65320,8," + data}));
   EXPECT_EQ(rig.port.writes[1].size(), 17u);
   EXPECT_EQ(rig.clock.pauses, std::vector<double>{0.5});
-  EXPECT_TRUE(rig.s.keyText.empty());
+  EXPECT_FALSE(toBoard);
   EXPECT_EQ(rig.s.screen.RowText(1), Pad(""));
 }
 
@@ -37,12 +37,12 @@ TEST(ExtendedVersionCommand, PrintsTheReplyWithoutLineEnds) {
   rig.s.screen.SetWindow(2, 24);
   rig.port.Answer("AVer.", "TAV-BIOS 2.0\r\nExt-A 1.1\r\n");
   rig.s.keyText = "\x10";
-  ExtendedVersionCommand(rig.s);
+  const bool toBoard = ExtendedVersionCommand(rig.s);
   EXPECT_EQ(rig.port.sent, "AVer.");
   EXPECT_EQ(rig.clock.pauses, std::vector<double>{0.5});
   EXPECT_EQ(rig.s.screen.RowText(2), Pad("TAV-BIOS 2.0Ext-A 1.1"));
   EXPECT_EQ(rig.s.screen.Row(), 3);
-  EXPECT_TRUE(rig.s.keyText.empty());
+  EXPECT_FALSE(toBoard);
 }
 
 TEST(ExtendedVersionCommand, NoReplyIsTheReceiveErrorAlone) {
@@ -97,7 +97,7 @@ TEST(DefinedWordsCommand, HeadingInCyanThenTheWrappedList) {
   const std::string reply = words.substr(0, 30) + "\r\n" + words.substr(30) + "\r\n";
   rig.port.Answer("AList,N.", reply);
   rig.s.keyText = "\x17";
-  DefinedWordsCommand(rig.s);
+  const bool toBoard = DefinedWordsCommand(rig.s);
   const TextScreen& t = rig.s.screen;
   EXPECT_EQ(rig.port.sent, "AList,N.");
   EXPECT_EQ(rig.clock.pauses, std::vector<double>{0.5});
@@ -107,7 +107,7 @@ TEST(DefinedWordsCommand, HeadingInCyanThenTheWrappedList) {
   EXPECT_EQ(t.RowText(5), Pad(words.substr(60, 38) + "."));
   EXPECT_EQ(t.RowAttributes(4), "1-80:7/0");
   EXPECT_EQ(t.Row(), 6);
-  EXPECT_TRUE(rig.s.keyText.empty());
+  EXPECT_FALSE(toBoard);
 }
 
 TEST(DefinedWordsCommand, OnlyLineEndsInTheReplyPrintsAnEmptyLine) {

@@ -21,14 +21,14 @@ TEST(ViewMemoryCommand, TypedTextsGoIntoTheCommandsAsTyped) {
   };
   for (const Case& c : cases) {
     test::Rig rig;
-    rig.s.PubPro[4] = 300;
+    rig.s.board.PubPro[4] = 300;
     rig.s.keyText = "\x16";
     rig.keyboard.Type(c.typed);
-    ViewMemoryCommand(rig.s);
+    const bool toBoard = ViewMemoryCommand(rig.s);
     EXPECT_EQ(rig.port.sent, c.sent);
     EXPECT_EQ(rig.port.writes.size(), 2u);
     EXPECT_TRUE(rig.clock.pauses.empty());
-    EXPECT_TRUE(rig.s.keyText.empty());
+    EXPECT_FALSE(toBoard);
   }
 }
 

@@ -55,7 +55,7 @@ TEST(QueryMonitor, TheEchoOfAKeyTypedJustBeforeIsWaitedForAndShown) {
   test::Rig rig;
   rig.s.screen.SetWindow(2, 24);
   rig.clock.now = 10;
-  rig.s.keySentAt = 9.9;
+  rig.s.loop.keySentAt = 9.9;
   rig.clock.onPause = [&](double seconds) {
     // The echo arrives during the settling pause; the reply during the command's own wait.
     rig.port.incoming += rig.clock.pauses.size() == 1 ? "abc" : "reply";
@@ -71,7 +71,7 @@ TEST(QueryMonitor, TheEchoOfAKeyTypedJustBeforeIsWaitedForAndShown) {
   // Long enough after the key, nothing is waited for.
   test::Rig later;
   later.clock.now = 10;
-  later.s.keySentAt = 10 - kEchoSettleSeconds;
+  later.s.loop.keySentAt = 10 - kEchoSettleSeconds;
   later.port.Answer("AVer.", "v");
   EXPECT_EQ(QueryMonitor(later.s, "AVer.", LineEnd::kNone, 0.5, "X").value_or(""), "v");
   EXPECT_EQ(later.clock.pauses, std::vector<double>{0.5});
@@ -97,7 +97,7 @@ TEST(QueryMonitor, ACommandKeysCommandWaitsForAQuietLine) {
     rig.files->OpenForAppend(kLogChannel, "log.txt");
     rig.s.flag(kLogOpen) = 1;
     rig.s.screen.SetWindow(2, 24);
-    rig.s.commandKey = c.key;
+    rig.s.loop.commandKey = c.key;
     rig.clock.now = 100;
     rig.port.incoming = "s";
     std::string streamed = "s";
@@ -114,7 +114,7 @@ TEST(QueryMonitor, ACommandKeysCommandWaitsForAQuietLine) {
     const auto reply = QueryMonitor(rig.s, "AVer.", LineEnd::kNone, 0.5, "Receive Error: X");
     EXPECT_EQ(rig.port.sent, c.sent ? "AVer." : "");
     EXPECT_EQ(reply.has_value(), c.sent);
-    EXPECT_EQ(rig.s.commandWithheld, !c.sent);
+    EXPECT_EQ(rig.s.loop.commandWithheld, !c.sent);
     const std::string logged = c.key[0] == 0 ? "s" : streamed;  // start-up takes what waits
     rig.files->Close(kLogChannel);
     if (c.sent) {

@@ -160,7 +160,7 @@ TEST(HistoryView, EscOnlyReturnsAndAnotherKeyIsHandledAsUsual) {
     kb.Press("\x08");  // returns, then toggles the help box as always
   };
   t.Run();
-  EXPECT_EQ(t.rig.s.sessionFlags[kHelpHidden], 1);
+  EXPECT_EQ(t.rig.s.flag(kHelpHidden), 1);
   EXPECT_EQ(t.rig.display.viewNotes.size(), 2u);
   EXPECT_TRUE(t.rig.port.sent.empty());
   EXPECT_EQ(t.rig.display.view, nullptr);
@@ -172,7 +172,7 @@ TEST(HistoryView, WithoutTheHelpBoxTheAreaIsRows2To24AndTheClearedLinesAreKept) 
   Session& s = t.rig.s;
   std::string key;
   ToggleHelpBox(s, key);  // hidden: lines 1-10 are wiped, into the history
-  ASSERT_EQ(s.screen.HistoryArea(), 2);
+  ASSERT_EQ(s.screen.HistoryArea(), kAreaTopWithoutHelp);
   ASSERT_EQ(s.history.Size(), 10u);
   for (int i = 1; i <= 30; ++i) {
     s.screen.Print("new " + std::to_string(i));

@@ -14,7 +14,6 @@ using test::Pad;
 const std::string kBlankRow(80, ' ');
 struct Quitting {
   Quitting() {
-    rig.s.errorModuleVersion = kErrorModuleVersion;  // as start-up sets it
     rig.s.screen.SetWindow(9, 24);
     rig.s.screen.Print("terminal text");
     rig.clock.onPause = [this](double) { atPause = rig.s.screen; };
@@ -37,7 +36,7 @@ TEST(QuitSession, TerminationScreenThenTwoSecondsThenAClearedScreen) {
   q.Quit();
   const TextScreen& t = q.atPause;
   EXPECT_EQ(q.rig.clock.pauses, std::vector<double>{2});
-  EXPECT_EQ(t.RowText(2), " │" + CentreText(q.rig.s.programTitle, 76) + "║ ");
+  EXPECT_EQ(t.RowText(2), " │" + CentreText(ProgramTitle(), 76) + "║ ");
   EXPECT_EQ(t.RowAttributes(1), "1-80:7/1");
   EXPECT_EQ(t.RowAttributes(2), "1-2:7/1 3-78:15/1 79-80:7/1");
   EXPECT_EQ(t.RowText(4), kBlankRow);

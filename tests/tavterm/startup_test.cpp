@@ -70,10 +70,10 @@ TEST(Startup, TitleBoxAndInitializingStandDuringTheFirstPause) {
   EXPECT_EQ(seen.RowText(5), kBlankRow);
   EXPECT_EQ(seen.RowText(6), Pad("Initializing ..."));
   EXPECT_EQ(seen.Row(), 7);
-  EXPECT_EQ(rig.s.errorModuleVersion, 231);
-  EXPECT_EQ(rig.s.programVersion, 210);
-  EXPECT_EQ(rig.s.firmwareVersion, 2);
-  EXPECT_EQ(rig.s.graphicsMode, 12);
+  EXPECT_EQ(kErrorModuleVersion, 231);
+  EXPECT_EQ(kProgramVersion, 210);
+  EXPECT_EQ(kFirmwareVersion, 2);
+  EXPECT_EQ(rig.s.block.graphicsMode, 12);
   EXPECT_EQ(rig.clock.pauses, (std::vector<double>{1, 0.5}));
 }
 
@@ -113,13 +113,12 @@ TEST(Startup, ReadyBoardGetsTheGreenBarWithItsReplyInBrackets) {
   EXPECT_TRUE(rig.port.open);
   EXPECT_EQ(rig.port.number, 2);
   EXPECT_EQ(rig.port.writes.front(), "H");
-  EXPECT_EQ(rig.s.monitorReply, "TAV-BIOS 2.0\r\n");
   EXPECT_EQ(t.RowText(1), kIdleStatusRow);
   EXPECT_EQ(t.RowText(2),
             " ╔════╤════════════════════╗ ╔════╤═════════════════════╗ ╔════╤══════════════╗ ");
   EXPECT_EQ(t.RowText(8),
             " ╚════╧════════════════════╝ ╚════╧═════════════════════╝ ╚════╧══════════════╝ ");
-  EXPECT_EQ(rig.s.sessionFlags[kHelpHidden], 0);
+  EXPECT_EQ(rig.s.flag(kHelpHidden), 0);
   // CR and LF of the reply stand as their glyphs between the brackets.
   EXPECT_EQ(t.RowText(9), std::string(17, ' ') + "TAV ready. Responded 'H' with [TAV-BIOS 2.0♪◙]" +
                               std::string(17, ' '));
@@ -143,7 +142,7 @@ TEST(Startup, SilentBoardGetsTheNotReadyBarOnRowNineAndAnEmptyRow) {
   EXPECT_EQ(t.RowText(10), kBlankRow);
   EXPECT_EQ(t.RowAttributes(10), "1-80:7/0");
   EXPECT_EQ(t.RowText(11), Pad("x"));
-  EXPECT_EQ(rig.s.PubPro[0], 0);
+  EXPECT_EQ(rig.s.board.PubPro[0], 0);
 }
 
 TEST(Startup, BytesArrivingBeforeTheProbeAreInTheReply) {
@@ -154,7 +153,8 @@ TEST(Startup, BytesArrivingBeforeTheProbeAreInTheReply) {
   rig.port.Answer("U100,2.\r", std::string("\x00\x20", 2));
   rig.port.Answer("U8192,52.\r", std::string(52, '\x01'));
   EXPECT_THROW(RunTavterm(rig.s), test::ScriptEnd);
-  EXPECT_EQ(rig.s.monitorReply, "boot ok");
+  EXPECT_NE(rig.s.screen.RowText(9).find("TAV ready. Responded 'H' with [boot ok]"),
+            std::string::npos);
 }
 
 TEST(Startup, QuitKeyEndsTheRunWithStatusZeroAndAClearedScreen) {
@@ -185,7 +185,8 @@ TEST(Startup, DeviceFromTheCommandLineReplacesThePortQuestion) {
   EXPECT_THROW(RunTavterm(s, {"/dev/serial/by-id/usb-TAV-if00"}), ProgramEnd);
   EXPECT_EQ(port.device, "/dev/serial/by-id/usb-TAV-if00");
   EXPECT_EQ(port.number, 0);  // COMn is not looked up
-  EXPECT_EQ(s.portNumber, 1);
+  test::Rig other;
+  EXPECT_EQ(ChoosePort(other.s, {"/dev/serial/by-id/usb-TAV-if00"}), 1);  // in COM1's place
   EXPECT_EQ(s.screen.RowText(7), Pad("> Port: /dev/serial/by-id/usb-TAV-if00 (from the command "
                                      "line)"));
   EXPECT_EQ(s.screen.RowAttributes(7), "1-80:7/0");
@@ -210,7 +211,7 @@ TEST(Startup, LocalEchoOffFromTheCommandLine) {
   rig.keyboard.Type("1\rxy");
   EXPECT_THROW(RunTavterm(rig.s, {"", false}), test::ScriptEnd);
   const TextScreen& t = rig.s.screen;
-  EXPECT_EQ(rig.s.sessionFlags[kLocalEcho], 0);
+  EXPECT_EQ(rig.s.flag(kLocalEcho), 0);
   EXPECT_EQ(t.RowText(1), kIdleStatusRow);
   EXPECT_NE(t.RowAttributes(1).find(" 63-66:7/3 "), std::string::npos) << t.RowAttributes(1);
   EXPECT_EQ(rig.port.sent, "Hxy");

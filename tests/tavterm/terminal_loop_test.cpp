@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fakes.h"
+#include "session/command_keys.h"
 #include "session/help_box.h"
 #include "session/status_line.h"
-#include "tavterm/command_keys.h"
 #include "tavterm/quit_session.h"
 
 namespace tav {
@@ -56,7 +56,7 @@ TEST(KeyStep, BackspaceTogglesTheHelpBoxAndSendsNothing) {
   t.rig.s.screen.Print("old text");
   t.rig.keyboard.Press("\x08");
   t.Run();
-  EXPECT_EQ(t.rig.s.sessionFlags[kHelpHidden], 1);
+  EXPECT_EQ(t.rig.s.flag(kHelpHidden), 1);
   EXPECT_TRUE(t.rig.port.sent.empty());
   for (int r = 2; r <= 24; ++r) EXPECT_EQ(t.screen().RowText(r), kBlankRow) << "row " << r;
   EXPECT_EQ(t.screen().Row(), 2);
@@ -104,7 +104,7 @@ TEST(KeyStep, OrdinaryAndExtendedKeysAreSentThenEchoedInCyan) {
 
 TEST(KeyStep, WithoutLocalEchoTheKeyIsOnlySent) {
   Started t;
-  t.rig.s.sessionFlags[kLocalEcho] = 0;
+  t.rig.s.flag(kLocalEcho) = 0;
   t.rig.keyboard.Type("ab");
   t.Run();
   EXPECT_EQ(t.rig.port.sent, "ab");
@@ -152,7 +152,7 @@ TEST(TerminalLoop, AllWaitingBytesAreOneChunkForScreenAndLog) {
   auto files = std::make_unique<RecordingFiles>();
   RecordingFiles& log = *files;
   Started t(std::move(files));
-  t.rig.s.sessionFlags[kLogOpen] = 1;
+  t.rig.s.flag(kLogOpen) = 1;
   t.rig.port.incoming = "one chunk\r\n";
   t.Run();
   ASSERT_EQ(log.writes.size(), 1u);
@@ -164,8 +164,8 @@ TEST(TerminalLoop, WithoutDistantEchoTheChunkIsLoggedButNotShown) {
   auto files = std::make_unique<RecordingFiles>();
   RecordingFiles& log = *files;
   Started t(std::move(files));
-  t.rig.s.sessionFlags[kLogOpen] = 1;
-  t.rig.s.sessionFlags[kDistantEcho] = 0;
+  t.rig.s.flag(kLogOpen) = 1;
+  t.rig.s.flag(kDistantEcho) = 0;
   t.rig.port.incoming = "hidden";
   t.rig.keyboard.Press("k");
   t.Run();
@@ -194,7 +194,7 @@ TEST(CommandKeys, EveryLabelIsInTheHelpBoxAndExtendedKeysNeverMatch) {
   ToggleHelpBox(rig.s, none);
   std::string box;
   for (int r = 2; r <= 8; ++r) box += rig.s.screen.RowText(r);
-  for (const CommandKey& k : CommandKeys()) {
+  for (const CommandKey& k : kCommandKeys) {
     EXPECT_EQ(FindCommandKey(std::string(1, static_cast<char>(k.code))), &k);
     EXPECT_EQ(FindCommandKey(test::ExtKey(k.code)), nullptr);
     if (k.help) {
@@ -210,7 +210,7 @@ TEST(CommandKeys, EveryLabelIsInTheHelpBoxAndExtendedKeysNeverMatch) {
 TEST(TerminalLoop, AFinishedTransfersNoteGoesAfterItsTimeOrAtTheNextCommandKey) {
   {
     Started t;
-    t.rig.s.noteClearAt = 3;
+    t.rig.s.loop.noteClearAt = 3;
     std::vector<int> timeouts;
     t.rig.keyboard.onIdle = [&] {
       timeouts.push_back(t.rig.keyboard.lastTimeoutMs);
@@ -224,15 +224,15 @@ TEST(TerminalLoop, AFinishedTransfersNoteGoesAfterItsTimeOrAtTheNextCommandKey) 
     EXPECT_EQ(timeouts, (std::vector<int>{3001, 3001, -1}));
     EXPECT_TRUE(t.rig.display.notes.size() == 1) << "the plain key left the note";
     EXPECT_EQ(t.rig.display.notes.back(), "");
-    EXPECT_EQ(t.rig.s.noteClearAt, 0);
+    EXPECT_EQ(t.rig.s.loop.noteClearAt, 0);
   }
   {
     Started t;
-    t.rig.s.noteClearAt = 3;
+    t.rig.s.loop.noteClearAt = 3;
     t.rig.keyboard.Press("\x08");
     t.Run();
     EXPECT_EQ(t.rig.display.notes, std::vector<std::string>{""});
-    EXPECT_EQ(t.rig.s.noteClearAt, 0);
+    EXPECT_EQ(t.rig.s.loop.noteClearAt, 0);
   }
 }
 
@@ -247,7 +247,7 @@ TEST(TerminalLoop, KeysKeptDuringATransferAreHandledFirstInOrder) {
   t.rig.s.keys.ReleaseKept();
   t.Run();
   EXPECT_EQ(t.rig.port.sent, "abc");
-  EXPECT_EQ(t.rig.s.sessionFlags[kHelpHidden], 1);
+  EXPECT_EQ(t.rig.s.flag(kHelpHidden), 1);
   EXPECT_EQ(t.screen().RowText(2), Pad("bc"));
 }
 
@@ -257,7 +257,7 @@ TEST(TerminalLoop, TheEchoOfKeysTypedJustBeforeAQueryIsNoPartOfItsReply) {
   auto files = std::make_unique<RecordingFiles>();
   RecordingFiles& log = *files;
   Started t(std::move(files));
-  t.rig.s.sessionFlags[kLogOpen] = 1;
+  t.rig.s.flag(kLogOpen) = 1;
   t.rig.keyboard.Type("abc\x13");
   t.rig.clock.onPause = [&](double) {
     if (t.rig.clock.pauses.size() == 1) t.rig.port.incoming += "abc";  // the echo comes late
@@ -267,7 +267,7 @@ TEST(TerminalLoop, TheEchoOfKeysTypedJustBeforeAQueryIsNoPartOfItsReply) {
   t.rig.port.Answer("U65280,98.", block);
   t.Run();
   EXPECT_EQ(t.rig.port.sent, "abcU65280,98.");
-  EXPECT_EQ(t.rig.s.SysVar[1], 10240);
+  EXPECT_EQ(t.rig.s.board.SysVar[1], 10240);
   ASSERT_EQ(log.writes.size(), 1u);
   EXPECT_EQ(log.writes[0].second, "abc");
   EXPECT_EQ(t.screen().RowText(9), Pad("abcabc"));

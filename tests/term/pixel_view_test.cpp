@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/font_files.h"
 #include "model/pixel_screen.h"
 #include "session/veltool.h"
 #include "term/chafa_library.h"
@@ -23,7 +24,7 @@ int LitDots(const std::vector<std::vector<SymbolCell>>& picture) {
 }
 
 TEST(SymbolPicture, OnePixelLinesSurviveTheReduction) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   p.Line(0, 211, 639, 211, 7);   // one pixel high, across the screen
   p.Line(333, 0, 333, 479, 14);  // one pixel wide, down the screen
   const auto picture = BuildSymbolPicture(p, 24, 80);
@@ -45,7 +46,7 @@ TEST(SymbolPicture, OnePixelLinesSurviveTheReduction) {
 }
 
 TEST(SymbolPicture, CellColourIsTheMostFrequentLitColour) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   p.Line(0, 2, 7, 2, 7);     // 8 grey pixels
   p.Line(0, 10, 5, 13, 14);  // 6 yellow ones
   EXPECT_EQ(BuildSymbolPicture(p, 30, 80)[0][0].foreground, 7);
@@ -55,7 +56,7 @@ TEST(SymbolPicture, CellColourIsTheMostFrequentLitColour) {
 }
 
 TEST(SymbolPicture, TextRowsAreShownAsText) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   DrawTitleBox(p, "4096 - Graphic Display - +512", 7, 0);
   p.Rectangle(44, 72, 300, 328, 7);
   p.Locate(24, 6);
@@ -74,7 +75,7 @@ TEST(SymbolPicture, TextRowsAreShownAsText) {
 }
 
 TEST(SymbolPicture, RenderedBytesDrawRowByRowInTerminalColours) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   p.SetColour(14, 1);
   p.Print("Hi");
   const std::string out = RenderSymbols(p, 24, 80);
@@ -91,7 +92,7 @@ TEST(SymbolPicture, RenderedBytesDrawRowByRowInTerminalColours) {
 }
 
 TEST(PixelImage, IntroducersOfSixelAndKitty) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   p.Line(0, 0, 639, 479, 14);
 #ifdef TAV_HAVE_CHAFA
   // 640 x 480 at 1:1 in 640 x 624 pixels: centred down, 72 pixels above it (4 rows and 8 pixels).
@@ -116,7 +117,7 @@ TEST(PixelImage, IntroducersOfSixelAndKitty) {
 }
 
 TEST(PixelView, SymbolsWhenChosen) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   PixelView view(PixelCapability::kSymbols, -1);
   EXPECT_EQ(view.Render(p, 24, 80), RenderSymbols(p, 24, 80));
 }
@@ -124,7 +125,7 @@ TEST(PixelView, SymbolsWhenChosen) {
 // Without libchafa at run time a kitty picture becomes the graph of a terminal without pixels;
 // sixel is our own and does not need it.
 TEST(PixelView, WithoutChafaKittyFallsBackToSymbolsAndSixelStays) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   p.Line(0, 0, 639, 479, 14);
   p.Print("High:");
   auto none = []() -> const ChafaLibrary* { return nullptr; };
@@ -138,7 +139,7 @@ TEST(PixelView, WithoutChafaKittyFallsBackToSymbolsAndSixelStays) {
 // Where the tty reports no pixels (here there is no tty at all), the cell size the terminal
 // answered at start-up holds, and without one 8 x 16.
 TEST(PixelView, CellSizeFromTheStartUpAnswerWhereTheTtyHasNone) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   p.Line(0, 0, 639, 479, 14);
   auto none = []() -> const ChafaLibrary* { return nullptr; };
 #ifdef TAV_HAVE_CHAFA

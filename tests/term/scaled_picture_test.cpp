@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "host/font_files.h"
 #include "model/bitmap_font.h"
 #include "model/pixel_screen.h"
 #include "session/veltool.h"
@@ -65,7 +66,7 @@ TEST(ColourRank, DataThenTextThenGridThenOthersThenBlack) {
 // The graph's screen: title box, both panels with frame and grid in grey, a steep data line
 // in yellow that crosses the grid, statistics in grey on text row 24.
 struct Graph {
-  PixelScreen p;
+  PixelScreen p{SystemFonts()};
   std::vector<std::pair<int, int>> data;  // the data points
   Graph() {
     DrawTitleBox(p, "4096 - Graphic Display - +512", 7, 0);
@@ -161,7 +162,7 @@ TEST(Reduction, TextIsDrawnInTheFaceThatFitsItsRow) {
 
 TEST(Reduction, ALineDrawnOverTextStaysOnTop) {
   // The statistics of mode 9 stand on text row 24, over the frames' bottom edge at row 328.
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   p.SetMode(9);
   p.Locate(24, 1);
   p.Print(std::string(80, ' '));

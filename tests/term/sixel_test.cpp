@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/font_files.h"
 #include "model/pixel_screen.h"
 #include "term/chafa_library.h"
 #include "term/pixel_view.h"
@@ -97,7 +98,7 @@ TEST(Sixel, LongRunsAreCounted) {
 }
 
 TEST(Sixel, TheGraphScreenAtOneToOneWhateverTheCellHeight) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   p.Rectangle(44, 72, 300, 328, 7);
   p.Line(45, 327, 300, 72, 14);
   p.Line(0, 479, 639, 479, 15);
@@ -167,7 +168,7 @@ DecodedKitty DecodeKitty(const std::string& s) {
 }
 
 TEST(PixelImage, SixelAndKittyShowTheSamePicture) {
-  PixelScreen p;
+  PixelScreen p(SystemFonts());
   p.Rectangle(44, 72, 300, 328, 7);
   p.Line(45, 327, 300, 72, 14);
   p.Locate(24, 6);
