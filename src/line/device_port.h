@@ -63,6 +63,7 @@ class DevicePort : public SerialPort {
   std::string failureNote_;  // why the last open failed here rather than in the line
   int pollFd_ = -1;          // an epoll set of the line's wake descriptor and the note's timer
   int timerFd_ = -1;         // the end of the "reconnected" note
+  bool timerArmed_ = false;  // set and not read since: only then has the timer anything to say
   bool downShown_ = false;
   bool reconnectedShown_ = false;
   std::string shownNote_;  // the note shown while the line is down

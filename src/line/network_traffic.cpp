@@ -82,7 +82,15 @@ int NetworkPort::OnEvent(gensio* io, int event, int err, unsigned char* buf, siz
         readHeld_ = true;
         gio_->set_read_callback_enable(io_, false);
       }
-      Signal();
+      const Time now = std::chrono::steady_clock::now();
+      if (now - lastHandOver_ >= kHandOverGap || ring_.Count() >= kHandOverBytes || readHeld_) {
+        // A lone piece (an echo) is never held back.
+        Signal();
+        lastHandOver_ = now;
+      } else if (!handOverHeld_) {
+        handOverHeld_ = true;  // Tick hands it over (ReleaseHandOver)
+        if (!readHeld_) gio_->set_read_callback_enable(io_, false);
+      }
       return 0;
     }
     case GENSIO_EVENT_WRITE_READY:
