@@ -143,7 +143,7 @@ void NetworkPort::Run() {
 
 void NetworkPort::Connect() {
   wasUp_ = false;
-  readHeld_ = false;
+  readHeld_ = readPaused_ = false;
   heardBeforeUp_.clear();
   connectAt_ = SteadyClock::now();
   auto onEvent = [](gensio* io, void* self, int event, int e, unsigned char* buf, gensiods* buflen,
@@ -497,9 +497,10 @@ void NetworkPort::ReleaseHandOver(Time now) {
     std::lock_guard<std::mutex> lock(mutex_);
     Signal();
   }
-  if (link_ == Link::kUp && io_ != nullptr && !readHeld_) {
+  if (readPaused_ && link_ == Link::kUp && io_ != nullptr && !readHeld_) {
     gio_->set_read_callback_enable(io_, true);
   }
+  readPaused_ = false;
 }
 
 void NetworkPort::Tick() {

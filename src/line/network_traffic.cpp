@@ -87,9 +87,14 @@ int NetworkPort::OnEvent(gensio* io, int event, int err, unsigned char* buf, siz
         // A lone piece (an echo) is never held back.
         Signal();
         lastHandOver_ = now;
-      } else if (!handOverHeld_) {
+      } else {
         handOverHeld_ = true;  // Tick hands it over (ReleaseHandOver)
-        if (!readHeld_) gio_->set_read_callback_enable(io_, false);
+        // Small pieces gather in the socket meanwhile, to be read as one; large ones (a layer
+        // such as telnet hands on a few KiB at a time) keep being read.
+        if (*buflen < kSmallPiece && !readHeld_ && !readPaused_) {
+          readPaused_ = true;
+          gio_->set_read_callback_enable(io_, false);
+        }
       }
       return 0;
     }
