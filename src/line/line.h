@@ -73,6 +73,11 @@ class Line : public SerialPort {
   void Restart(bool down);
   // With mutex_ held: wakes the program for news (once until it looks).
   void Signal();
+  // The same for the reception thread's bytes: with mutex_ held it says whether a wake is owed,
+  // and the thread posts it (PostWake) once it has let go of the lock, so that the program,
+  // woken, never waits for the lock the thread still holds.
+  bool SignalLater();
+  void PostWake() { PostEvent(wakeFd_); }
 
   FailureSink* sink_ = nullptr;
   PauseEvents* events_ = nullptr;

@@ -75,7 +75,7 @@ int NetworkPort::OnEvent(gensio* io, int event, int err, unsigned char* buf, siz
         heardBeforeUp_.append(reinterpret_cast<char*>(buf), std::min<size_t>(*buflen, room));
         return 0;
       }
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
       *buflen = ring_.Put(reinterpret_cast<char*>(buf), *buflen);
       if (ring_.Full()) {
         // The program takes bytes slower than they come: the server waits, nothing is lost.
@@ -84,9 +84,11 @@ int NetworkPort::OnEvent(gensio* io, int event, int err, unsigned char* buf, siz
       }
       const Time now = std::chrono::steady_clock::now();
       if (now - lastHandOver_ >= kHandOverGap || ring_.Count() >= kHandOverBytes || readHeld_) {
-        // A lone piece (an echo) is never held back.
-        Signal();
+        // A lone piece (an echo) is never held back; the wake goes out after the lock.
         lastHandOver_ = now;
+        const bool wake = SignalLater();
+        lock.unlock();
+        if (wake) PostWake();
       } else {
         handOverHeld_ = true;  // Tick hands it over (ReleaseHandOver)
         // Small pieces gather in the socket meanwhile, to be read as one; large ones (a layer

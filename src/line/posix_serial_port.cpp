@@ -213,9 +213,17 @@ void PosixSerialPort::Receive() {
   }
   uint64_t lineErrors, bufferOverruns;
   ReadCounters(dev_, lineErrors, bufferOverruns);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   if (room > 0) {
     ring_.Commit(static_cast<size_t>(n));
+    if (!overflow_ && !lineError_ && lineErrors == dev_.lineErrors &&
+        bufferOverruns == dev_.bufferOverruns) {
+      // The common case, bytes and nothing else: the wake goes out after the lock.
+      const bool wake = SignalLater();
+      lock.unlock();
+      if (wake) PostWake();
+      return;
+    }
     Signal();
   } else if (!dropping_) {
     // One report per overflow: bytes dropped until the program takes some count as one loss.
