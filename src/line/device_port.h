@@ -48,6 +48,9 @@ class DevicePort : public SerialPort {
   // Readable when the line has bytes or news, or when the note is due to change.
   int WakeFd() const override { return pollFd_; }
   void ServeLineNote() override;
+  void WakeFrom(size_t bytes) override {
+    if (line_ != nullptr) line_->WakeFrom(bytes);
+  }
 
  private:
   void UpdateNote();

@@ -495,7 +495,7 @@ void NetworkPort::ReleaseHandOver(Time now) {
   lastHandOver_ = now;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    Signal();
+    if (link_ != Link::kUp || BytesWake()) Signal();
   }
   if (readPaused_ && link_ == Link::kUp && io_ != nullptr && !readHeld_) {
     gio_->set_read_callback_enable(io_, true);

@@ -86,7 +86,7 @@ int NetworkPort::OnEvent(gensio* io, int event, int err, unsigned char* buf, siz
       if (now - lastHandOver_ >= kHandOverGap || ring_.Count() >= kHandOverBytes || readHeld_) {
         // A lone piece (an echo) is never held back; the wake goes out after the lock.
         lastHandOver_ = now;
-        const bool wake = SignalLater();
+        const bool wake = BytesWake() && SignalLater();
         lock.unlock();
         if (wake) PostWake();
       } else {

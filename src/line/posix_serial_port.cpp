@@ -219,7 +219,7 @@ void PosixSerialPort::Receive() {
     if (!overflow_ && !lineError_ && lineErrors == dev_.lineErrors &&
         bufferOverruns == dev_.bufferOverruns) {
       // The common case, bytes and nothing else: the wake goes out after the lock.
-      const bool wake = SignalLater();
+      const bool wake = BytesWake() && SignalLater();
       lock.unlock();
       if (wake) PostWake();
       return;

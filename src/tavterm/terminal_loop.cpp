@@ -16,6 +16,8 @@ namespace tav {
 namespace {
 
 constexpr int kIdleWakeMs = 1000;
+// While a frame is held back, received bytes wake the loop only from this many on.
+constexpr size_t kHeldWakeBytes = 64 * 1024;
 
 // Everything waiting at the port, in one take: shown when distant echo is on, logged when the
 // session log is open.
@@ -102,7 +104,10 @@ void TerminalLoop(Session& s) {
     const double now = s.io.clock.Now();
     if (const double due = frames.DueIn(now); due > 0) {
       const int dueMs = static_cast<int>(due * 1000.0) + 1;
+      // Bytes that come meanwhile are taken when the frame is due, unless they pile up.
+      port.WakeFrom(kHeldWakeBytes);
       keyboard.WaitUndrawn(port.WakeFd(), wake >= 0 && wake < dueMs ? wake : dueMs);
+      port.WakeFrom(1);
       continue;
     }
     if (frames.DueIn(now) == 0) frames.Drawn(now);  // drawn by the wait, before it sleeps
