@@ -83,14 +83,18 @@ int NetworkPort::OnEvent(gensio* io, int event, int err, unsigned char* buf, siz
         gio_->set_read_callback_enable(io_, false);
       }
       const Time now = std::chrono::steady_clock::now();
-      if (now - lastHandOver_ >= kHandOverGap || ring_.Count() >= kHandOverBytes || readHeld_) {
+      const bool due =
+          now - lastHandOver_ >= kHandOverGap || ring_.Count() >= kHandOverBytes || readHeld_;
+      if (due && BytesWake()) {
         // A lone piece (an echo) is never held back; the wake goes out after the lock.
         lastHandOver_ = now;
-        const bool wake = BytesWake() && SignalLater();
+        const bool wake = SignalLater();
         lock.unlock();
         if (wake) PostWake();
       } else {
-        handOverHeld_ = true;  // Tick hands it over (ReleaseHandOver)
+        // Tick hands it over (ReleaseHandOver); so too while the program, holding a frame back,
+        // wants no wake for a few bytes.
+        handOverHeld_ = true;
         // Small pieces gather in the socket meanwhile, to be read as one; large ones (a layer
         // such as telnet hands on a few KiB at a time) keep being read.
         if (*buflen < kSmallPiece && !readHeld_ && !readPaused_) {
