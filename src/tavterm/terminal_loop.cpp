@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kIdleWakeMs = 1000;
 // While a frame is held back, received bytes wake the loop only from this many on.
-constexpr size_t kHeldWakeBytes = 64 * 1024;
+constexpr size_t kHeldWakeBytes = 4 * 1024;
 
 // Everything waiting at the port, in one take: shown when distant echo is on, logged when the
 // session log is open.
