@@ -94,7 +94,9 @@ bool DevicePort::IsOpen() const {
 
 void DevicePort::UpdateNote() {
   uint64_t expired = 0;
-  const bool timeUp = ::read(timerFd_, &expired, sizeof expired) > 0;
+  // Read only while it runs: this is on the way of every key and every received chunk.
+  const bool timeUp = timerArmed_ && ::read(timerFd_, &expired, sizeof expired) > 0;
+  if (timeUp) timerArmed_ = false;
   const bool down = line_->LineDown();
   if (display_ == nullptr) return;
   if (down) {
@@ -113,7 +115,7 @@ void DevicePort::UpdateNote() {
     reconnectedShown_ = true;
     itimerspec once{};
     once.it_value.tv_sec = static_cast<time_t>(kReconnectedNoteSeconds);
-    ::timerfd_settime(timerFd_, 0, &once, nullptr);
+    timerArmed_ = ::timerfd_settime(timerFd_, 0, &once, nullptr) == 0;
   } else if (timeUp && reconnectedShown_) {
     display_->SetLineNote("");
     reconnectedShown_ = false;
@@ -157,6 +159,7 @@ void DevicePort::Close() {
   if (pollFd_ >= 0) ::close(pollFd_);
   if (timerFd_ >= 0) ::close(timerFd_);
   pollFd_ = timerFd_ = -1;
+  timerArmed_ = false;
   if (display_ != nullptr && (downShown_ || reconnectedShown_)) {
     display_->SetLineNote("");
   }

@@ -48,6 +48,9 @@ class DevicePort : public SerialPort {
   // Readable when the line has bytes or news, or when the note is due to change.
   int WakeFd() const override { return pollFd_; }
   void ServeLineNote() override;
+  void WakeFrom(size_t bytes) override {
+    if (line_ != nullptr) line_->WakeFrom(bytes);
+  }
 
  private:
   void UpdateNote();
@@ -63,6 +66,7 @@ class DevicePort : public SerialPort {
   std::string failureNote_;  // why the last open failed here rather than in the line
   int pollFd_ = -1;          // an epoll set of the line's wake descriptor and the note's timer
   int timerFd_ = -1;         // the end of the "reconnected" note
+  bool timerArmed_ = false;  // set and not read since: only then has the timer anything to say
   bool downShown_ = false;
   bool reconnectedShown_ = false;
   std::string shownNote_;  // the note shown while the line is down

@@ -95,10 +95,18 @@ void Line::Signal() {
   signalled_ = true;
 }
 
+bool Line::SignalLater() {
+  if (signalled_) return false;
+  signalled_ = true;
+  return true;
+}
+
 void Line::Quiet() {
   if (!signalled_) return;
-  DrainEvent(wakeFd_);
-  signalled_ = false;
+  // A wake posted after the lock was let go (SignalLater) may not be there yet: the flag then
+  // stays, and the next look drains it.
+  uint64_t value;
+  if (::read(wakeFd_, &value, sizeof value) > 0) signalled_ = false;
 }
 
 bool Line::LineDown() {

@@ -41,6 +41,7 @@ class Line : public SerialPort {
   size_t LastWriteSent() const override { return lastWriteSent_; }
   int WakeFd() const override { return wakeFd_; }
   void ServeLineNote() override;
+  void WakeFrom(size_t bytes) override { wakeFrom_.store(bytes > 0 ? bytes : 1); }
   unsigned long LineLosses() const override { return losses_.load(); }
 
   // Lost and not back yet; and what row 25 says meanwhile when it is more than the line being
@@ -73,6 +74,13 @@ class Line : public SerialPort {
   void Restart(bool down);
   // With mutex_ held: wakes the program for news (once until it looks).
   void Signal();
+  // The same for the reception thread's bytes: with mutex_ held it says whether a wake is owed,
+  // and the thread posts it (PostWake) once it has let go of the lock, so that the program,
+  // woken, never waits for the lock the thread still holds.
+  bool SignalLater();
+  // Whether the bytes now in the ring are reason enough to wake the program (WakeFrom).
+  bool BytesWake() const { return ring_.Count() >= wakeFrom_.load(std::memory_order_relaxed); }
+  void PostWake() { PostEvent(wakeFd_); }
 
   FailureSink* sink_ = nullptr;
   PauseEvents* events_ = nullptr;
@@ -81,6 +89,7 @@ class Line : public SerialPort {
   int wakeFd_ = -1;
   size_t lastWriteSent_ = 0;              // the program's thread's
   std::atomic<unsigned long> losses_{0};  // how often the line was lost, for LineLosses
+  std::atomic<size_t> wakeFrom_{1};       // see WakeFrom
 
   // Guards the ring and the state below, shared with the reception thread.
   std::mutex mutex_;

@@ -143,7 +143,7 @@ void NetworkPort::Run() {
 
 void NetworkPort::Connect() {
   wasUp_ = false;
-  readHeld_ = false;
+  readHeld_ = readPaused_ = false;
   heardBeforeUp_.clear();
   connectAt_ = SteadyClock::now();
   auto onEvent = [](gensio* io, void* self, int event, int e, unsigned char* buf, gensiods* buflen,
@@ -154,7 +154,16 @@ void NetworkPort::Connect() {
     return r;
   };
   gensio* io = nullptr;
-  int err = gio_->str_to_gensio(form_.stack.c_str(), os_, onEvent, this, &io);
+  // The forms' TCP reads up to 64 KiB at a time (gensio's default is 1 KiB): a flood is then
+  // taken in few large pieces.
+  std::string stack = form_.stack;
+  if (form_.kind != NetworkForm::Kind::kStack) {
+    const size_t tcp = stack.find("tcp,");
+    if (tcp != std::string::npos && (tcp == 0 || stack[tcp - 1] == ',')) {
+      stack.replace(tcp, 3, "tcp(readbuf=65536)");
+    }
+  }
+  int err = gio_->str_to_gensio(stack.c_str(), os_, onEvent, this, &io);
   if (err != 0) {
     if (form_.kind == NetworkForm::Kind::kStack) {
       // A stack gensio cannot make now cannot be made later either.
@@ -463,6 +472,7 @@ gensio_time NetworkPort::NextWait() {
   const auto upTo = [&](Time t) {
     if (t > now) next = std::min(next, t);
   };
+  if (handOverHeld_) upTo(lastHandOver_ + kHandOverGap);
   if (link_ == Link::kIdle) {
     upTo(retryAt_);
   } else if (link_ == Link::kConnecting) {
@@ -478,9 +488,25 @@ gensio_time NetworkPort::NextWait() {
   return gensio_time{static_cast<int64_t>(ns / 1000000000), static_cast<int32_t>(ns % 1000000000)};
 }
 
+void NetworkPort::ReleaseHandOver(Time now) {
+  if (!handOverHeld_) return;
+  if (link_ == Link::kUp && now - lastHandOver_ < kHandOverGap) return;
+  handOverHeld_ = false;
+  lastHandOver_ = now;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (link_ != Link::kUp || BytesWake()) Signal();
+  }
+  if (readPaused_ && link_ == Link::kUp && io_ != nullptr && !readHeld_) {
+    gio_->set_read_callback_enable(io_, true);
+  }
+  readPaused_ = false;
+}
+
 void NetworkPort::Tick() {
   const auto now = SteadyClock::now();
   const auto ms = [](int n) { return std::chrono::milliseconds(n); };
+  ReleaseHandOver(now);
   if (link_ == Link::kIdle) {
     {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -130,7 +130,19 @@ class NetworkPort : public Line {
   Time askedAt_{}, lastAsk_{}, upAt_{}, retryAt_{}, connectAt_{}, settingsAt_{};
   bool wasUp_ = false;     // this connection came up
   bool readHeld_ = false;  // reading stopped on a full ring
-  int tries_ = 0;          // tries since the line was last up, for the wait before the next
+  // Received bytes are handed over to the program at once after a pause, else at most once per
+  // kHandOverGap: a server that sends in small pieces would otherwise wake the program (and
+  // draw a frame) for each. Meanwhile reading of small pieces waits, so they gather in the
+  // socket.
+  static constexpr auto kHandOverGap = std::chrono::milliseconds(2);
+  static constexpr size_t kHandOverBytes = 16 * 1024;  // handed over at once from this much
+  static constexpr size_t kSmallPiece = 2048;
+  Time lastHandOver_{};
+  bool handOverHeld_ = false;
+  bool readPaused_ = false;  // reading stopped while the hand-over is held
+  // Hands over what the hold kept, once its time is up (or the link left), and reads again.
+  void ReleaseHandOver(Time now);
+  int tries_ = 0;  // tries since the line was last up, for the wait before the next
   // What came before the line was up: board output once it is, or the server's reason for
   // turning the connection away when it closes first.
   std::string heardBeforeUp_;

@@ -75,14 +75,33 @@ int NetworkPort::OnEvent(gensio* io, int event, int err, unsigned char* buf, siz
         heardBeforeUp_.append(reinterpret_cast<char*>(buf), std::min<size_t>(*buflen, room));
         return 0;
       }
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
       *buflen = ring_.Put(reinterpret_cast<char*>(buf), *buflen);
       if (ring_.Full()) {
         // The program takes bytes slower than they come: the server waits, nothing is lost.
         readHeld_ = true;
         gio_->set_read_callback_enable(io_, false);
       }
-      Signal();
+      const Time now = std::chrono::steady_clock::now();
+      const bool due =
+          now - lastHandOver_ >= kHandOverGap || ring_.Count() >= kHandOverBytes || readHeld_;
+      if (due && BytesWake()) {
+        // A lone piece (an echo) is never held back; the wake goes out after the lock.
+        lastHandOver_ = now;
+        const bool wake = SignalLater();
+        lock.unlock();
+        if (wake) PostWake();
+      } else {
+        // Tick hands it over (ReleaseHandOver); so too while the program, holding a frame back,
+        // wants no wake for a few bytes.
+        handOverHeld_ = true;
+        // Small pieces gather in the socket meanwhile, to be read as one; large ones (a layer
+        // such as telnet hands on a few KiB at a time) keep being read.
+        if (*buflen < kSmallPiece && !readHeld_ && !readPaused_) {
+          readPaused_ = true;
+          gio_->set_read_callback_enable(io_, false);
+        }
+      }
       return 0;
     }
     case GENSIO_EVENT_WRITE_READY:

@@ -75,7 +75,8 @@ int PosixSerialPort::OpenTty(const std::string& path, Device& dev) {
   dev.fd = fd;
   dev.original = original;
   dev.lineCounters = true;
-  dev.holdWhenFull = IsPseudoTerminal(fd);
+  dev.pseudo = IsPseudoTerminal(fd);
+  dev.holdWhenFull = dev.pseudo;
   ReadCounters(dev, dev.lineErrors, dev.bufferOverruns);
   return 0;
 }
@@ -212,9 +213,17 @@ void PosixSerialPort::Receive() {
   }
   uint64_t lineErrors, bufferOverruns;
   ReadCounters(dev_, lineErrors, bufferOverruns);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   if (room > 0) {
     ring_.Commit(static_cast<size_t>(n));
+    if (!overflow_ && !lineError_ && lineErrors == dev_.lineErrors &&
+        bufferOverruns == dev_.bufferOverruns) {
+      // The common case, bytes and nothing else: the wake goes out after the lock.
+      const bool wake = BytesWake() && SignalLater();
+      lock.unlock();
+      if (wake) PostWake();
+      return;
+    }
     Signal();
   } else if (!dropping_) {
     // One report per overflow: bytes dropped until the program takes some count as one loss.
@@ -267,9 +276,11 @@ void PosixSerialPort::Write(std::string_view bytes) {
   {
     std::lock_guard<std::mutex> writeLock(writeMutex_);
     int fd;
+    bool pseudo;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       fd = down_ ? -1 : dev_.fd;
+      pseudo = dev_.pseudo;
     }
     if (fd < 0) return;  // the device is gone: what is typed meanwhile is not sent
     if (stalled_) {
@@ -311,7 +322,7 @@ void PosixSerialPort::Write(std::string_view bytes) {
       WaitOnLine(fd, true, 100);
     }
     lastWriteSent_ = done;
-    if (failure == 0 && done == bytes.size() && !DrainOutput(fd)) {
+    if (failure == 0 && done == bytes.size() && !pseudo && !DrainOutput(fd)) {
       if (!stalled_) failure = kDeviceIoError;
       stalled_ = true;
     }

@@ -48,6 +48,9 @@ class PosixSerialPort : public Line {
     // writer waits, so nothing is lost. A real line cannot wait: its bytes are dropped and
     // reported as an overflow.
     bool holdWhenFull = false;
+    // A pseudo-terminal's writes are with the other program once write returns: nothing to
+    // drain.
+    bool pseudo = false;
   };
 
   // Opens, locks and sets up `path`; on failure returns the errno and leaves `dev` closed.

@@ -40,6 +40,9 @@ class SerialPort {
   // it: brings the line's own row-25 note up to date and quiets WakeFd until the line has news
   // again. Takes no byte and raises no failure; Waiting still counts every byte.
   virtual void ServeLineNote() {}
+  // While the program holds a frame back it needs WakeFd for received bytes only once `bytes`
+  // of them wait (1, the usual: for every byte); news of the line wakes it as always.
+  virtual void WakeFrom(size_t bytes) { (void)bytes; }
 };
 
 }  // namespace tav

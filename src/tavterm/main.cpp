@@ -61,15 +61,20 @@ int main(int argc, char** argv) {
   std::string report;
   try {
     tav::CheckTerminal();  // a terminal that cannot show the screen is refused before anything
-    // Asked before ncurses takes the terminal: can it show real pixels?
-    tav::CellSize answeredCell;
-    const tav::PixelCapability pixelsHere =
-        tav::DetectPixelCapability(STDIN_FILENO, STDOUT_FILENO, &answeredCell);
-    const tav::PixelView pixelView(pixelsHere, STDOUT_FILENO, nullptr, answeredCell);
+    // Can the terminal show real pixels? What chafa tells now; the terminal itself is asked once
+    // the first screen is drawn, and its answer is used from when it came.
+    const tav::PixelQuestion pixelQuestion = tav::PreparePixelQuestion(STDOUT_FILENO);
+    tav::PixelView pixelView(tav::AnsweredPixelCapability(pixelQuestion, "", nullptr),
+                             STDOUT_FILENO);
     const tav::TextScreen blank;
     tav::CursesTerminal terminal(blank, options.mouse);
+    terminal.AskAfterFirstFrame(pixelQuestion.text);
     port.SetNoteDisplay(&terminal);
-    terminal.pixelRenderer = [&pixelView](const tav::PixelScreen& p, int rows, int cols) {
+    terminal.pixelRenderer = [&](const tav::PixelScreen& p, int rows, int cols) {
+      tav::CellSize answeredCell;
+      const tav::PixelCapability how =
+          tav::AnsweredPixelCapability(pixelQuestion, terminal.AnswersSoFar(), &answeredCell);
+      pixelView.Decide(how, answeredCell);
       return pixelView.Render(p, rows, cols);
     };
     tav::RealClock clock(terminal);

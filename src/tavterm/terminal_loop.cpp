@@ -8,6 +8,7 @@
 #include "session/board_output.h"
 #include "session/command_keys.h"
 #include "session/session.h"
+#include "tavterm/frame_pace.h"
 #include "tavterm/history_view.h"
 #include "tavterm/key_handlers.h"
 
@@ -15,9 +16,8 @@ namespace tav {
 namespace {
 
 constexpr int kIdleWakeMs = 1000;
-// While the board sends without a pause the loop never waits, which is where the terminal is
-// brought up to date; so it is also brought up to date this often.
-constexpr double kStreamRefreshSeconds = 0.04;
+// While a frame is held back, received bytes wake the loop only from this many on.
+constexpr size_t kHeldWakeBytes = 4 * 1024;
 
 // Everything waiting at the port, in one take: shown when distant echo is on, logged when the
 // session log is open.
@@ -79,26 +79,39 @@ void KeyStep(Session& s) {
 void TerminalLoop(Session& s) {
   Keyboard& keyboard = s.io.keyboard;
   SerialPort& port = s.io.port;
-  double shown = s.io.clock.Now();
+  FramePace frames;
   for (;;) {
     if (keyboard.KeyWaiting()) {
       KeyStep(s);
+      frames.Typed();
       continue;
     }
     if (const size_t waiting = port.Waiting(); waiting > 0) {
       ReceiveStep(s, waiting);
       IdleWakeMs(s);  // a board that never pauses does not keep a note up
-      if (const double now = s.io.clock.Now(); now - shown >= kStreamRefreshSeconds) {
+      const double now = s.io.clock.Now();
+      frames.Output(now, waiting);
+      if (frames.DueIn(now) == 0) {
         s.io.display.Present();
-        shown = now;
+        frames.Drawn(now);
       }
       continue;
     }
     // Nothing to do: sleep until a key or a received byte comes, however long that takes, or
-    // until a finished transfer's note is due to go (the terminal is brought up to date here,
-    // not per byte).
-    keyboard.WaitForKeyOr(port.WakeFd(), IdleWakeMs(s));
-    shown = s.io.clock.Now();
+    // until a finished transfer's note is due to go, or the frame held back is due (the terminal
+    // is brought up to date here, not per byte).
+    const int wake = IdleWakeMs(s);
+    const double now = s.io.clock.Now();
+    if (const double due = frames.DueIn(now); due > 0) {
+      const int dueMs = static_cast<int>(due * 1000.0) + 1;
+      // Bytes that come meanwhile are taken when the frame is due, unless they pile up.
+      port.WakeFrom(kHeldWakeBytes);
+      keyboard.WaitUndrawn(port.WakeFd(), wake >= 0 && wake < dueMs ? wake : dueMs);
+      port.WakeFrom(1);
+      continue;
+    }
+    if (frames.DueIn(now) == 0) frames.Drawn(now);  // drawn by the wait, before it sleeps
+    keyboard.WaitForKeyOr(port.WakeFd(), wake);
   }
 }
 

@@ -6,6 +6,7 @@
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
+#include <fcntl.h>
 #include <langinfo.h>
 #include <ncurses.h>
 #include <poll.h>
@@ -81,6 +82,24 @@ void WriteAll(int fd, const std::string& bytes) {
   }
 }
 
+// ncurses sends each cursor movement out at once until the screen has been left (endwin) and
+// taken up again; from then on a refresh is one write. So the screen is left once here, before
+// anything went to the terminal, with standard output pointing at /dev/null meanwhile: what
+// ncurses had to send and what leaving writes go nowhere, the terminal's modes stay as they are
+// (the ones ncurses sets then fail on /dev/null), and the first refresh sends what taking the
+// screen up again sends, which is what the first refresh sends anyway.
+void LeaveOnceUnseen() {
+  const int saved = dup(STDOUT_FILENO);
+  if (saved < 0) return;
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0 && dup2(null, STDOUT_FILENO) >= 0) {
+    endwin();
+    dup2(saved, STDOUT_FILENO);
+  }
+  if (null >= 0) close(null);
+  close(saved);
+}
+
 }  // namespace
 
 CursesTerminal::CursesTerminal(const TextScreen& model, bool mouse) : model_(&model) {
@@ -107,6 +126,7 @@ CursesTerminal::CursesTerminal(const TextScreen& model, bool mouse) : model_(&mo
   }
   screen_ = scr;
   set_term(scr);
+  LeaveOnceUnseen();
   active_ = true;
   gActive = this;
   InstallSafetyNet();
@@ -137,6 +157,7 @@ CursesTerminal::CursesTerminal(const TextScreen& model, bool mouse) : model_(&mo
   typeahead(-1);  // keys are read by us; ncurses must never hold back output for them
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
+  idlok(stdscr, TRUE);  // scrolled rows move on the terminal (scroll region, insert/delete line)
   curs_set(1);
   StartColours();
   BuildGlyphs();
@@ -296,6 +317,13 @@ void CursesTerminal::DrawText() {
   drawnNote_ = note;
   drawnCursorRow_ = 0;  // placed and sent out with the cells
   PlaceCursor();
+  AskNow();
+}
+
+void CursesTerminal::AskNow() {
+  if (question_.empty()) return;
+  WriteAll(STDOUT_FILENO, question_);
+  question_.clear();
 }
 
 void CursesTerminal::DrawNotice() {
@@ -309,6 +337,7 @@ void CursesTerminal::DrawNotice() {
   refresh();
   noticeShown_ = true;
   shadowValid_ = false;
+  AskNow();
 }
 
 void CursesTerminal::DrawPixels() {
@@ -377,7 +406,8 @@ void CursesTerminal::Pump() {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // The terminal is gone (hang-up): end as the hang-up signal would.
     if (n <= 0) throw ProgramEnd{128 + SIGHUP, ""};
-    decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
+    // The terminal's answers come among the keys and are taken out before the key decoder.
+    decoder_.Feed(answers_.Take(std::string_view(buf, static_cast<size_t>(n))));
     lastInput_ = Seconds();
     if (static_cast<size_t>(n) < sizeof buf) break;  // a short read took all there was
   }
@@ -424,6 +454,10 @@ void CursesTerminal::WaitOutEscape() {
 
 void CursesTerminal::WaitForKeyOr(int fd, int timeoutMs) {
   Present();
+  WaitUndrawn(fd, timeoutMs);
+}
+
+void CursesTerminal::WaitUndrawn(int fd, int timeoutMs) {
   const double deadline = Seconds() + timeoutMs / 1000.0;
   for (;;) {
     Pump();

@@ -15,6 +15,7 @@
 #include "ports/keyboard.h"
 #include "term/colour_map.h"
 #include "term/key_decoder.h"
+#include "term/terminal_answers.h"
 
 namespace tav {
 
@@ -58,7 +59,13 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   bool KeyWaiting() override;
   std::string ReadKey() override;
   void WaitForKeyOr(int fd, int timeoutMs) override;
+  void WaitUndrawn(int fd, int timeoutMs) override;
   void WaitOutEscape() override;
+
+  // Sends `question` to the terminal once its first screen is drawn, so that start-up never
+  // waits for it; the answers are taken out of the keys as they come (AnswersSoFar).
+  void AskAfterFirstFrame(const std::string& question) { question_ = question; }
+  const std::string& AnswersSoFar() const { return answers_.Answers(); }
 
   // Turns the pixel screen into bytes for the terminal (images or character pictures) for a
   // terminal of the given size. Called when pixels are shown and again after a size change.
@@ -79,6 +86,8 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   void DrawCell(int row, int col, Cell cell);
   // Moves the terminal's cursor to the model's, where it is not there already.
   void PlaceCursor();
+  // Sends the question waiting for the first frame, once that is drawn.
+  void AskNow();
   // Reads whatever standard input holds without blocking and handles the escape delay.
   void Pump();
   // One poll on standard input, the signal pipe and `fd`, at most `timeoutMs`; whether `fd`
@@ -121,6 +130,8 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   bool pixelsDirty_ = false;
   uint64_t drawnPixelGeneration_ = 0;
 
+  std::string question_;  // sent after the first frame
+  TerminalAnswers answers_;
   KeyDecoder decoder_;
   int escapeDelayMs_ = 100;
   double lastInput_ = 0;

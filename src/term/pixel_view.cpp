@@ -3,7 +3,6 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,45 +16,10 @@
 namespace tav {
 namespace {
 
-bool Da1Complete(const std::string& answer) {
-  const size_t start = answer.find("\x1b[?");
-  return start != std::string::npos && answer.find('c', start) != std::string::npos;
-}
-
 // Whether the terminal's size in cells and pixels says nothing about the pixels.
 bool NoPixelSize(int tty) {
   winsize ws{};
   return ioctl(tty, TIOCGWINSZ, &ws) != 0 || ws.ws_xpixel == 0 || ws.ws_ypixel == 0;
-}
-
-// Sends DA1, after the cell size query CSI 16 t when `cellSize`, and collects the answers up to
-// DA1's final "c" (every terminal answers DA1), at most about 200 ms.
-std::string AskTerminal(int ttyIn, int ttyOut, bool cellSize) {
-  if (!isatty(ttyIn) || !isatty(ttyOut)) return "";
-  termios saved{};
-  if (tcgetattr(ttyIn, &saved) != 0) return "";
-  termios raw = saved;
-  raw.c_lflag &= ~(ICANON | ECHO);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(ttyIn, TCSANOW, &raw);
-  std::string answer;
-  const std::string ask = cellSize ? "\x1b[16t\x1b[c" : "\x1b[c";
-  if (write(ttyOut, ask.data(), ask.size()) == static_cast<ssize_t>(ask.size())) {
-    for (int waited = 0; waited < 200 && !Da1Complete(answer);) {
-      pollfd pfd{ttyIn, POLLIN, 0};
-      if (poll(&pfd, 1, 20) <= 0) {
-        waited += 20;
-        continue;
-      }
-      char buf[64];
-      const ssize_t n = read(ttyIn, buf, sizeof buf);
-      if (n <= 0) break;
-      answer.append(buf, static_cast<size_t>(n));
-    }
-  }
-  tcsetattr(ttyIn, TCSANOW, &saved);
-  return answer;
 }
 
 }  // namespace
@@ -104,16 +68,28 @@ PixelCapability ChoosePixelCapability(bool chafaKitty, bool chafaSixel, bool da1
 #endif
 }
 
-PixelCapability DetectPixelCapability(int ttyIn, int ttyOut, CellSize* answered) {
-  const char* override = std::getenv("TAVTERM_GRAPHICS");
-  if (override && std::strcmp(override, "symbols") == 0) return PixelCapability::kSymbols;
+PixelQuestion PreparePixelQuestion(int ttyOut) {
+  PixelQuestion q;
+  q.override = std::getenv("TAVTERM_GRAPHICS");
+  if (q.override && std::strcmp(q.override, "symbols") == 0) return q;
   const ChafaTerminalHints hints = AskChafaAboutTerminal(kChafaSoname, environ);
-  const bool askDa1 = !hints.kitty && !hints.sixel;
-  const bool askCellSize = answered != nullptr && NoPixelSize(ttyOut);
-  const std::string answer =
-      askDa1 || askCellSize ? AskTerminal(ttyIn, ttyOut, askCellSize) : std::string();
-  if (askCellSize) *answered = CellSizeAnswer(answer);
-  return ChoosePixelCapability(hints.kitty, hints.sixel, askDa1 && Da1HasSixel(answer), override);
+  q.chafaKitty = hints.kitty;
+  q.chafaSixel = hints.sixel;
+  q.askDa1 = !hints.kitty && !hints.sixel;
+  q.askCellSize = isatty(ttyOut) && NoPixelSize(ttyOut);
+  if (q.askDa1 || q.askCellSize) {
+    if (q.askCellSize) q.text += "\x1b[16t";
+    q.text += "\x1b[c";
+  }
+  return q;
+}
+
+PixelCapability AnsweredPixelCapability(const PixelQuestion& q, const std::string& answers,
+                                        CellSize* answered) {
+  if (answered != nullptr) *answered = q.askCellSize ? CellSizeAnswer(answers) : CellSize{};
+  if (q.override && std::strcmp(q.override, "symbols") == 0) return PixelCapability::kSymbols;
+  return ChoosePixelCapability(q.chafaKitty, q.chafaSixel, q.askDa1 && Da1HasSixel(answers),
+                               q.override);
 }
 
 std::string PixelView::Render(const PixelScreen& p, int termRows, int termCols) const {

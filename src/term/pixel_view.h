@@ -20,13 +20,25 @@ struct CellSize {
   int height = 0;
 };
 
-// What the terminal can show, asked once at start-up before ncurses takes the terminal: chafa's
-// reading of the environment (in a child process, see AskChafaAboutTerminal), then a DA1 query
-// on the tty (attribute 4 is sixel), waiting at most about 200 ms for the answer.
-// TAVTERM_GRAPHICS=pixels|symbols overrides the answer. When `answered` is given and the tty
-// reports no pixel size, the cell size query CSI 16 t goes out before DA1 and its answer is put
-// there (0 x 0 when the terminal does not answer it).
-PixelCapability DetectPixelCapability(int ttyIn, int ttyOut, CellSize* answered = nullptr);
+// What the terminal can show: chafa's reading of the environment (in a child process, see
+// AskChafaAboutTerminal), then the terminal's answer to DA1 (attribute 4 is sixel), asked once
+// the first screen is drawn and read among the keys (see CursesTerminal::AskAfterFirstFrame);
+// until it comes the terminal counts as one without it. TAVTERM_GRAPHICS=pixels|symbols
+// overrides the answer. Where the tty reports no pixel size, the cell size query CSI 16 t goes
+// out before DA1.
+struct PixelQuestion {
+  const char* override = nullptr;  // TAVTERM_GRAPHICS
+  bool chafaKitty = false;
+  bool chafaSixel = false;
+  bool askDa1 = false;
+  bool askCellSize = false;
+  std::string text;  // the bytes to send the terminal; empty when nothing is asked
+};
+PixelQuestion PreparePixelQuestion(int ttyOut);
+// The choice from the answers so far; the cell size the terminal answered goes to `answered`
+// (0 x 0 without one).
+PixelCapability AnsweredPixelCapability(const PixelQuestion& q, const std::string& answers,
+                                        CellSize* answered);
 // The cell size in an answer to CSI 16 t ("ESC [ 6 ; height ; width t"), 0 x 0 without one.
 CellSize CellSizeAnswer(const std::string& answer);
 // The pure part of the choice: the terminal's answers and the override text (may be null).
@@ -67,6 +79,8 @@ class PixelView {
       : how_(how), ttyOut_(ttyOut), chafa_(chafa), answered_(answered) {}
   std::string Render(const PixelScreen& p, int termRows, int termCols) const;
   PixelCapability How() const { return how_; }
+  // The choice made again, from the terminal's answers as they came.
+  void Decide(PixelCapability how, CellSize answered) { how_ = how, answered_ = answered; }
 
  private:
   PixelCapability how_;

@@ -1,0 +1,24 @@
+// The terminal's answers to the program's questions (the identity question DA1, the cell size
+// CSI 16 t), taken out of the bytes read from the terminal, which carry the keys typed meanwhile.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tav {
+
+class TerminalAnswers {
+ public:
+  // `bytes` with every answer ("ESC [ ? 62 ; 22 c", "ESC [ 6 ; 16 ; 8 t") taken out, the keys
+  // left as they came. What may be the start of an answer at the end of `bytes` is held back
+  // until the next call tells.
+  std::string Take(std::string_view bytes);
+  // Every answer taken so far, in the order they came.
+  const std::string& Answers() const { return answers_; }
+
+ private:
+  std::string held_;
+  std::string answers_;
+};
+
+}  // namespace tav
