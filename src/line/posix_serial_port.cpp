@@ -83,9 +83,10 @@ int PosixSerialPort::OpenTty(const std::string& path, Device& dev) {
 
 void PosixSerialPort::CloseDevice(Device& dev) {
   if (dev.fd < 0) return;
-  // Every finished write was drained: what is left is from a stuck or interrupted one, and the
-  // close must not wait for it.
-  ::tcflush(dev.fd, TCOFLUSH);
+  // Every finished write on a real line was drained: what is left is from a stuck or interrupted
+  // one, and the close must not wait for it. A pseudo-terminal's close never waits, and flushing
+  // its output would throw away what the other end has not read yet (the last piece of a send).
+  if (!dev.pseudo) ::tcflush(dev.fd, TCOFLUSH);
   ::tcsetattr(dev.fd, TCSANOW, &dev.original);
   ::ioctl(dev.fd, TIOCNXCL);
   ::flock(dev.fd, LOCK_UN);
