@@ -41,6 +41,27 @@ class DiskFileKinds : public ::testing::Test {
     }
     return codes;
   }
+  // A name typed to read: the one code raised (0: none), the notes, and the first bytes read.
+  struct ReadCase {
+    std::string typed;
+    int code;
+    std::string bytes;
+    std::vector<std::string> notes;
+  };
+  void ExpectReads(const std::vector<ReadCase>& cases) {
+    for (const ReadCase& c : cases) {
+      sink.codes.clear();
+      sink.notes.clear();
+      files.OpenForReading(kSourceChannel, c.typed);
+      EXPECT_EQ(sink.codes, c.code ? std::vector<int>{c.code} : std::vector<int>{}) << c.typed;
+      EXPECT_EQ(sink.notes, c.notes) << c.typed;
+      EXPECT_EQ(files.IsOpen(kSourceChannel), c.code == 0) << c.typed;
+      if (files.IsOpen(kSourceChannel)) {
+        EXPECT_EQ(files.Read(kSourceChannel, 10), c.bytes) << c.typed;
+      }
+      files.Close(kSourceChannel);
+    }
+  }
   static constexpr std::pair<int, void (Files::*)(int, const std::string&)> kOpens[] = {
       {kTargetChannel, &Files::OpenForWriting},
       {kSourceChannel, &Files::OpenForReading},
@@ -121,32 +142,14 @@ TEST_F(DiskFileKinds, ReadingFindsTheOneNameThatDiffersOnlyInCase) {
   WriteFile("two.bin", "a");
   WriteFile("TWO.BIN", "b");
 
-  struct Case {
-    std::string typed;
-    int code;
-    std::string bytes;
-    std::vector<std::string> notes;
-  };
-  const std::vector<Case> cases = {
+  ExpectReads({
       {"sub/MEM.BIN", 0, "one", {}},
       {"sub/mem.bin", 0, "one", {}},
       {"two.bin", 0, "a", {}},  // the exact name is never second-guessed
       {"Two.Bin", kFileNotFound, "", {"Names differing only in case: TWO.BIN two.bin"}},
       {"three.bin", kFileNotFound, "", {}},
       {"SUB/MEM.BIN", kPathNotFound, "", {}},  // only the last part of a path is matched so
-  };
-  for (const Case& c : cases) {
-    sink.codes.clear();
-    sink.notes.clear();
-    files.OpenForReading(kSourceChannel, c.typed);
-    EXPECT_EQ(sink.codes, c.code ? std::vector<int>{c.code} : std::vector<int>{}) << c.typed;
-    EXPECT_EQ(sink.notes, c.notes) << c.typed;
-    EXPECT_EQ(files.IsOpen(kSourceChannel), c.code == 0) << c.typed;
-    if (files.IsOpen(kSourceChannel)) {
-      EXPECT_EQ(files.Read(kSourceChannel, 10), c.bytes);
-    }
-    files.Close(kSourceChannel);
-  }
+  });
   // Writing and appending take the name as typed.
   files.OpenForWriting(kTargetChannel, "sub/MEM.BIN");
   files.EmptyForWriting(kTargetChannel);
@@ -167,13 +170,7 @@ TEST_F(DiskFileKinds, ReadingFindsTheOneFileTheListingShowsCutToTheName) {
   WriteFile("abc~.txt", "tilde");  // short enough never to be cut: found as itself only
   WriteFile("abcdefgh.txt", "whole");
 
-  struct Case {
-    std::string typed;
-    int code;
-    std::string bytes;
-    std::vector<std::string> notes;
-  };
-  const std::vector<Case> cases = {
+  ExpectReads({
       {"firmwar~.bin", 0, "fw", {}},
       {"FIRMWAR~.BIN", 0, "fw", {}},
       {"sub/averylo~.te~", 0, "long", {}},
@@ -183,19 +180,7 @@ TEST_F(DiskFileKinds, ReadingFindsTheOneFileTheListingShowsCutToTheName) {
       {"abc~.txt", 0, "tilde", {}},
       {"abcdefg~.txt", kFileNotFound, "", {}},  // eight characters are shown whole
       {"firmwar~.bi~", kFileNotFound, "", {}},
-  };
-  for (const Case& c : cases) {
-    sink.codes.clear();
-    sink.notes.clear();
-    files.OpenForReading(kSourceChannel, c.typed);
-    EXPECT_EQ(sink.codes, c.code ? std::vector<int>{c.code} : std::vector<int>{}) << c.typed;
-    EXPECT_EQ(sink.notes, c.notes) << c.typed;
-    EXPECT_EQ(files.IsOpen(kSourceChannel), c.code == 0) << c.typed;
-    if (files.IsOpen(kSourceChannel)) {
-      EXPECT_EQ(files.Read(kSourceChannel, 10), c.bytes) << c.typed;
-    }
-    files.Close(kSourceChannel);
-  }
+  });
 
   // Two files cut to one name: neither is taken, and the note names both.
   WriteFile("firmware-backup.bin", "old");
