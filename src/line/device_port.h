@@ -51,6 +51,10 @@ class DevicePort : public SerialPort {
   void WakeFrom(size_t bytes) override {
     if (line_ != nullptr) line_->WakeFrom(bytes);
   }
+  int BeginIdleWatch() override { return line_ != nullptr ? line_->BeginIdleWatch() : -1; }
+  void EndIdleWatch() override {
+    if (line_ != nullptr) line_->EndIdleWatch();
+  }
 
  private:
   void UpdateNote();

@@ -25,6 +25,9 @@ namespace {
 
 // How often a vanished device is looked for again.
 constexpr int kReconnectMs = 1000;
+// While the program watches the device in its idle wait, how soon the thread looks again at
+// bytes it left to the program.
+constexpr int kWatchedLookMs = 1;
 
 // Unix 98 pseudo-terminal slaves have the major device numbers 136 to 143.
 bool IsPseudoTerminal(int fd) {
@@ -130,6 +133,7 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       dev_ = dev;
+      ++opens_;
       Restart(false);
       hangUpReported_ = stalled_ = false;
     }
@@ -162,6 +166,7 @@ void PosixSerialPort::Close() {
   }
   CloseEvents({&wakeFd_, &stopFd_, &roomFd_});
   open_ = false;
+  watched_.store(false);
 }
 
 void PosixSerialPort::Run() {
@@ -186,6 +191,13 @@ void PosixSerialPort::Run() {
       if (ready == 0) TryReconnect();
       continue;
     }
+    if (fds[2].revents == POLLIN && watched_.load()) {
+      // The program's idle wait watches the device too and reads these bytes itself. Looked at
+      // again shortly, in case the wait ended otherwise first.
+      pollfd events[2] = {{stopFd_, POLLIN, 0}, {roomFd_, POLLIN, 0}};
+      ::poll(events, 2, kWatchedLookMs);
+      continue;
+    }
     if (fds[2].revents & POLLIN) {
       Receive();
     } else if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -194,8 +206,8 @@ void PosixSerialPort::Run() {
   }
 }
 
-void PosixSerialPort::Receive() {
-  const int fd = dev_.fd;  // only this thread changes the descriptor while the port is open
+bool PosixSerialPort::ReadIntoRing(bool wake) {
+  const int fd = dev_.fd;  // changed only with fillMutex_ held
   size_t room;
   char* space;
   {
@@ -203,15 +215,12 @@ void PosixSerialPort::Receive() {
     space = ring_.Space(room);
   }
   char scratch[4096];
-  // Only this thread adds to the ring, so the free space stays free while it reads.
+  // Only the holder of fillMutex_ adds to the ring, so the free space stays free while it reads.
   char* into = room > 0 ? space : scratch;
   const ssize_t n = ::read(fd, into, room > 0 ? room : sizeof scratch);
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (n <= 0) {
-    // EIO, or end of file: the other end hung up or the device was unplugged.
-    Vanish();
-    return;
-  }
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+  // EIO, or end of file: the other end hung up or the device was unplugged.
+  if (n <= 0) return false;
   uint64_t lineErrors, bufferOverruns;
   ReadCounters(dev_, lineErrors, bufferOverruns);
   std::unique_lock<std::mutex> lock(mutex_);
@@ -220,10 +229,10 @@ void PosixSerialPort::Receive() {
     if (!overflow_ && !lineError_ && lineErrors == dev_.lineErrors &&
         bufferOverruns == dev_.bufferOverruns) {
       // The common case, bytes and nothing else: the wake goes out after the lock.
-      const bool wake = BytesWake() && SignalLater();
+      const bool post = wake && BytesWake() && SignalLater();
       lock.unlock();
-      if (wake) PostWake();
-      return;
+      if (post) PostWake();
+      return true;
     }
     Signal();
   } else if (!dropping_) {
@@ -240,9 +249,42 @@ void PosixSerialPort::Receive() {
   }
   // A failure is raised at the program's next look at the port, which this wakes it for.
   if (overflow_ || lineError_) Signal();
+  return true;
+}
+
+void PosixSerialPort::Receive() {
+  bool up;
+  {
+    std::lock_guard<std::mutex> fill(fillMutex_);
+    up = ReadIntoRing(true);
+  }
+  if (!up) Vanish();
+}
+
+int PosixSerialPort::BeginIdleWatch() {
+  if (!open_) return -1;
+  std::lock_guard<std::mutex> lock(mutex_);
+  // After a hang-up met by its own read the program leaves the device to the thread, which
+  // closes it; watching it meanwhile would wake the wait at once, again and again.
+  if (down_ || dev_.fd < 0 || unwatched_ == opens_ + 1) return -1;
+  watched_.store(true);
+  return dev_.fd;
+}
+
+void PosixSerialPort::EndIdleWatch() {
+  if (!watched_.load()) return;
+  std::lock_guard<std::mutex> fill(fillMutex_);
+  // What ended the wait is read here, before the thread is let back to the device; a wait that
+  // a key or the time ended finds nothing.
+  if (dev_.fd >= 0 && !ReadIntoRing(false)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    unwatched_ = opens_ + 1;  // the thread sees the same hang-up and reports it
+  }
+  watched_.store(false);
 }
 
 void PosixSerialPort::Vanish() {
+  std::lock_guard<std::mutex> fill(fillMutex_);
   std::lock_guard<std::mutex> writeLock(writeMutex_);
   std::lock_guard<std::mutex> lock(mutex_);
   CloseDevice(dev_);
@@ -258,9 +300,11 @@ void PosixSerialPort::TryReconnect() {
   Device dev;
   if (OpenTty(path_, dev) != 0) return;
   if (dropWhenFull_) dev.holdWhenFull = false;
+  std::lock_guard<std::mutex> fill(fillMutex_);
   std::lock_guard<std::mutex> writeLock(writeMutex_);
   std::lock_guard<std::mutex> lock(mutex_);
   dev_ = dev;
+  ++opens_;
   stalled_ = false;
   down_ = false;
   Signal();  // the program may be showing that the line is down

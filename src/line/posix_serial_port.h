@@ -4,6 +4,7 @@
 
 #include <termios.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -36,6 +37,10 @@ class PosixSerialPort : public Line {
   void OpenDevice(const std::string& path) override;
   void Write(std::string_view bytes) override;
   void Close() override;
+  // The device itself, for the terminal loop's idle wait: the bytes that end it are read into
+  // the ring by EndIdleWatch, the reception thread leaving them alone meanwhile.
+  int BeginIdleWatch() override;
+  void EndIdleWatch() override;
 
  private:
   struct Device {
@@ -60,6 +65,9 @@ class PosixSerialPort : public Line {
   static void ReadCounters(Device& dev, uint64_t& lineErrors, uint64_t& bufferOverruns);
 
   void Run();
+  // Reads what the device holds into the ring, with fillMutex_ held; `wake` asks for the wake
+  // that tells the program. False when the device hung up or vanished.
+  bool ReadIntoRing(bool wake);
   void Receive();
   void Vanish();
   void TryReconnect();
@@ -79,7 +87,18 @@ class PosixSerialPort : public Line {
   int roomFd_ = -1;  // readable when the program took bytes out of a full ring
   std::thread thread_;
 
-  // Guarded by mutex_, with the line's shared state: the device (down_ while it is gone).
+  // Held by whoever reads the device into the ring (the reception thread, or the program at the
+  // end of an idle watch) and by whoever changes the descriptor; taken before writeMutex_ and
+  // mutex_.
+  std::mutex fillMutex_;
+  // Set while the program's idle wait watches the device: the thread then leaves the bytes to
+  // it.
+  std::atomic<bool> watched_{false};
+  unsigned opens_ = 0;      // the device's opens and reconnects (guarded by mutex_)
+  unsigned unwatched_ = 0;  // the program's: the open whose direct read met a hang-up (+1)
+
+  // Guarded by mutex_, with the line's shared state: the device (down_ while it is gone);
+  // changed only with fillMutex_ held too.
   Device dev_;
   bool hangUpReported_ = false;  // a write met the hang-up and reported it before the thread saw it
   // Held by Write while it uses the descriptor, so the thread never closes it underneath.

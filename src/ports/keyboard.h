@@ -30,8 +30,12 @@ class Keyboard {
   // Blocks until a key is waiting, `fd` (if not -1) is readable, or `timeoutMs` has passed
   // (-1: no limit). Brings the terminal up to date first. Never spins.
   virtual void WaitForKeyOr(int fd, int timeoutMs) = 0;
-  // The same wait, leaving the terminal as it is: the loop holds a frame back meanwhile.
-  virtual void WaitUndrawn(int fd, int timeoutMs) { WaitForKeyOr(fd, timeoutMs); }
+  // The same wait, leaving the terminal as it is (the loop holds a frame back meanwhile, or has
+  // just drawn it); it also ends when `alsoFd` (if not -1) is readable.
+  virtual void WaitUndrawn(int fd, int timeoutMs, int alsoFd = -1) {
+    (void)alsoFd;
+    WaitForKeyOr(fd, timeoutMs);
+  }
   // When an ESC has arrived whose escape delay still runs (it may yet start a key's sequence),
   // waits until the delay tells which key it is; otherwise returns at once. A keyboard without
   // an escape delay has nothing to wait for.

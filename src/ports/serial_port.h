@@ -43,6 +43,12 @@ class SerialPort {
   // While the program holds a frame back it needs WakeFd for received bytes only once `bytes`
   // of them wait (1, the usual: for every byte); news of the line wakes it as always.
   virtual void WakeFrom(size_t bytes) { (void)bytes; }
+  // For the terminal loop's idle wait, which then watches the returned descriptor beside WakeFd
+  // (-1: nothing to watch, WakeFd tells as always). EndIdleWatch, called when the wait is over,
+  // takes the bytes that came into the receive buffer on the program's own thread, without a
+  // hand-over from the reception thread: a lone echo reaches the screen one wake-up sooner.
+  virtual int BeginIdleWatch() { return -1; }
+  virtual void EndIdleWatch() {}
 };
 
 }  // namespace tav

@@ -110,8 +110,12 @@ void TerminalLoop(Session& s) {
       port.WakeFrom(1);
       continue;
     }
-    if (frames.DueIn(now) == 0) frames.Drawn(now);  // drawn by the wait, before it sleeps
-    keyboard.WaitForKeyOr(port.WakeFd(), wake);
+    if (frames.DueIn(now) == 0) frames.Drawn(now);
+    s.io.display.Present();
+    // A byte that ends this wait is read by the loop itself (a lone echo), not handed over.
+    const int watched = port.BeginIdleWatch();
+    keyboard.WaitUndrawn(port.WakeFd(), wake, watched);
+    port.EndIdleWatch();
   }
 }
 

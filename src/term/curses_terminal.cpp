@@ -414,14 +414,15 @@ void CursesTerminal::Pump() {
   if (EscapeWaitMs() == 0) decoder_.TimeoutPassed();
 }
 
-bool CursesTerminal::PollOnce(int fd, int timeoutMs) {
+bool CursesTerminal::PollOnce(int fd, int timeoutMs, int alsoFd) {
   int wait = timeoutMs;
   if (const int esc = EscapeWaitMs(); esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
-  pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}, {fd, POLLIN, 0}};
-  const nfds_t n = fd >= 0 ? 3 : 2;
-  if (poll(fds, n, wait) < 0) return false;  // interrupted: the signal pipe tells why
+  // poll passes over a negative descriptor.
+  pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}, {fd, POLLIN, 0},
+                   {alsoFd, POLLIN, 0}};
+  if (poll(fds, 4, wait) < 0) return false;  // interrupted: the signal pipe tells why
   if (fds[1].revents) HandleSignals();
-  return n == 3 && fds[2].revents != 0;
+  return fds[2].revents != 0 || fds[3].revents != 0;
 }
 
 bool CursesTerminal::KeyWaiting() {
@@ -457,7 +458,7 @@ void CursesTerminal::WaitForKeyOr(int fd, int timeoutMs) {
   WaitUndrawn(fd, timeoutMs);
 }
 
-void CursesTerminal::WaitUndrawn(int fd, int timeoutMs) {
+void CursesTerminal::WaitUndrawn(int fd, int timeoutMs, int alsoFd) {
   const double deadline = Seconds() + timeoutMs / 1000.0;
   for (;;) {
     Pump();
@@ -468,7 +469,7 @@ void CursesTerminal::WaitUndrawn(int fd, int timeoutMs) {
       if (left <= 0) return;
       wait = static_cast<int>(left * 1000.0) + 1;
     }
-    if (PollOnce(fd, wait)) return;
+    if (PollOnce(fd, wait, alsoFd)) return;
   }
 }
 

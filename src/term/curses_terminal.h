@@ -59,7 +59,7 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   bool KeyWaiting() override;
   std::string ReadKey() override;
   void WaitForKeyOr(int fd, int timeoutMs) override;
-  void WaitUndrawn(int fd, int timeoutMs) override;
+  void WaitUndrawn(int fd, int timeoutMs, int alsoFd = -1) override;
   void WaitOutEscape() override;
 
   // Sends `question` to the terminal once its first screen is drawn, so that start-up never
@@ -90,9 +90,9 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   void AskNow();
   // Reads whatever standard input holds without blocking and handles the escape delay.
   void Pump();
-  // One poll on standard input, the signal pipe and `fd`, at most `timeoutMs`; whether `fd`
-  // became readable.
-  bool PollOnce(int fd, int timeoutMs);
+  // One poll on standard input, the signal pipe, `fd` and `alsoFd`, at most `timeoutMs`;
+  // whether `fd` or `alsoFd` became readable.
+  bool PollOnce(int fd, int timeoutMs, int alsoFd = -1);
   int EscapeWaitMs() const;
 
   // The text screen drawn: a view over the session's while there is one.

@@ -148,6 +148,54 @@ TEST_F(PosixSerialPortTest, BoardBytesArriveInOrderAndWakeThePoll) {
   EXPECT_EQ(::poll(&p, 1, 0), 0);
 }
 
+TEST_F(PosixSerialPortTest, BytesThatEndAnIdleWatchAreReadByItsEndInOrder) {
+  Pty pty;
+  port.OpenDevice(pty.path);
+  ASSERT_EQ(::write(pty.master, "abc", 3), 3);
+  ASSERT_TRUE(WaitUntil(port, [&] { return port.Waiting() == 3; }));
+  const int watched = port.BeginIdleWatch();
+  ASSERT_GE(watched, 0);
+  ASSERT_EQ(::write(pty.master, "def", 3), 3);
+  pollfd device = {watched, POLLIN, 0};
+  ASSERT_EQ(::poll(&device, 1, 2000), 1);
+  // The reception thread leaves them to the watch: no hand-over wakes the program.
+  pollfd wake = {port.WakeFd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&wake, 1, 50), 0);
+  port.EndIdleWatch();
+  EXPECT_EQ(port.Waiting(), 6u);
+  EXPECT_EQ(port.Take(6), "abcdef");
+  // After the watch the thread reads again.
+  ASSERT_EQ(::write(pty.master, "g", 1), 1);
+  EXPECT_EQ(::poll(&wake, 1, 2000), 1);
+  std::string got;
+  EXPECT_TRUE(WaitUntil(port, [&] {
+    got += port.Take(port.Waiting());
+    return got == "g";
+  }));
+  EXPECT_TRUE(failures.codes.empty());
+}
+
+TEST_F(PosixSerialPortTest, AHangUpDuringAnIdleWatchIsOneLossAndEndsTheWatching) {
+  Pty pty;
+  port.OpenDevice(pty.path);
+  const int watched = port.BeginIdleWatch();
+  ASSERT_GE(watched, 0);
+  ::close(pty.master);
+  pty.master = -1;
+  pollfd device = {watched, POLLIN, 0};
+  ASSERT_EQ(::poll(&device, 1, 2000), 1);
+  port.EndIdleWatch();
+  ASSERT_TRUE(WaitUntil(port, [&] {
+    port.Waiting();
+    return !failures.codes.empty();
+  }));
+  EXPECT_EQ(failures.codes, std::vector<int>{kDeviceIoError});
+  // A device that is gone is not watched: the wait would wake at once, again and again.
+  EXPECT_EQ(port.BeginIdleWatch(), -1);
+  port.EndIdleWatch();
+  EXPECT_EQ(port.LineLosses(), 1u);
+}
+
 TEST_F(PosixSerialPortTest, TakeGivesAtMostWhatWasAsked) {
   Pty pty;
   port.OpenDevice(pty.path);
