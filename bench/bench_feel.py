@@ -73,16 +73,13 @@ def _echo_samples(term, board, samples, typed):
     return times, lost
 
 
-def measure_echo(term, board, samples, typed):
+def measure_echo_times(term, board, samples, typed):
+    """The echo samples' times in seconds, and how many were lost."""
     gc.disable()  # the harness's own pauses must not land inside a sample
     try:
-        times, lost = _echo_samples(term, board, samples, typed)
+        return _echo_samples(term, board, samples, typed)
     finally:
         gc.enable()
-    out = summary(times)
-    if out:
-        out["lost"] = lost
-    return out
 
 
 def line(n):
@@ -151,36 +148,87 @@ def measure_first_screen(prog, workdir, answer, samples):
             "asked": sorted(asked)}
 
 
-def run_feel(prog, args, workdir):
-    """Every feel row of one program, on fresh pseudo-terminals."""
-    result = {"first_screen": {}}
-    for answer in (True, False):
-        key = "answers DA1" if answer else "never answers"
-        result["first_screen"][key] = measure_first_screen(
-            prog, os.path.join(workdir, "first"), answer, args.first_screen_samples)
-    os.makedirs(workdir, exist_ok=True)
-    board = BoardLine()
-    log_path = os.path.join(workdir, prog.log_name)
-    term = None
+class _Session:
+    """One program started on fresh pseudo-terminals, ready for the echo and line rows."""
+
+    def __init__(self, prog, args, workdir):
+        os.makedirs(workdir, exist_ok=True)
+        self.prog, self.board, self.term = prog, BoardLine(), None
+        log_path = os.path.join(workdir, prog.log_name)
+        try:
+            self.term = Terminal(prog.argv(self.board.slave_path, log_path, workdir),
+                                 prog.env(workdir, self.board.slave_path), cwd=workdir,
+                                 answers=ANSWERS)
+            self.board.start_draining()
+            prog.start(self.term, self.board, log_path)
+            self.board.stop_draining()
+            if not self.term.alive():
+                raise RuntimeError("program ended during start-up: " + self.term.tail_text())
+        except Exception:
+            self.close()
+            raise
+
+    def quit(self):
+        self.board.start_draining()
+        self.prog.quit(self.term)
+        self.board.stop_draining()
+
+    def close(self):
+        if self.term:
+            self.term.kill()
+        self.board.close()
+
+
+# The echo rows are taken in this many turns: the programs take turns, so that a change in the
+# machine's load during the run falls on each of them alike.
+ECHO_TURNS = 5
+
+
+def run_feel(progs, args, workdir, failed):
+    """Every feel row of each of `progs`, side by side: the first screens one program after the
+    other, then all of them started at once, taking turns at the echo rows, and each in turn
+    running the line rows. A program that fails is left out, with the reason in `failed`."""
+    results = {}
+    for prog in progs:
+        try:
+            results[prog.name] = {"first_screen": {}}
+            for answer in (True, False):
+                key = "answers DA1" if answer else "never answers"
+                results[prog.name]["first_screen"][key] = measure_first_screen(
+                    prog, os.path.join(workdir, prog.name, "first"), answer,
+                    args.first_screen_samples)
+        except Exception as e:  # one program's failure must not lose the others' numbers
+            failed[prog.name] = str(e)
+    sessions = {}
     try:
-        term = Terminal(prog.argv(board.slave_path, log_path, workdir),
-                        prog.env(workdir, board.slave_path), cwd=workdir, answers=ANSWERS)
-        board.start_draining()
-        prog.start(term, board, log_path)
-        board.stop_draining()
-        if not term.alive():
-            raise RuntimeError("program ended during start-up: " + term.tail_text())
+        for prog in progs:
+            if prog.name in failed:
+                continue
+            try:
+                sessions[prog.name] = _Session(prog, args, os.path.join(workdir, prog.name))
+            except Exception as e:
+                failed[prog.name] = str(e)
         time.sleep(args.settle)
-        result["key_screen"] = measure_echo(term, board, args.feel_samples, typed=True)
-        result["board_screen"] = measure_echo(term, board, args.feel_samples, typed=False)
-        result["lines_1_10ms"] = measure_lines(term, board, term.pid, args.line_seconds,
-                                               (0.001, 0.010))
-        result["lines_2ms"] = measure_lines(term, board, term.pid, args.line_seconds, 0.002)
-        board.start_draining()
-        prog.quit(term)
-        board.stop_draining()
-        return result
+        for row, typed in (("key_screen", True), ("board_screen", False)):
+            times = {name: ([], 0) for name in sessions}
+            per_turn = max(1, args.feel_samples // ECHO_TURNS)
+            for _ in range(ECHO_TURNS):
+                for name, sess in sessions.items():
+                    got, lost = measure_echo_times(sess.term, sess.board, per_turn, typed)
+                    times[name] = (times[name][0] + got, times[name][1] + lost)
+            for name, (got, lost) in times.items():
+                out = summary(got)
+                if out:
+                    out["lost"] = lost
+                results[name][row] = out
+        for name, sess in sessions.items():
+            results[name]["lines_1_10ms"] = measure_lines(sess.term, sess.board, sess.term.pid,
+                                                          args.line_seconds, (0.001, 0.010))
+            results[name]["lines_2ms"] = measure_lines(sess.term, sess.board, sess.term.pid,
+                                                       args.line_seconds, 0.002)
+        for sess in sessions.values():
+            sess.quit()
     finally:
-        if term:
-            term.kill()
-        board.close()
+        for sess in sessions.values():
+            sess.close()
+    return {name: r for name, r in results.items() if name not in failed}

@@ -458,20 +458,24 @@ def main():
             except Exception as e:  # one program's failure must not lose the others' numbers
                 print(f"{name}: failed: {e}", file=sys.stderr)
                 results[name] = {"skipped": f"failed: {e}"}
+        progs = []
         for name in feel_names:
             prog = bench_programs.make(name, args)
             why = prog.missing()
             if why:
                 print(f"{name}: feel rows skipped ({why})", file=sys.stderr)
                 feel[name] = {"skipped": why}
-                continue
-            print(f"{name}: feel rows ...", file=sys.stderr, flush=True)
-            try:
-                feel[name] = bench_feel.run_feel(prog, args, os.path.join(base_dir,
-                                                                          f"{name}-feel"))
-            except Exception as e:  # one program's failure must not lose the others' numbers
-                print(f"{name}: feel rows failed: {e}", file=sys.stderr)
-                feel[name] = {"skipped": f"failed: {e}"}
+            else:
+                progs.append(prog)
+        if progs:
+            print("feel rows: " + ", ".join(p.name for p in progs) + " side by side ...",
+                  file=sys.stderr, flush=True)
+            failed = {}
+            feel.update(bench_feel.run_feel(progs, args, os.path.join(base_dir, "feel"), failed))
+            for name, why in failed.items():
+                print(f"{name}: feel rows failed: {why}", file=sys.stderr)
+                feel[name] = {"skipped": f"failed: {why}"}
+            feel = {n: feel[n] for n in feel_names if n in feel}
     finally:
         if not args.keep:
             shutil.rmtree(base_dir, ignore_errors=True)

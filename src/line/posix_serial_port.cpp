@@ -25,9 +25,6 @@ namespace {
 
 // How often a vanished device is looked for again.
 constexpr int kReconnectMs = 1000;
-// While the program watches the device in its idle wait, how soon the thread looks again at
-// bytes it left to the program.
-constexpr int kWatchedLookMs = 1;
 
 // Unix 98 pseudo-terminal slaves have the major device numbers 136 to 143.
 bool IsPseudoTerminal(int fd) {
@@ -124,7 +121,7 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
   if (dropWhenFull_) dev.holdWhenFull = false;
   // Without its three event descriptors the reception thread could neither wake the program nor
   // be stopped: a port that cannot have them is not opened.
-  if (const int err = MakeEvents({&wakeFd_, &stopFd_, &roomFd_}); err != 0) {
+  if (const int err = MakeEvents({&wakeFd_, &stopFd_, &againFd_}); err != 0) {
     CloseDevice(dev);
     Refuse(path, std::strerror(err), FailureCodeForErrno(err, HostOp::kDevice));
     return;
@@ -149,7 +146,7 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
       CloseDevice(dev_);
       ring_.Release();
     }
-    CloseEvents({&wakeFd_, &stopFd_, &roomFd_});
+    CloseEvents({&wakeFd_, &stopFd_, &againFd_});
     Refuse(path, "out of memory", kOutOfMemory);
   }
 }
@@ -164,7 +161,7 @@ void PosixSerialPort::Close() {
     CloseDevice(dev_);
     ring_.Release();
   }
-  CloseEvents({&wakeFd_, &stopFd_, &roomFd_});
+  CloseEvents({&wakeFd_, &stopFd_, &againFd_});
   open_ = false;
   watched_.store(false);
 }
@@ -179,25 +176,23 @@ void PosixSerialPort::Run() {
       fd = down_ ? -1 : dev_.fd;
       hold = dev_.holdWhenFull && ring_.Full();
     }
-    // While a pseudo-terminal's ring is full only a hang-up is watched; the program taking
-    // bytes wakes the thread through roomFd_.
-    pollfd fds[3] = {
-        {stopFd_, POLLIN, 0}, {roomFd_, POLLIN, 0}, {fd, static_cast<short>(hold ? 0 : POLLIN), 0}};
+    // While a pseudo-terminal's ring is full, or while the program's idle wait watches the
+    // device, only a hang-up is watched (received bytes do not wake the thread); the program
+    // taking bytes, or ending its watch, wakes it through againFd_.
+    const bool watched = watched_.load();
+    pollfd fds[3] = {{stopFd_, POLLIN, 0},
+                     {againFd_, POLLIN, 0},
+                     {fd, static_cast<short>(hold || watched ? 0 : POLLIN), 0}};
     int ready = ::poll(fds, fd >= 0 ? 3 : 2, fd >= 0 ? -1 : kReconnectMs);
     if (ready < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) return;
-    if (fds[1].revents != 0) DrainEvent(roomFd_);
+    if (fds[1].revents != 0) DrainEvent(againFd_);
     if (fd < 0) {
       if (ready == 0) TryReconnect();
       continue;
     }
-    if (fds[2].revents == POLLIN && watched_.load()) {
-      // The program's idle wait watches the device too and reads these bytes itself. Looked at
-      // again shortly, in case the wait ended otherwise first.
-      pollfd events[2] = {{stopFd_, POLLIN, 0}, {roomFd_, POLLIN, 0}};
-      ::poll(events, 2, kWatchedLookMs);
-      continue;
-    }
+    // Bytes that came as the watch began are the program's to read.
+    if (fds[2].revents == POLLIN && watched_.load()) continue;
     if (fds[2].revents & POLLIN) {
       Receive();
     } else if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -268,6 +263,7 @@ int PosixSerialPort::BeginIdleWatch() {
   // closes it; watching it meanwhile would wake the wait at once, again and again.
   if (down_ || dev_.fd < 0 || unwatched_ == opens_ + 1) return -1;
   watched_.store(true);
+  PostEvent(againFd_);  // the thread stops watching for bytes
   return dev_.fd;
 }
 
@@ -281,6 +277,7 @@ void PosixSerialPort::EndIdleWatch() {
     unwatched_ = opens_ + 1;  // the thread sees the same hang-up and reports it
   }
   watched_.store(false);
+  PostEvent(againFd_);  // the thread watches for bytes again
 }
 
 void PosixSerialPort::Vanish() {
@@ -311,7 +308,7 @@ void PosixSerialPort::TryReconnect() {
 }
 
 void PosixSerialPort::RoomMade() {
-  PostEvent(roomFd_);
+  PostEvent(againFd_);
 }
 
 void PosixSerialPort::Write(std::string_view bytes) {

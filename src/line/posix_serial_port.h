@@ -84,7 +84,9 @@ class PosixSerialPort : public Line {
   bool stalled_ = false;  // a write was given up on a stuck line (guarded by writeMutex_)
   std::string path_;
   int stopFd_ = -1;
-  int roomFd_ = -1;  // readable when the program took bytes out of a full ring
+  // Readable when the thread is to look again at what it watches: the program took bytes out of
+  // a full ring, or its idle watch began or ended.
+  int againFd_ = -1;
   std::thread thread_;
 
   // Held by whoever reads the device into the ring (the reception thread, or the program at the
@@ -92,7 +94,7 @@ class PosixSerialPort : public Line {
   // mutex_.
   std::mutex fillMutex_;
   // Set while the program's idle wait watches the device: the thread then leaves the bytes to
-  // it.
+  // it and is not woken by them.
   std::atomic<bool> watched_{false};
   unsigned opens_ = 0;      // the device's opens and reconnects (guarded by mutex_)
   unsigned unwatched_ = 0;  // the program's: the open whose direct read met a hang-up (+1)

@@ -19,18 +19,6 @@ constexpr int kIdleWakeMs = 1000;
 // While a frame is held back, received bytes wake the loop only from this many on.
 constexpr size_t kHeldWakeBytes = 4 * 1024;
 
-// Everything waiting at the port, in one take: shown when distant echo is on, logged when the
-// session log is open.
-void ReceiveStep(Session& s, size_t waiting) {
-  const std::string chunk = s.io.port.Take(waiting);
-  if (chunk.empty()) {
-    // The take failed (its failure is reported); wait instead of asking again at once.
-    s.io.keyboard.WaitForKeyOr(s.io.port.WakeFd(), kIdleWakeMs);
-    return;
-  }
-  HandleBoardOutput(s, chunk, s.on(kDistantEcho));
-}
-
 void ClearTransferNote(Session& s) {
   s.loop.noteClearAt = 0;
   s.io.display.SetNote("");
@@ -87,14 +75,24 @@ void TerminalLoop(Session& s) {
       continue;
     }
     if (const size_t waiting = port.Waiting(); waiting > 0) {
-      ReceiveStep(s, waiting);
+      // Everything waiting, in one take: shown when distant echo is on, logged when the session
+      // log is open.
+      const std::string chunk = port.Take(waiting);
+      if (chunk.empty()) {
+        // The take failed (its failure is reported); wait instead of asking again at once.
+        keyboard.WaitForKeyOr(port.WakeFd(), kIdleWakeMs);
+        continue;
+      }
+      if (s.on(kDistantEcho)) ShowReceivedText(s, chunk);
       IdleWakeMs(s);  // a board that never pauses does not keep a note up
       const double now = s.io.clock.Now();
-      frames.Output(now, waiting);
+      frames.Output(now, chunk.size());
       if (frames.DueIn(now) == 0) {
         s.io.display.Present();
         frames.Drawn(now);
       }
+      // Into the log after the frame: a lone echo is on the screen before it is on the disk.
+      LogReceivedChunk(s, chunk);
       continue;
     }
     // Nothing to do: sleep until a key or a received byte comes, however long that takes, or

@@ -22,6 +22,7 @@
 #include <cwchar>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/cp437.h"
@@ -157,7 +158,8 @@ CursesTerminal::CursesTerminal(const TextScreen& model, bool mouse) : model_(&mo
   typeahead(-1);  // keys are read by us; ncurses must never hold back output for them
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
-  idlok(stdscr, TRUE);  // scrolled rows move on the terminal (scroll region, insert/delete line)
+  // Scrolled rows move on the terminal (scroll region, insert/delete line); see DrawText.
+  idlok(stdscr, TRUE);
   curs_set(1);
   StartColours();
   BuildGlyphs();
@@ -299,7 +301,9 @@ void CursesTerminal::DrawText() {
   const int visible = rows_ >= TextScreen::kRows ? TextScreen::kRows : 24;
   const std::string& note = ShownNote();
   const int noteRow = note.empty() ? 0 : visible;
+  int changedRows = 0;
   for (int r = 1; r <= visible; ++r) {
+    bool changed = false;
     for (int c = 1; c <= TextScreen::kCols; ++c) {
       Cell cell = Shown().At(r, c);
       if (r == noteRow) {
@@ -310,8 +314,13 @@ void CursesTerminal::DrawText() {
       if (shadowValid_ && drawn == cell) continue;
       DrawCell(r, c, cell);
       drawn = cell;
+      changed = true;
     }
+    changedRows += changed;
   }
+  // Only a frame that changed several rows may be rows that moved: ncurses looks for scrolled
+  // lines (going over the whole screen) only then, and an echo is drawn without that look.
+  idlok(stdscr, changedRows >= kScrollLookRows);
   shadowValid_ = true;
   drawnGeneration_ = Shown().Generation();
   drawnNote_ = note;
@@ -394,6 +403,11 @@ int CursesTerminal::EscapeWaitMs() const {
 }
 
 void CursesTerminal::Pump() {
+  // The wait that just ended saw no key and no signal: nothing to read yet.
+  if (std::exchange(keysSeenQuiet_, false)) {
+    if (EscapeWaitMs() == 0) decoder_.TimeoutPassed();
+    return;
+  }
   // One poll looks at the keys and the signals together: this is on the way of every key to the
   // board, so it stays short.
   for (;;) {
@@ -421,6 +435,7 @@ bool CursesTerminal::PollOnce(int fd, int timeoutMs, int alsoFd) {
   pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}, {fd, POLLIN, 0},
                    {alsoFd, POLLIN, 0}};
   if (poll(fds, 4, wait) < 0) return false;  // interrupted: the signal pipe tells why
+  keysSeenQuiet_ = fds[0].revents == 0 && fds[1].revents == 0;
   if (fds[1].revents) HandleSignals();
   return fds[2].revents != 0 || fds[3].revents != 0;
 }

@@ -93,6 +93,11 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   // One poll on standard input, the signal pipe, `fd` and `alsoFd`, at most `timeoutMs`;
   // whether `fd` or `alsoFd` became readable.
   bool PollOnce(int fd, int timeoutMs, int alsoFd = -1);
+  // A frame that changes fewer rows than this is drawn without looking for scrolled lines.
+  static constexpr int kScrollLookRows = 3;
+  // The last poll found standard input and the signal pipe quiet: the next Pump need not ask
+  // again (it is the next look, microseconds later; any later look asks).
+  bool keysSeenQuiet_ = false;
   int EscapeWaitMs() const;
 
   // The text screen drawn: a view over the session's while there is one.
