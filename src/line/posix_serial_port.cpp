@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,8 @@ namespace {
 
 // How often a vanished device is looked for again.
 constexpr int kReconnectMs = 1000;
+// How long the device stays the program's after an idle watch ended without another one.
+constexpr int kHandBackMs = 10;
 
 // Unix 98 pseudo-terminal slaves have the major device numbers 136 to 143.
 bool IsPseudoTerminal(int fd) {
@@ -121,7 +124,15 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
   if (dropWhenFull_) dev.holdWhenFull = false;
   // Without its three event descriptors the reception thread could neither wake the program nor
   // be stopped: a port that cannot have them is not opened.
-  if (const int err = MakeEvents({&wakeFd_, &stopFd_, &againFd_}); err != 0) {
+  int err = MakeEvents({&wakeFd_, &stopFd_, &againFd_});
+  if (err == 0) {
+    handBackFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (handBackFd_ < 0) {
+      err = errno;
+      CloseEvents({&wakeFd_, &stopFd_, &againFd_});
+    }
+  }
+  if (err != 0) {
     CloseDevice(dev);
     Refuse(path, std::strerror(err), FailureCodeForErrno(err, HostOp::kDevice));
     return;
@@ -147,6 +158,8 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
       ring_.Release();
     }
     CloseEvents({&wakeFd_, &stopFd_, &againFd_});
+    ::close(handBackFd_);
+    handBackFd_ = -1;
     Refuse(path, "out of memory", kOutOfMemory);
   }
 }
@@ -162,8 +175,10 @@ void PosixSerialPort::Close() {
     ring_.Release();
   }
   CloseEvents({&wakeFd_, &stopFd_, &againFd_});
+  ::close(handBackFd_);
+  handBackFd_ = -1;
   open_ = false;
-  watched_.store(false);
+  programReads_.store(false);
 }
 
 void PosixSerialPort::Run() {
@@ -176,26 +191,34 @@ void PosixSerialPort::Run() {
       fd = down_ ? -1 : dev_.fd;
       hold = dev_.holdWhenFull && ring_.Full();
     }
-    // While a pseudo-terminal's ring is full, or while the program's idle wait watches the
-    // device, only a hang-up is watched (received bytes do not wake the thread); the program
-    // taking bytes, or ending its watch, wakes it through againFd_.
-    const bool watched = watched_.load();
-    pollfd fds[3] = {{stopFd_, POLLIN, 0},
+    // While a pseudo-terminal's ring is full, or while the device is the program's (its idle
+    // watch), only a hang-up is watched: received bytes do not wake the thread. The program
+    // taking bytes, or handing the device back, wakes it through againFd_; handBackFd_ when the
+    // program has not watched the device again for kHandBackMs.
+    const bool programReads = programReads_.load();
+    pollfd fds[4] = {{stopFd_, POLLIN, 0},
                      {againFd_, POLLIN, 0},
-                     {fd, static_cast<short>(hold || watched ? 0 : POLLIN), 0}};
-    int ready = ::poll(fds, fd >= 0 ? 3 : 2, fd >= 0 ? -1 : kReconnectMs);
+                     {handBackFd_, POLLIN, 0},
+                     {fd, static_cast<short>(hold || programReads ? 0 : POLLIN), 0}};
+    int ready = ::poll(fds, fd >= 0 ? 4 : 3, fd >= 0 ? -1 : kReconnectMs);
     if (ready < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) return;
     if (fds[1].revents != 0) DrainEvent(againFd_);
+    // A timer the program set again meanwhile has nothing to read, and the device stays its.
+    uint64_t expired;
+    if (fds[2].revents != 0 && ::read(handBackFd_, &expired, sizeof expired) > 0) {
+      bool programReads = true;
+      programReads_.compare_exchange_strong(programReads, false);
+    }
     if (fd < 0) {
       if (ready == 0) TryReconnect();
       continue;
     }
     // Bytes that came as the watch began are the program's to read.
-    if (fds[2].revents == POLLIN && watched_.load()) continue;
-    if (fds[2].revents & POLLIN) {
+    if (fds[3].revents == POLLIN && programReads_.load()) continue;
+    if (fds[3].revents & POLLIN) {
       Receive();
-    } else if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    } else if (fds[3].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       Vanish();
     }
   }
@@ -258,26 +281,52 @@ void PosixSerialPort::Receive() {
 
 int PosixSerialPort::BeginIdleWatch() {
   if (!open_) return -1;
-  std::lock_guard<std::mutex> lock(mutex_);
-  // After a hang-up met by its own read the program leaves the device to the thread, which
-  // closes it; watching it meanwhile would wake the wait at once, again and again.
-  if (down_ || dev_.fd < 0 || unwatched_ == opens_ + 1) return -1;
-  watched_.store(true);
-  PostEvent(againFd_);  // the thread stops watching for bytes
-  return dev_.fd;
+  int fd;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // After a hang-up met by its own read the program leaves the device to the thread, which
+    // closes it; watching it meanwhile would wake the wait at once, again and again.
+    fd = down_ || dev_.fd < 0 || unwatched_ == opens_ + 1 ? -1 : dev_.fd;
+  }
+  if (fd < 0) {
+    HandBack();
+    return -1;
+  }
+  bool threadReads = false;
+  if (programReads_.compare_exchange_strong(threadReads, true)) {
+    PostEvent(againFd_);  // the thread leaves the device alone and is not woken by its bytes
+  } else {
+    SetHandBackTimer(0);  // the device is still the program's since its last watch
+  }
+  return fd;
 }
 
 void PosixSerialPort::EndIdleWatch() {
-  if (!watched_.load()) return;
-  std::lock_guard<std::mutex> fill(fillMutex_);
-  // What ended the wait is read here, before the thread is let back to the device; a wait that
-  // a key or the time ended finds nothing.
-  if (dev_.fd >= 0 && !ReadIntoRing(false)) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    unwatched_ = opens_ + 1;  // the thread sees the same hang-up and reports it
+  if (!programReads_.load()) return;
+  {
+    std::lock_guard<std::mutex> fill(fillMutex_);
+    // What ended the wait is read here; a wait that a key or the time ended finds nothing.
+    if (dev_.fd >= 0 && !ReadIntoRing(false)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      unwatched_ = opens_ + 1;  // the thread sees the same hang-up and reports it
+    }
   }
-  watched_.store(false);
-  PostEvent(againFd_);  // the thread watches for bytes again
+  // The device stays the program's into its next watch, without a wake-up of the thread on the
+  // way of every echo; when no watch comes within kHandBackMs the thread takes it back.
+  SetHandBackTimer(kHandBackMs);
+}
+
+void PosixSerialPort::HandBack() {
+  bool programReads = true;
+  if (!programReads_.compare_exchange_strong(programReads, false)) return;
+  SetHandBackTimer(0);
+  PostEvent(againFd_);
+}
+
+void PosixSerialPort::SetHandBackTimer(int ms) {
+  itimerspec when{};
+  when.it_value.tv_nsec = static_cast<long>(ms) * 1000000L;
+  ::timerfd_settime(handBackFd_, 0, &when, nullptr);
 }
 
 void PosixSerialPort::Vanish() {

@@ -38,7 +38,8 @@ class PosixSerialPort : public Line {
   void Write(std::string_view bytes) override;
   void Close() override;
   // The device itself, for the terminal loop's idle wait: the bytes that end it are read into
-  // the ring by EndIdleWatch, the reception thread leaving them alone meanwhile.
+  // the ring by EndIdleWatch, the reception thread leaving them alone meanwhile (and shortly
+  // after, in case another watch follows).
   int BeginIdleWatch() override;
   void EndIdleWatch() override;
 
@@ -69,6 +70,9 @@ class PosixSerialPort : public Line {
   // that tells the program. False when the device hung up or vanished.
   bool ReadIntoRing(bool wake);
   void Receive();
+  // The device is the thread's again, at once.
+  void HandBack();
+  void SetHandBackTimer(int ms);
   void Vanish();
   void TryReconnect();
   void RoomMade() override;
@@ -93,9 +97,11 @@ class PosixSerialPort : public Line {
   // end of an idle watch) and by whoever changes the descriptor; taken before writeMutex_ and
   // mutex_.
   std::mutex fillMutex_;
-  // Set while the program's idle wait watches the device: the thread then leaves the bytes to
-  // it and is not woken by them.
-  std::atomic<bool> watched_{false};
+  // True while the device is the program's: from an idle watch until kHandBackMs after the last
+  // one ended (or until the program stops watching it), so that a run of echoes, each ending a
+  // watch, never wakes the thread. Meanwhile the thread leaves the bytes to the program.
+  std::atomic<bool> programReads_{false};
+  int handBackFd_ = -1;  // the thread's timer that hands the device back to it
   unsigned opens_ = 0;      // the device's opens and reconnects (guarded by mutex_)
   unsigned unwatched_ = 0;  // the program's: the open whose direct read met a hang-up (+1)
 

@@ -52,7 +52,7 @@ void TextScreen::ScrollUp() {
   auto last = cells_.begin() + bottom_ * kCols;
   std::copy(first + kCols, last, first);
   std::fill(last - kCols, last, Cell{' ', attr_});
-  ++generation_;
+  Changed(top_, bottom_);
 }
 
 // Moves to column 1 of the next row, scrolling when the cursor is on the window's bottom row.
@@ -63,7 +63,7 @@ void TextScreen::AdvanceRow() {
 void TextScreen::PutByte(uint8_t b) {
   cursor_.Settle(bottom_, [this] { ScrollUp(); });
   cells_[(cursor_.row - 1) * kCols + (cursor_.col - 1)] = Cell{b, attr_};
-  ++generation_;
+  Changed(cursor_.row, cursor_.row);
   cursor_.Advance(bottom_, [this] { ScrollUp(); });
 }
 
@@ -84,7 +84,7 @@ void TextScreen::Clear() {
   }
   cursor_.row = top_;
   cursor_.col = 1;
-  ++generation_;
+  Changed(top_, bottom_);
 }
 
 void TextScreen::Reset() {
@@ -95,7 +95,12 @@ void TextScreen::Reset() {
   bottom_ = kRows;
   cursor_.row = 1;
   cursor_.col = 1;
+  Changed(1, kRows);
+}
+
+void TextScreen::Changed(int first, int last) {
   ++generation_;
+  std::fill(rowGenerations_.begin() + (first - 1), rowGenerations_.begin() + last, generation_);
 }
 
 std::string TextScreen::RowText(int row) const {

@@ -61,7 +61,10 @@ class TextScreen {
   void Reset();
 
   const Cell& At(int row, int col) const { return cells_[(row - 1) * kCols + (col - 1)]; }
-  void Put(int row, int col, Cell c) { cells_[(row - 1) * kCols + (col - 1)] = c; }
+  void Put(int row, int col, Cell c) {
+    cells_[(row - 1) * kCols + (col - 1)] = c;
+    Changed(row, row);
+  }
 
   // Test dumps: a row as UTF-8 text (trailing blanks kept), and a row's attributes as runs,
   // for example "1-80:7/0" or "1-1:7/1 2-79:7/1 80-80:15/1" ("first-last:fg/bg").
@@ -79,17 +82,23 @@ class TextScreen {
 
   // Bumped on every change; the renderer uses it to skip work when nothing changed.
   uint64_t Generation() const { return generation_; }
+  // The generation of the last change to a row (from 1): the renderer looks only at the rows
+  // that changed since its last frame.
+  uint64_t RowGeneration(int row) const { return rowGenerations_[row - 1]; }
 
  private:
   void ScrollUp();
   void AdvanceRow();
   void KeepRows(int first, int last);
+  // Rows first to last changed: a new generation for the screen and for them.
+  void Changed(int first, int last);
 
   std::array<Cell, kRows * kCols> cells_;
   uint8_t attr_ = 0x07;
   int top_ = 1, bottom_ = kRows;
   TextCursor cursor_;
   uint64_t generation_ = 0;
+  std::array<uint64_t, kRows> rowGenerations_{};
   ScrollHistory* history_ = nullptr;
   int areaTop_ = 0;
 };

@@ -301,11 +301,18 @@ void CursesTerminal::DrawText() {
   const int visible = rows_ >= TextScreen::kRows ? TextScreen::kRows : 24;
   const std::string& note = ShownNote();
   const int noteRow = note.empty() ? 0 : visible;
+  const TextScreen& shown = Shown();
+  // Only the rows that changed since the last frame of the same screen are compared; the note's
+  // row always is.
+  const bool rowsKnown = shadowValid_ && rowsKnown_;
   int changedRows = 0;
   for (int r = 1; r <= visible; ++r) {
+    const uint64_t generation = shown.RowGeneration(r);
+    if (rowsKnown && r != visible && generation == drawnRows_[r - 1]) continue;
+    drawnRows_[r - 1] = generation;
     bool changed = false;
     for (int c = 1; c <= TextScreen::kCols; ++c) {
-      Cell cell = Shown().At(r, c);
+      Cell cell = shown.At(r, c);
       if (r == noteRow) {
         const size_t i = static_cast<size_t>(c - 1);
         cell = {static_cast<uint8_t>(i < note.size() ? note[i] : ' '), kNoteAttr};
@@ -321,7 +328,7 @@ void CursesTerminal::DrawText() {
   // Only a frame that changed several rows may be rows that moved: ncurses looks for scrolled
   // lines (going over the whole screen) only then, and an echo is drawn without that look.
   idlok(stdscr, changedRows >= kScrollLookRows);
-  shadowValid_ = true;
+  shadowValid_ = rowsKnown_ = true;
   drawnGeneration_ = Shown().Generation();
   drawnNote_ = note;
   drawnCursorRow_ = 0;  // placed and sent out with the cells
@@ -383,7 +390,10 @@ void CursesTerminal::SetLineNote(const std::string& text) {
 
 void CursesTerminal::ShowView(const TextScreen* view, const std::string& note) {
   if (view != view_) {
-    drawnGeneration_ = ~uint64_t{0};  // the cells are compared with what is drawn, not redrawn
+    // The cells are compared with what is drawn, not redrawn; every row, since the rows'
+    // generations are another screen's.
+    drawnGeneration_ = ~uint64_t{0};
+    rowsKnown_ = false;
     if (active_ && !pixels_) curs_set(view != nullptr ? 0 : 1);
   }
   view_ = view;

@@ -124,6 +124,9 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   bool shadowValid_ = false;
   std::array<Cell, TextScreen::kRows * TextScreen::kCols> shadow_{};
   uint64_t drawnGeneration_ = 0;
+  // Each row's generation at the last frame, valid while rowsKnown_ (the same screen).
+  std::array<uint64_t, TextScreen::kRows> drawnRows_{};
+  bool rowsKnown_ = false;
   int drawnCursorRow_ = 0, drawnCursorCol_ = 0;
   std::string note_, lineNote_, drawnNote_;
   // The note row 25 shows: the transfer's, else the line's.

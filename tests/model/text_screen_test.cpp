@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "model/cp437.h"
 
 namespace tav {
@@ -152,6 +155,41 @@ TEST(Cp437, GlyphTableRoundTrips) {
   EXPECT_EQ(cp437::GlyphUtf8(0x03), "♥");
   EXPECT_EQ(cp437::GlyphUtf8(0x07), "•");
   EXPECT_EQ(cp437::GlyphUtf8(0x1A), "→");
+}
+
+}  // namespace
+}  // namespace tav
+
+namespace tav {
+namespace {
+
+// The renderer draws only the rows whose generation moved: every change must move its rows' and
+// leave the others'.
+TEST(TextScreen, AChangeMovesTheGenerationOfItsRowsOnly) {
+  struct Case {
+    const char* what;
+    std::function<void(TextScreen&)> change;
+    std::vector<int> rows;  // the rows that changed
+  };
+  const std::vector<Case> cases = {
+      {"a byte", [](TextScreen& t) { t.Locate(5, 10), t.PutByte('x'); }, {5}},
+      {"a cell put", [](TextScreen& t) { t.Put(7, 1, Cell{'y', 0x1F}); }, {7}},
+      {"a scroll of the window",
+       [](TextScreen& t) { t.SetWindow(9, 24), t.Locate(24, 1), t.NewLine(); },
+       {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
+      {"a clear of the window", [](TextScreen& t) { t.SetWindow(3, 4), t.Clear(); }, {3, 4}},
+  };
+  for (const Case& c : cases) {
+    TextScreen t;
+    std::vector<uint64_t> before;
+    for (int r = 1; r <= TextScreen::kRows; ++r) before.push_back(t.RowGeneration(r));
+    c.change(t);
+    std::vector<int> changed;
+    for (int r = 1; r <= TextScreen::kRows; ++r) {
+      if (t.RowGeneration(r) != before[r - 1]) changed.push_back(r);
+    }
+    EXPECT_EQ(changed, c.rows) << c.what;
+  }
 }
 
 }  // namespace
