@@ -55,6 +55,9 @@ class DevicePort : public SerialPort {
   void EndIdleWatch() override {
     if (line_ != nullptr) line_->EndIdleWatch();
   }
+  void StopIdleWatching() override {
+    if (line_ != nullptr) line_->StopIdleWatching();
+  }
 
  private:
   void UpdateNote();

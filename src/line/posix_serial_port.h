@@ -42,6 +42,7 @@ class PosixSerialPort : public Line {
   // after, in case another watch follows).
   int BeginIdleWatch() override;
   void EndIdleWatch() override;
+  void StopIdleWatching() override { HandBack(); }
 
  private:
   struct Device {

@@ -63,8 +63,24 @@ void TextScreen::AdvanceRow() {
 void TextScreen::PutByte(uint8_t b) {
   cursor_.Settle(bottom_, [this] { ScrollUp(); });
   cells_[(cursor_.row - 1) * kCols + (cursor_.col - 1)] = Cell{b, attr_};
-  Changed(cursor_.row, cursor_.row);
+  rowGenerations_[cursor_.row - 1] = ++generation_;
   cursor_.Advance(bottom_, [this] { ScrollUp(); });
+}
+
+void TextScreen::PutBytes(std::string_view bytes) {
+  // A row's worth at a time: the cursor rules are the ones of PutByte, applied to the run's
+  // first and last glyph (those between only move one column on).
+  size_t i = 0;
+  while (i < bytes.size()) {
+    cursor_.Settle(bottom_, [this] { ScrollUp(); });
+    const size_t n = std::min(static_cast<size_t>(kCols - cursor_.col + 1), bytes.size() - i);
+    Cell* at = &cells_[(cursor_.row - 1) * kCols + (cursor_.col - 1)];
+    for (size_t k = 0; k < n; ++k) at[k] = Cell{static_cast<uint8_t>(bytes[i + k]), attr_};
+    rowGenerations_[cursor_.row - 1] = ++generation_;
+    i += n;
+    cursor_.col += static_cast<int>(n) - 1;
+    cursor_.Advance(bottom_, [this] { ScrollUp(); });
+  }
 }
 
 void TextScreen::Print(std::string_view bytes) {

@@ -49,6 +49,8 @@ class TextScreen {
   void Print(std::string_view bytes);
   // Draws one glyph at the cursor and advances it, wrapping after the last column.
   void PutByte(uint8_t b);
+  // PutByte for each byte, in one go.
+  void PutBytes(std::string_view bytes);
   // Carries out a pending scroll now, so the cursor stands where the next glyph will go.
   void Settle() {
     cursor_.Settle(bottom_, [this] { ScrollUp(); });

@@ -49,6 +49,9 @@ class SerialPort {
   // hand-over from the reception thread: a lone echo reaches the screen one wake-up sooner.
   virtual int BeginIdleWatch() { return -1; }
   virtual void EndIdleWatch() {}
+  // No idle watch follows soon (the loop holds a frame back while output keeps coming): the
+  // reception thread takes the received bytes at once again.
+  virtual void StopIdleWatching() {}
 };
 
 }  // namespace tav

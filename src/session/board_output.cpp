@@ -16,13 +16,12 @@ namespace tav {
 void ShowReceivedText(Session& s, std::string_view chunk) {
   TextScreen& t = s.screen;
   t.SetColour(kLightGray, kBlack);
-  for (char c : chunk) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b == 13) {
-      t.NewLine();
-    } else if (b != 10) {
-      t.PutByte(b);
-    }
+  while (!chunk.empty()) {
+    const size_t run = chunk.find_first_of("\r\n");
+    t.PutBytes(chunk.substr(0, run));
+    if (run == std::string_view::npos) break;
+    if (chunk[run] == '\r') t.NewLine();
+    chunk.remove_prefix(run + 1);
   }
 }
 

@@ -102,7 +102,9 @@ void TerminalLoop(Session& s) {
     const double now = s.io.clock.Now();
     if (const double due = frames.DueIn(now); due > 0) {
       const int dueMs = static_cast<int>(due * 1000.0) + 1;
-      // Bytes that come meanwhile are taken when the frame is due, unless they pile up.
+      // Bytes that come meanwhile are taken when the frame is due, unless they pile up; the
+      // reception thread takes them as they come.
+      port.StopIdleWatching();
       port.WakeFrom(kHeldWakeBytes);
       keyboard.WaitUndrawn(port.WakeFd(), wake >= 0 && wake < dueMs ? wake : dueMs);
       port.WakeFrom(1);

@@ -194,3 +194,47 @@ TEST(TextScreen, AChangeMovesTheGenerationOfItsRowsOnly) {
 
 }  // namespace
 }  // namespace tav
+
+namespace tav {
+namespace {
+
+// A run put at once leaves the screen, its rows' generations aside, as the same bytes put one
+// by one: at the end of a row, on the bottom row with its pending scroll, in a window.
+TEST(TextScreen, PutBytesIsPutByteForEachByte) {
+  struct Case {
+    const char* what;
+    int top, bottom, row, col;
+    size_t length;
+  };
+  const std::vector<Case> cases = {
+      {"inside a row", 1, 25, 3, 5, 10},
+      {"to the last column", 1, 25, 3, 71, 10},
+      {"over a row's end", 1, 25, 3, 75, 20},
+      {"over several rows", 1, 25, 2, 40, 300},
+      {"on the bottom row, up to the pending scroll", 9, 24, 24, 61, 20},
+      {"past the bottom row", 9, 24, 23, 1, 400},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    for (size_t i = 0; i < c.length; ++i) bytes.push_back(static_cast<char>(33 + i % 200));
+    TextScreen one, run;
+    for (TextScreen* t : {&one, &run}) {
+      t->SetWindow(c.top, c.bottom);
+      t->Locate(c.row, c.col);
+    }
+    for (char b : bytes) one.PutByte(static_cast<uint8_t>(b));
+    run.PutBytes(bytes);
+    for (int r = 1; r <= TextScreen::kRows; ++r) {
+      EXPECT_EQ(run.RowText(r), one.RowText(r)) << c.what << ", row " << r;
+    }
+    EXPECT_EQ(run.Row(), one.Row()) << c.what;
+    EXPECT_EQ(run.Col(), one.Col()) << c.what;
+    // The pending scroll is the same too: one more byte lands alike.
+    one.PutByte('#');
+    run.PutBytes("#");
+    EXPECT_EQ(run.RowText(c.bottom), one.RowText(c.bottom)) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tav
