@@ -18,6 +18,8 @@ namespace {
 constexpr int kIdleWakeMs = 1000;
 // While a frame is held back, received bytes wake the loop only from this many on.
 constexpr size_t kHeldWakeBytes = 4 * 1024;
+// A take of this many bytes or more is a flood.
+constexpr size_t kFloodChunk = 1024;
 
 void ClearTransferNote(Session& s) {
   s.loop.noteClearAt = 0;
@@ -68,6 +70,7 @@ void TerminalLoop(Session& s) {
   Keyboard& keyboard = s.io.keyboard;
   SerialPort& port = s.io.port;
   FramePace frames;
+  size_t lastChunk = 0;
   for (;;) {
     if (keyboard.KeyWaiting()) {
       KeyStep(s);
@@ -87,6 +90,7 @@ void TerminalLoop(Session& s) {
       IdleWakeMs(s);  // a board that never pauses does not keep a note up
       const double now = s.io.clock.Now();
       frames.Output(now, chunk.size());
+      lastChunk = chunk.size();
       if (frames.DueIn(now) == 0) {
         s.io.display.Present();
         frames.Drawn(now);
@@ -102,9 +106,10 @@ void TerminalLoop(Session& s) {
     const double now = s.io.clock.Now();
     if (const double due = frames.DueIn(now); due > 0) {
       const int dueMs = static_cast<int>(due * 1000.0) + 1;
-      // Bytes that come meanwhile are taken when the frame is due, unless they pile up; the
-      // reception thread takes them as they come.
-      port.StopIdleWatching();
+      // Bytes that come meanwhile are taken when the frame is due, unless they pile up. In a
+      // flood the reception thread takes them as they come, at once; a line now and then waits
+      // in the device until the thread has it back (at most a few milliseconds).
+      if (lastChunk >= kFloodChunk) port.StopIdleWatching();
       port.WakeFrom(kHeldWakeBytes);
       keyboard.WaitUndrawn(port.WakeFd(), wake >= 0 && wake < dueMs ? wake : dueMs);
       port.WakeFrom(1);
