@@ -17,9 +17,11 @@ void ShowReceivedText(Session& s, std::string_view chunk) {
   TextScreen& t = s.screen;
   t.SetColour(kLightGray, kBlack);
   while (!chunk.empty()) {
-    const size_t run = chunk.find_first_of("\r\n");
+    // A plain loop: string_view::find_first_of looks up every byte in the set by a call.
+    size_t run = 0;
+    while (run < chunk.size() && chunk[run] != '\r' && chunk[run] != '\n') ++run;
     t.PutBytes(chunk.substr(0, run));
-    if (run == std::string_view::npos) break;
+    if (run == chunk.size()) break;
     if (chunk[run] == '\r') t.NewLine();
     chunk.remove_prefix(run + 1);
   }
