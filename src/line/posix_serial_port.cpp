@@ -120,17 +120,9 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
   }
   openFailure_.clear();
   if (dropWhenFull_) dev.holdWhenFull = false;
-  // Without its three event descriptors the reception thread could neither wake the program nor
-  // be stopped: a port that cannot have them is not opened.
-  int err = MakeEvents({&wakeFd_, &stopFd_, &againFd_});
-  if (err == 0) {
-    handBackFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (handBackFd_ < 0) {
-      err = errno;
-      CloseEvents({&wakeFd_, &stopFd_, &againFd_});
-    }
-  }
-  if (err != 0) {
+  // Without its event descriptors and its timer the reception thread could neither wake the
+  // program nor be stopped: a port that cannot have them is not opened.
+  if (const int err = MakeThreadEvents(); err != 0) {
     CloseDevice(dev);
     Refuse(path, std::strerror(err), FailureCodeForErrno(err, HostOp::kDevice));
     return;
@@ -155,11 +147,22 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
       CloseDevice(dev_);
       ring_.Release();
     }
-    CloseEvents({&wakeFd_, &stopFd_, &againFd_});
-    ::close(handBackFd_);
-    handBackFd_ = -1;
+    CloseThreadEvents();
     Refuse(path, "out of memory", kOutOfMemory);
   }
+}
+
+int PosixSerialPort::MakeThreadEvents() {
+  if (const int err = MakeEvents({&wakeFd_, &stopFd_, &againFd_}); err != 0) return err;
+  handBackFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (handBackFd_ >= 0) return 0;
+  const int err = errno;
+  CloseThreadEvents();
+  return err;
+}
+
+void PosixSerialPort::CloseThreadEvents() {
+  CloseEvents({&wakeFd_, &stopFd_, &againFd_, &handBackFd_});
 }
 
 void PosixSerialPort::Close() {
@@ -172,9 +175,7 @@ void PosixSerialPort::Close() {
     CloseDevice(dev_);
     ring_.Release();
   }
-  CloseEvents({&wakeFd_, &stopFd_, &againFd_});
-  ::close(handBackFd_);
-  handBackFd_ = -1;
+  CloseThreadEvents();
   open_ = false;
   programReads_.store(false);
 }

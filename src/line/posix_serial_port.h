@@ -66,6 +66,10 @@ class PosixSerialPort : public Line {
   // Reads the driver's error counters into `lineErrors` and `bufferOverruns`.
   static void ReadCounters(Device& dev, uint64_t& lineErrors, uint64_t& bufferOverruns);
 
+  // The reception thread's event descriptors and its hand-back timer: 0, or the errno, and then
+  // none is kept.
+  int MakeThreadEvents();
+  void CloseThreadEvents();
   void Run();
   // Reads what the device holds into the ring, with fillMutex_ held; `wake` asks for the wake
   // that tells the program. False when the device hung up or vanished.

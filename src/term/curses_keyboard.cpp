@@ -1,0 +1,118 @@
+// The terminal's raw-byte keyboard: keys read without blocking, the escape delay, the terminal's
+// answers taken out of the keys, and the waits on keys, signals and the program's descriptors.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "ports/failure.h"
+#include "term/curses_terminal.h"
+
+namespace tav {
+namespace {
+
+double Seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int CursesTerminal::EscapeWaitMs() const {
+  if (!decoder_.Pending()) return -1;
+  const int waited = static_cast<int>((Seconds() - lastInput_) * 1000.0);
+  return waited >= escapeDelayMs_ ? 0 : escapeDelayMs_ - waited;
+}
+
+void CursesTerminal::Pump() {
+  // The wait that just ended saw no key and no signal: nothing to read yet.
+  if (std::exchange(keysSeenQuiet_, false)) {
+    if (EscapeWaitMs() == 0) decoder_.TimeoutPassed();
+    return;
+  }
+  // One poll looks at the keys and the signals together: this is on the way of every key to the
+  // board, so it stays short.
+  for (;;) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}};
+    if (poll(fds, 2, 0) <= 0) break;
+    if (fds[1].revents) HandleSignals();
+    if (fds[0].revents == 0) break;
+    char buf[512];
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    // The terminal is gone (hang-up): end as the hang-up signal would.
+    if (n <= 0) throw ProgramEnd{128 + SIGHUP, ""};
+    // The terminal's answers come among the keys and are taken out before the key decoder.
+    decoder_.Feed(answers_.Take(std::string_view(buf, static_cast<size_t>(n))));
+    lastInput_ = Seconds();
+    if (static_cast<size_t>(n) < sizeof buf) break;  // a short read took all there was
+  }
+  if (EscapeWaitMs() == 0) decoder_.TimeoutPassed();
+}
+
+bool CursesTerminal::PollOnce(int fd, int timeoutMs, int alsoFd) {
+  int wait = timeoutMs;
+  if (const int esc = EscapeWaitMs(); esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
+  // poll passes over a negative descriptor.
+  pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}, {fd, POLLIN, 0},
+                   {alsoFd, POLLIN, 0}};
+  if (poll(fds, 4, wait) < 0) return false;  // interrupted: the signal pipe tells why
+  keysSeenQuiet_ = fds[0].revents == 0 && fds[1].revents == 0;
+  if (fds[1].revents) HandleSignals();
+  return fds[2].revents != 0 || fds[3].revents != 0;
+}
+
+bool CursesTerminal::KeyWaiting() {
+  Pump();
+  return decoder_.HasKey();
+}
+
+std::string CursesTerminal::ReadKey() {
+  // A key already here is handed over at once: the loop sends it to the board before anything
+  // is drawn. The screen is brought up to date only when the wait is real.
+  if (!decoder_.HasKey()) Pump();
+  if (decoder_.HasKey()) return decoder_.TakeKey();
+  Present();
+  for (;;) {
+    PollOnce(-1, -1);
+    Pump();
+    if (decoder_.HasKey()) return decoder_.TakeKey();
+  }
+}
+
+void CursesTerminal::WaitOutEscape() {
+  Pump();
+  // Each poll ends by the escape delay at the latest; a byte that comes meanwhile may finish
+  // the sequence or start another, which waits its own delay.
+  while (EscapeWaitMs() >= 0) {
+    PollOnce(-1, EscapeWaitMs());
+    Pump();
+  }
+}
+
+void CursesTerminal::WaitForKeyOr(int fd, int timeoutMs) {
+  Present();
+  WaitUndrawn(fd, timeoutMs);
+}
+
+void CursesTerminal::WaitUndrawn(int fd, int timeoutMs, int alsoFd) {
+  const double deadline = Seconds() + timeoutMs / 1000.0;
+  for (;;) {
+    Pump();
+    if (decoder_.HasKey()) return;
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      const double left = deadline - Seconds();
+      if (left <= 0) return;
+      wait = static_cast<int>(left * 1000.0) + 1;
+    }
+    if (PollOnce(fd, wait, alsoFd)) return;
+  }
+}
+
+}  // namespace tav
