@@ -58,9 +58,7 @@ void WriteBack(const char* s, size_t len, void* user) {
 }
 
 int CgaOf(const VTermColor& c, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) {
-    return foreground ? 7 : 0;
-  }
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16) return colour::CgaForAnsi(c.indexed.idx);
   return -1;
 }

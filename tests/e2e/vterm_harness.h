@@ -51,8 +51,9 @@ class Terminal {
   std::string RowText(int row) const;
   std::string ScreenText() const;  // all rows, one per line
   char32_t Char(int row, int col) const;
-  // A cell's colours as the program's CGA numbers (the inverse of the renderer's mapping; the
-  // terminal's default colours count as 7 on 0); -1 for a colour outside the 16.
+  // A cell's colours as the program's CGA numbers (the inverse of the renderer's mapping); -1 for
+  // a colour outside the 16 and for the terminal's default colours, which the program never
+  // uses: its black is black on a light terminal too.
   int Foreground(int row, int col) const;
   int Background(int row, int col) const;
   bool Bold(int row, int col) const;
