@@ -3,13 +3,12 @@ echo on the screen, a board byte on the screen, a board printing a line every fe
 and the first screen after the start, with and without a terminal that answers the identity
 question (DA1)."""
 
-import gc
 import os
 import random
 import statistics
 import time
 
-from bench_pty import BoardLine, Terminal, cpu_seconds
+from bench_pty import BoardLine, Terminal, cpu_seconds, samples_without_gc, summary
 
 KEY = b"x"
 # What the terminal the benchmark plays answers when asked: a VT220-like DA1 without sixel, and a
@@ -18,16 +17,6 @@ ANSWERS = ((b"\x1b[16t", b"\x1b[6;16;8t"), (b"\x1b[c", b"\x1b[?62;22c"),
            (b"\x1b[0c", b"\x1b[?62;22c"))
 # The first complete screen of each program: the last text its first frame draws.
 FIRST_SCREEN = {"tavterm": r"Initializing", "picocom": r"Terminal ready"}
-
-
-def summary(times):
-    """Median and p99 in microseconds of a list of seconds, or None."""
-    if not times:
-        return None
-    times = sorted(times)
-    p99 = times[min(len(times) - 1, int(round(0.99 * (len(times) - 1))))]
-    return {"median_us": statistics.median(times) * 1e6, "p99_us": p99 * 1e6,
-            "samples": len(times)}
 
 
 def wait_quiet(term, quiet=0.003, limit=1.0):
@@ -71,15 +60,6 @@ def _echo_samples(term, board, samples, typed):
         times.append(shown - t0)
         time.sleep(0.003 + (i % 5) * 0.001)  # let the program settle into its wait again
     return times, lost
-
-
-def measure_echo_times(term, board, samples, typed):
-    """The echo samples' times in seconds, and how many were lost."""
-    gc.disable()  # the harness's own pauses must not land inside a sample
-    try:
-        return _echo_samples(term, board, samples, typed)
-    finally:
-        gc.enable()
 
 
 def line(n):
@@ -214,13 +194,11 @@ def run_feel(progs, args, workdir, failed):
             per_turn = max(1, args.feel_samples // ECHO_TURNS)
             for _ in range(ECHO_TURNS):
                 for name, sess in sessions.items():
-                    got, lost = measure_echo_times(sess.term, sess.board, per_turn, typed)
+                    got, lost = samples_without_gc(_echo_samples, sess.term, sess.board,
+                                                   per_turn, typed)
                     times[name] = (times[name][0] + got, times[name][1] + lost)
             for name, (got, lost) in times.items():
-                out = summary(got)
-                if out:
-                    out["lost"] = lost
-                results[name][row] = out
+                results[name][row] = summary(got, lost)
         for name, sess in sessions.items():
             results[name]["lines_1_10ms"] = measure_lines(sess.term, sess.board, sess.term.pid,
                                                           args.line_seconds, (0.001, 0.010))

@@ -4,12 +4,14 @@ running in its own 80 x 25 terminal, and CPU and memory readings from /proc."""
 import bisect
 import contextlib
 import fcntl
+import gc
 import os
 import pty
 import re
 import select
 import shutil
 import signal
+import statistics
 import struct
 import subprocess
 import tempfile
@@ -23,6 +25,29 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 _ESCAPES = re.compile(rb"\x1b\[[0-9;?>=]*[ -/]*[@-~]|\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)|"
                       rb"\x1b[()*+][0-9A-Za-z]|\x1b[=>78DEHMNOZc]|[\x0e\x0f]")
 
+
+
+def samples_without_gc(take, *args):
+    """`take(*args)` with the garbage collector off, so that the harness's own pauses never land
+    inside a latency sample; what it returns."""
+    gc.disable()
+    try:
+        return take(*args)
+    finally:
+        gc.enable()
+
+
+def summary(times, lost=None):
+    """Median and p99 in microseconds of a list of seconds (and the lost samples), or None."""
+    if not times:
+        return None
+    times = sorted(times)
+    p99 = times[min(len(times) - 1, int(round(0.99 * (len(times) - 1))))]
+    out = {"median_us": statistics.median(times) * 1e6, "p99_us": p99 * 1e6,
+           "samples": len(times)}
+    if lost is not None:
+        out["lost"] = lost
+    return out
 
 class BoardLine:
     """The board's end of a serial line: a pty pair whose slave the program opens as its device.

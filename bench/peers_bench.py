@@ -10,13 +10,11 @@ which the benchmark drains as fast as it can. All programs get the same data. St
 """
 
 import argparse
-import gc
 import json
 import os
 import platform
 import shutil
 import signal
-import statistics
 import subprocess
 import sys
 import time
@@ -26,7 +24,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bench_feel  # noqa: E402
 import bench_network  # noqa: E402
 import bench_programs  # noqa: E402
-from bench_pty import BoardLine, Terminal, cpu_seconds, peak_rss_kib  # noqa: E402
+from bench_pty import (BoardLine, Terminal, cpu_seconds, peak_rss_kib,  # noqa: E402
+                       samples_without_gc, summary)
 
 PEERS = ("picocom", "tio", "minicom")
 # picocom-echo is picocom with local echo, as tavterm does by default; tavterm-noecho is tavterm
@@ -99,19 +98,7 @@ def measure_idle(proc, seconds):
 
 def measure_latency(proc, board, samples, key=b"x"):
     """Key byte into the program's terminal until it arrives at the board end."""
-    times = []
-    lost = 0
-    gc.disable()  # the harness's own pauses must not land inside a sample
-    try:
-        times, lost = _latency_samples(proc, board, samples, key)
-    finally:
-        gc.enable()
-    if not times:
-        return None
-    times.sort()
-    p99 = times[min(len(times) - 1, int(round(0.99 * (len(times) - 1))))]
-    return {"median_us": statistics.median(times) * 1e6, "p99_us": p99 * 1e6,
-            "samples": len(times), "lost": lost}
+    return summary(*samples_without_gc(_latency_samples, proc, board, samples, key))
 
 
 def _latency_samples(proc, board, samples, key):
