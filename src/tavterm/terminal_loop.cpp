@@ -108,7 +108,7 @@ void TerminalLoop(Session& s) {
       const int dueMs = static_cast<int>(due * 1000.0) + 1;
       // Bytes that come meanwhile are taken when the frame is due, unless they pile up. In a
       // flood the reception thread takes them as they come, at once; a line now and then waits
-      // in the device until the thread has it back (at most a few milliseconds).
+      // in the device until the thread has it back (at most 10 ms).
       if (lastChunk >= kFloodChunk) port.StopIdleWatching();
       port.WakeFrom(kHeldWakeBytes);
       keyboard.WaitUndrawn(port.WakeFd(), wake >= 0 && wake < dueMs ? wake : dueMs);
