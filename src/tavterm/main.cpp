@@ -26,7 +26,7 @@
 #include "session/session.h"
 #include "tavterm/options.h"
 #include "tavterm/startup.h"
-#include "term/curses_terminal.h"
+#include "term/tty_terminal.h"
 #include "term/pixel_view.h"
 #include "term/terminal_check.h"
 
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     tav::PixelView pixelView(tav::AnsweredPixelCapability(pixelQuestion, "", nullptr),
                              STDOUT_FILENO);
     const tav::TextScreen blank;
-    tav::CursesTerminal terminal(blank, options.mouse);
+    tav::TtyTerminal terminal(blank, options.mouse);
     terminal.AskAfterFirstFrame(pixelQuestion.text);
     port.SetNoteDisplay(&terminal);
     terminal.pixelRenderer = [&](const tav::PixelScreen& p, int rows, int cols) {

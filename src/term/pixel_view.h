@@ -22,7 +22,7 @@ struct CellSize {
 
 // What the terminal can show: chafa's reading of the environment (in a child process, see
 // AskChafaAboutTerminal), then the terminal's answer to DA1 (attribute 4 is sixel), asked once
-// the first screen is drawn and read among the keys (see CursesTerminal::AskAfterFirstFrame);
+// the first screen is drawn and read among the keys (see TtyTerminal::AskAfterFirstFrame);
 // until it comes the terminal counts as one without it. TAVTERM_GRAPHICS=pixels|symbols
 // overrides the answer. Where the tty reports no pixel size, the cell size query CSI 16 t goes
 // out before DA1.

@@ -29,6 +29,7 @@ int gWrite = -1;
 volatile sig_atomic_t gEndSignal = 0;
 volatile sig_atomic_t gRestoreFd = -1;
 termios gModes{};
+termios gProgramModes{};
 char gResetBytes[256];
 volatile sig_atomic_t gResetLength = 0;
 
@@ -65,6 +66,36 @@ void EndLimitPassed() {
   _exit(128 + (gEndSignal != 0 ? gEndSignal : SIGTERM));
 }
 
+// A stop asked for (SIGTSTP, Ctrl-Z from a job-control shell): the terminal is given back as it
+// was found, the process stops; when it goes on, the program's modes come back and the pipe tells
+// the program to take its screen again. Only async-signal-safe calls here.
+void OnStop(int) {
+  const int saved = errno;
+  const int fd = gRestoreFd;
+  std::atomic_signal_fence(std::memory_order_acquire);
+  if (fd >= 0) {
+    [[maybe_unused]] const ssize_t n =
+        write(STDOUT_FILENO, gResetBytes, static_cast<size_t>(gResetLength));
+    tcsetattr(fd, TCSADRAIN, &gModes);
+  }
+  struct sigaction dfl {}, ours {};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stopped here until SIGCONT
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (fd >= 0 && gRestoreFd == fd) {
+    tcsetattr(fd, TCSADRAIN, &gProgramModes);
+    const unsigned char b = SIGCONT;
+    [[maybe_unused]] const ssize_t n = write(gWrite, &b, 1);
+  }
+  errno = saved;
+}
+
 void OnSignal(int sig, siginfo_t* info, void*) {
   const int saved = errno;
   if (sig == gTimerSignal && info != nullptr && info->si_code == SI_TIMER &&
@@ -87,8 +118,8 @@ void OnSignal(int sig, siginfo_t* info, void*) {
 // Every signal whose default action ends the program (some with a core dump) and that does not
 // come from a fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT keep their
 // default), then SIGWINCH. The real-time signals are added at Install. SIGCHLD, SIGCONT, SIGURG
-// are ignored by default and stay so; SIGTSTP, SIGTTIN, SIGTTOU stop the program as usual
-// (curses gives the terminal back around a SIGTSTP).
+// are ignored by default and stay so; SIGTTIN, SIGTTOU stop the program as usual, and SIGTSTP
+// gives the terminal back around the stop (OnStop).
 constexpr int kSignals[] = {SIGWINCH, SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1,
                             SIGUSR2,  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
                             SIGPIPE,  SIGIO,   SIGPWR,    SIGSYS,  SIGTRAP, SIGSTKFLT};
@@ -122,6 +153,11 @@ void Install() {
   sigfillset(&sa.sa_mask);  // one handler at a time
   sa.sa_flags = SA_RESTART | SA_SIGINFO;
   for (int sig : signals) sigaction(sig, &sa, nullptr);
+  struct sigaction stop {};
+  stop.sa_handler = OnStop;
+  sigfillset(&stop.sa_mask);
+  stop.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &stop, nullptr);
   // Without the timer (no kernel timer to be had) only the last resort is missing: every wait
   // that polls still ends the program.
   sigevent ev{};
@@ -145,6 +181,8 @@ Seen Drain() {
     for (ssize_t i = 0; i < n; ++i) {
       if (buf[i] == SIGWINCH) {
         seen.resized = true;
+      } else if (buf[i] == SIGCONT) {
+        seen.resumed = true;
       } else if (seen.endSignal == 0) {
         seen.endSignal = buf[i];
       }
@@ -153,9 +191,11 @@ Seen Drain() {
   return seen;
 }
 
-void SetTerminalToRestore(int fd, const termios& modes, const std::string& resetBytes) {
+void SetTerminalToRestore(int fd, const termios& modes, const termios& programModes,
+                          const std::string& resetBytes) {
   gRestoreFd = -1;  // never half set up while a handler might look
   gModes = modes;
+  gProgramModes = programModes;
   const size_t n = std::min(resetBytes.size(), sizeof gResetBytes);
   std::memcpy(gResetBytes, resetBytes.data(), n);
   gResetLength = static_cast<sig_atomic_t>(n);

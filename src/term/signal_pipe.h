@@ -9,14 +9,15 @@
 
 namespace tav::signal_pipe {
 
-// Installs the handlers (once; later calls do nothing). Must run before ncurses starts, so that
-// ncurses leaves these signals to us. Throws ProgramEnd when the pipe cannot be made.
+// Installs the handlers (once; later calls do nothing). Throws ProgramEnd when the pipe cannot be
+// made.
 void Install();
 // The end to poll for reading; -1 before Install().
 int ReadFd();
 
 struct Seen {
   bool resized = false;
+  bool resumed = false;  // the program went on after a stop: the terminal is to be taken again
   int endSignal = 0;  // the first ending signal seen, or 0
 };
 // Takes everything waiting in the pipe.
@@ -27,9 +28,11 @@ Seen Drain();
 // kEndLimitMs to end by itself; after that the signal handler sets the terminal's modes back to
 // `modes`, sends `resetBytes` if the terminal takes them at once, and ends the process with
 // 128 + the signal. The limit is a POSIX timer on a real-time signal that carries a value of the
-// process's own, which no signal sent from outside has.
+// process's own, which no signal sent from outside has. A stop (SIGTSTP) gives the terminal back
+// the same way, and sets `programModes` again when the program goes on.
 inline constexpr int kEndLimitMs = 800;
-void SetTerminalToRestore(int fd, const termios& modes, const std::string& resetBytes);
+void SetTerminalToRestore(int fd, const termios& modes, const termios& programModes,
+                          const std::string& resetBytes);
 // The terminal was given back: the last resort no longer touches it, and a signal that already
 // came no longer hurries the end.
 void TerminalRestored();

@@ -10,6 +10,7 @@
 #include "e2e/board_image.h"
 #include "e2e/session_rig.h"
 #include "e2e/vterm_harness.h"
+#include "term/window_title.h"
 
 namespace tav::e2e {
 namespace {
@@ -156,8 +157,8 @@ TEST(HistoryE2E, MouseAndTitleAreAskedForAndGivenBack) {
     } else {
       EXPECT_EQ(titled, std::string::npos);
       EXPECT_EQ(out.find("\x1b]2;"), std::string::npos);
-      EXPECT_EQ(out.find("\x1b[22;"), std::string::npos);
-      EXPECT_EQ(out.find("\x1b[23;"), std::string::npos);
+      EXPECT_EQ(out.find(kSaveTitle), std::string::npos);
+      EXPECT_EQ(out.find(kRestoreTitle), std::string::npos);
     }
     const size_t on = out.find("\x1b[?1000h\x1b[?1006h");
     if (c.mouse) {

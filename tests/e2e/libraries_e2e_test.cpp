@@ -17,7 +17,7 @@ TEST(LibrariesE2E, LocalSessionNeverMapsGensio) {
   ASSERT_TRUE(rig.t.WaitUntil([&] { return RowStartingWith(rig.t, "0010: ") > 0; }))
       << rig.t.ScreenText();
   const std::string maps = FileBytes("/proc/" + std::to_string(rig.t.Pid()) + "/maps");
-  ASSERT_NE(maps.find("libncursesw"), std::string::npos) << maps;  // the program's own maps
+  ASSERT_NE(maps.find("libtinfo"), std::string::npos) << maps;  // the program's own maps
   EXPECT_EQ(maps.find("libgensio"), std::string::npos) << maps;
 }
 

@@ -49,7 +49,7 @@ Ending RunChild(const std::function<void(pid_t)>& send, int restoredAfterMs = -1
   const pid_t child = fork();
   if (child == 0) {
     signal_pipe::Install();
-    signal_pipe::SetTerminalToRestore(slave, cooked, "");
+    signal_pipe::SetTerminalToRestore(slave, cooked, cooked, "");
     termios raw = cooked;
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);

@@ -1,5 +1,6 @@
-// The Linux terminal as the program's screen and keyboard: shows the text-screen model through
-// ncursesw and reads PC keys from the raw bytes of standard input.
+// The Linux terminal as the program's screen and keyboard: shows the text-screen model with the
+// strings of the terminal's terminfo description and reads PC keys from the raw bytes of standard
+// input.
 #pragma once
 
 #include <termios.h>
@@ -7,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "model/text_screen.h"
@@ -14,29 +16,32 @@
 #include "ports/display.h"
 #include "ports/keyboard.h"
 #include "term/colour_map.h"
+#include "term/frame_writer.h"
 #include "term/key_decoder.h"
 #include "term/terminal_answers.h"
+#include "term/terminal_strings.h"
 
 namespace tav {
 
-class CursesTerminal : public Display, public Keyboard, public PauseEvents {
+class TtyTerminal : public Display, public Keyboard, public PauseEvents {
  public:
-  // Takes over the terminal on standard input and output; throws ProgramEnd when ncurses cannot
-  // drive it. The caller has asked CheckTerminal first (before anything went to the terminal).
+  // Takes over the terminal on standard input and output; throws ProgramEnd when its description
+  // cannot be read. The caller has asked CheckTerminal first (before anything went to the terminal).
   // With `mouse`, the terminal is asked for SGR mouse reports (the wheel scrolls the history);
   // on terminals that keep a title stack the user's title is saved. Both are given back by
   // Restore, and by the last resort of an ending signal.
-  explicit CursesTerminal(const TextScreen& model, bool mouse = true);
-  ~CursesTerminal() override;
-  CursesTerminal(const CursesTerminal&) = delete;
-  CursesTerminal& operator=(const CursesTerminal&) = delete;
+  explicit TtyTerminal(const TextScreen& model, bool mouse = true);
+  ~TtyTerminal() override;
+  TtyTerminal(const TtyTerminal&) = delete;
+  TtyTerminal& operator=(const TtyTerminal&) = delete;
 
   // Shows another model from now on (the session's, once the session exists).
   void Show(const TextScreen& model);
   // Gives the terminal back as it was found; later calls do nothing.
   void Restore();
 
-  // Drains the signal pipe: a size change redraws, an ending signal throws ProgramEnd{128+sig}.
+  // Drains the signal pipe: a size change or a return from a stop redraws, an ending signal throws
+  // ProgramEnd{128+sig}.
   void HandleSignals();
   int SignalFd() const;
   // PauseEvents: the signal pipe.
@@ -72,29 +77,21 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   std::function<std::string(const PixelScreen&, int termRows, int termCols)> pixelRenderer;
 
  private:
-  struct Glyph {
-    wchar_t wc[2];
-    unsigned attrs;  // A_ALTCHARSET for line-drawing stand-ins
-  };
-
-  void BuildGlyphs();
-  void StartColours();
   void ApplyResize();
-  void DrawText();
-  void DrawNotice();
+  void DrawText(std::string& out);
+  void DrawNotice(std::string& out);
   void DrawPixels();
-  void DrawCell(int row, int col, Cell cell);
-  // Moves the terminal's cursor to the model's, where it is not there already.
-  void PlaceCursor();
-  // Sends the question waiting for the first frame, once that is drawn.
-  void AskNow();
+  // Appends what shows or hides the cursor, where that changes.
+  void ShowCursor(bool shown, std::string& out);
+  // Appends what takes the terminal's screen (the alternate screen) where it is not yet taken.
+  void EnterScreen(std::string& out);
+  // Sends `out` and the question waiting for the first frame, once that is drawn: one write.
+  void Send(std::string& out);
   // Reads whatever standard input holds without blocking and handles the escape delay.
   void Pump();
   // One poll on standard input, the signal pipe, `fd` and `alsoFd`, at most `timeoutMs`;
   // whether `fd` or `alsoFd` became readable.
   bool PollOnce(int fd, int timeoutMs, int alsoFd = -1);
-  // A frame that changes fewer rows than this is drawn without looking for scrolled lines.
-  static constexpr int kScrollLookRows = 3;
   // The last poll found standard input and the signal pipe quiet: the next Pump need not ask
   // again (it is the next look, microseconds later; any later look asks).
   bool keysSeenQuiet_ = false;
@@ -107,27 +104,29 @@ class CursesTerminal : public Display, public Keyboard, public PauseEvents {
   const TextScreen* view_ = nullptr;
   std::string viewNote_;
   bool titleStack_ = false;
-  // What Restore writes after ncurses has left: the mouse's reports off, the user's title back.
+  // What Restore writes after the screen was given back: the mouse's reports off, the user's
+  // title back.
   std::string giveBack_;
-  void* screen_ = nullptr;  // ncurses SCREEN
   bool active_ = false;
+  bool entered_ = false;  // the alternate screen is taken
   termios saved_{};
   bool haveSaved_ = false;
 
+  TerminalStrings strings_;
   colour::Depth depth_ = colour::Depth::kMono;
-  std::array<Glyph, 256> glyphs_{};
+  std::unique_ptr<FrameWriter> writer_;
+  FrameWriter::Frame frame_{};
+  bool cursorShown_ = true;  // on the terminal
 
   int rows_ = 0, cols_ = 0;
   bool resizePending_ = false;
   bool tooSmall_ = false;
   bool noticeShown_ = false;
   bool shadowValid_ = false;
-  std::array<Cell, TextScreen::kRows * TextScreen::kCols> shadow_{};
   uint64_t drawnGeneration_ = 0;
   // Each row's generation at the last frame, valid while rowsKnown_ (the same screen).
   std::array<uint64_t, TextScreen::kRows> drawnRows_{};
   bool rowsKnown_ = false;
-  int drawnCursorRow_ = 0, drawnCursorCol_ = 0;
   std::string note_, lineNote_, drawnNote_;
   // The note row 25 shows: the transfer's, else the line's.
   const std::string& ShownNote() const {

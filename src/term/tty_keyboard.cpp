@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "ports/failure.h"
-#include "term/curses_terminal.h"
+#include "term/tty_terminal.h"
 
 namespace tav {
 namespace {
@@ -23,13 +23,13 @@ double Seconds() {
 
 }  // namespace
 
-int CursesTerminal::EscapeWaitMs() const {
+int TtyTerminal::EscapeWaitMs() const {
   if (!decoder_.Pending()) return -1;
   const int waited = static_cast<int>((Seconds() - lastInput_) * 1000.0);
   return waited >= escapeDelayMs_ ? 0 : escapeDelayMs_ - waited;
 }
 
-void CursesTerminal::Pump() {
+void TtyTerminal::Pump() {
   // The wait that just ended saw no key and no signal: nothing to read yet.
   if (std::exchange(keysSeenQuiet_, false)) {
     if (EscapeWaitMs() == 0) decoder_.TimeoutPassed();
@@ -55,7 +55,7 @@ void CursesTerminal::Pump() {
   if (EscapeWaitMs() == 0) decoder_.TimeoutPassed();
 }
 
-bool CursesTerminal::PollOnce(int fd, int timeoutMs, int alsoFd) {
+bool TtyTerminal::PollOnce(int fd, int timeoutMs, int alsoFd) {
   int wait = timeoutMs;
   if (const int esc = EscapeWaitMs(); esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
   // poll passes over a negative descriptor.
@@ -67,12 +67,12 @@ bool CursesTerminal::PollOnce(int fd, int timeoutMs, int alsoFd) {
   return fds[2].revents != 0 || fds[3].revents != 0;
 }
 
-bool CursesTerminal::KeyWaiting() {
+bool TtyTerminal::KeyWaiting() {
   Pump();
   return decoder_.HasKey();
 }
 
-std::string CursesTerminal::ReadKey() {
+std::string TtyTerminal::ReadKey() {
   // A key already here is handed over at once: the loop sends it to the board before anything
   // is drawn. The screen is brought up to date only when the wait is real.
   if (!decoder_.HasKey()) Pump();
@@ -85,7 +85,7 @@ std::string CursesTerminal::ReadKey() {
   }
 }
 
-void CursesTerminal::WaitOutEscape() {
+void TtyTerminal::WaitOutEscape() {
   Pump();
   // Each poll ends by the escape delay at the latest; a byte that comes meanwhile may finish
   // the sequence or start another, which waits its own delay.
@@ -95,12 +95,12 @@ void CursesTerminal::WaitOutEscape() {
   }
 }
 
-void CursesTerminal::WaitForKeyOr(int fd, int timeoutMs) {
+void TtyTerminal::WaitForKeyOr(int fd, int timeoutMs) {
   Present();
   WaitUndrawn(fd, timeoutMs);
 }
 
-void CursesTerminal::WaitUndrawn(int fd, int timeoutMs, int alsoFd) {
+void TtyTerminal::WaitUndrawn(int fd, int timeoutMs, int alsoFd) {
   const double deadline = Seconds() + timeoutMs / 1000.0;
   for (;;) {
     Pump();

@@ -1,0 +1,254 @@
+// The frame writer: the changed cells, the scrolled rows and the pen between frames.
+#include "term/frame_writer.h"
+
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <cwchar>
+
+#include "model/cp437.h"
+#include "term/glyph_fallback.h"
+
+namespace tav {
+namespace {
+
+// A gap of at most this many unchanged cells between two changed ones is written over rather
+// than jumped with a cursor movement (which takes six bytes or more).
+constexpr int kGapCells = 4;
+// A frame that changes fewer rows than this is drawn without looking for scrolled rows.
+constexpr int kScrollLookRows = 3;
+// A scroll is worth its strings when it saves drawing at least this many rows.
+constexpr int kScrollGainRows = 2;
+
+uint64_t RowHash(const Cell* row) {
+  uint64_t h = 1469598103934665603ull;
+  for (int c = 0; c < TextScreen::kCols; ++c) {
+    h = (h ^ row[c].ch) * 1099511628211ull;
+    h = (h ^ row[c].attr) * 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+GlyphTable MakeGlyphs(const TerminalStrings& strings) {
+  GlyphTable table;
+  for (int b = 0; b < 256; ++b) {
+    Glyph& g = table[b];
+    const auto wc = static_cast<wchar_t>(cp437::Glyph(static_cast<uint8_t>(b)));
+    char buf[MB_LEN_MAX];
+    std::mbstate_t state{};
+    // The PC glyph itself wherever the terminal's character set has it.
+    const size_t n = std::wcrtomb(buf, wc, &state);
+    if (n != static_cast<size_t>(-1) && n <= sizeof g.bytes && wcwidth(wc) == 1) {
+      std::memcpy(g.bytes, buf, n);
+      g.length = static_cast<uint8_t>(n);
+      continue;
+    }
+    if (const char letter = AcsLetter(static_cast<uint8_t>(b)); letter != 0) {
+      if (const char ch = strings.lineDrawing[static_cast<unsigned char>(letter)]; ch != 0) {
+        g.bytes[0] = ch;
+        g.lineDrawing = true;
+        continue;
+      }
+    }
+    g.bytes[0] = AsciiFallback(static_cast<uint8_t>(b));
+  }
+  return table;
+}
+
+FrameWriter::FrameWriter(const TerminalStrings& strings, colour::Depth depth,
+                         const GlyphTable& glyphs)
+    : strings_(strings), depth_(depth), glyphs_(glyphs) {
+  for (const Glyph& g : glyphs) usesLineDrawing_ = usesLineDrawing_ || g.lineDrawing;
+  for (int attr = 0; attr < 256; ++attr) {
+    const colour::Style st = colour::StyleFor(static_cast<uint8_t>(attr), depth);
+    Style& s = styles_[attr];
+    s.bold = st.bold;
+    s.reverse = st.reverse;
+    if (depth != colour::Depth::kMono) {
+      const colour::PairColours c = colour::ColoursOfPair(st.pair, depth);
+      s.foreground = c.foreground, s.background = c.background;
+    }
+  }
+}
+
+void FrameWriter::Resize(int rows, int cols) {
+  rows_ = rows, cols_ = cols;
+  cleared_ = false;
+  Unsettle();
+}
+
+void FrameWriter::Unsettle() {
+  pen_.known = false;
+  cursor_.known = false;
+}
+
+void FrameWriter::Draw(const Frame& frame, int visible, uint32_t rows, std::string& out) {
+  if (!cleared_) {
+    ClearScreen(visible, out);
+    rows = kAllRows;
+  } else {
+    rows |= Scroll(frame, visible, rows, out);
+  }
+  for (int r = 0; r < visible; ++r) {
+    if ((rows >> r & 1) != 0 || !known_[r]) DrawRow(frame, r, out);
+  }
+}
+
+void FrameWriter::ClearScreen(int visible, std::string& out) {
+  out += strings_.sgr0;
+  out += strings_.enacs;
+  pen_ = Pen{true, -1, Style{}, false};
+  // The screen is cleared in black where the terminal clears in the current colours; where it
+  // does not, the part beyond the 80 x 25 cells is written black.
+  const bool colour = depth_ != colour::Depth::kMono;
+  if (colour) SetPen(0x00, out);
+  out += strings_.clear;
+  cursor_.known = false;
+  cleared_ = true;
+  known_.fill(false);
+  if (!colour || strings_.eraseInColour) return;
+  for (int r = 0; r < rows_; ++r) {
+    for (int c = r < visible ? kCols : 0; c < cols_; ++c) PutCell(r, c, Cell{' ', 0x00}, out);
+  }
+}
+
+bool FrameWriter::RowsEqual(const Cell* a, const Cell* b) const {
+  return std::memcmp(a, b, sizeof(Cell) * kCols) == 0;
+}
+
+uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std::string& out) {
+  if (strings_.csr.empty()) return 0;
+  std::array<uint64_t, kRows> now{}, drawn{};
+  std::array<bool, kRows> differs{};
+  int changed = 0;
+  for (int r = 0; r < visible; ++r) {
+    now[r] = RowHash(&frame[r * kCols]);
+    drawn[r] = RowHash(&shadow_[r * kCols]);
+    differs[r] = !known_[r] ||
+                 ((rows >> r & 1) != 0 && !RowsEqual(&frame[r * kCols], &shadow_[r * kCols]));
+    changed += differs[r];
+  }
+  if (changed < kScrollLookRows) return 0;
+  // The shift (row r now shows what row r + shift showed) and the run of rows it serves that
+  // saves the most rows to draw.
+  int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = 0;
+  for (int shift = 1 - visible; shift < visible; ++shift) {
+    if (shift == 0) continue;
+    if ((shift > 0 ? strings_.ind : strings_.ri).empty()) continue;
+    const int from = shift < 0 ? -shift : 0, to = shift > 0 ? visible - shift : visible;
+    int first = from, gain = 0;
+    for (int r = from; r <= to; ++r) {
+      const bool moved = r < to && known_[r + shift] && now[r] == drawn[r + shift] &&
+                         RowsEqual(&frame[r * kCols], &shadow_[(r + shift) * kCols]);
+      if (moved) {
+        gain += differs[r];
+        continue;
+      }
+      if (gain > bestGain) bestGain = gain, bestShift = shift, bestFirst = first, bestLast = r - 1;
+      first = r + 1, gain = 0;
+    }
+  }
+  if (bestGain < kScrollGainRows) return 0;
+  // The region holds the rows that move and the ones they come from.
+  const int top = bestShift > 0 ? bestFirst : bestFirst + bestShift;
+  const int bottom = bestShift > 0 ? bestLast + bestShift : bestLast;
+  const bool whole = top == 0 && bottom == rows_ - 1;
+  if (!whole) strings_.ScrollRegion(top, bottom, out);
+  const int steps = bestShift > 0 ? bestShift : -bestShift;
+  strings_.MoveTo(bestShift > 0 ? bottom : top, 0, out);
+  for (int i = 0; i < steps; ++i) out += bestShift > 0 ? strings_.ind : strings_.ri;
+  if (!whole) strings_.ScrollRegion(0, rows_ - 1, out);
+  cursor_.known = false;
+  // The shadow moves with the rows; the rows the scroll brought in are blank in some colour.
+  if (bestShift > 0) {
+    std::memmove(&shadow_[top * kCols], &shadow_[(top + steps) * kCols],
+                 sizeof(Cell) * kCols * (bottom - top + 1 - steps));
+    for (int r = top; r <= bottom - steps; ++r) known_[r] = known_[r + steps];
+    for (int r = bottom - steps + 1; r <= bottom; ++r) known_[r] = false;
+  } else {
+    std::memmove(&shadow_[(top + steps) * kCols], &shadow_[top * kCols],
+                 sizeof(Cell) * kCols * (bottom - top + 1 - steps));
+    for (int r = bottom; r >= top + steps; --r) known_[r] = known_[r - steps];
+    for (int r = top; r < top + steps; ++r) known_[r] = false;
+  }
+  uint32_t region = 0;
+  for (int r = top; r <= bottom; ++r) region |= 1u << r;
+  return region;
+}
+
+void FrameWriter::DrawRow(const Frame& frame, int row, std::string& out) {
+  const Cell* now = &frame[row * kCols];
+  Cell* drawn = &shadow_[row * kCols];
+  const bool all = !known_[row];
+  for (int c = 0; c < kCols; ++c) {
+    if (!all && now[c] == drawn[c]) continue;
+    // A short run of unchanged cells in the pen's attributes is cheaper written than jumped.
+    if (cursor_.known && cursor_.row == row && cursor_.col < c && c - cursor_.col <= kGapCells) {
+      bool cheap = true;
+      for (int g = cursor_.col; g < c && cheap; ++g) {
+        cheap = pen_.known && now[g].attr == pen_.attr &&
+                glyphs_[now[g].ch].lineDrawing == pen_.lineDrawing;
+      }
+      if (cheap) {
+        for (int g = cursor_.col; g < c; ++g) PutCell(row, g, now[g], out);
+      }
+    }
+    PutCell(row, c, now[c], out);
+    drawn[c] = now[c];
+  }
+  known_[row] = true;
+}
+
+void FrameWriter::PutCell(int row, int col, Cell cell, std::string& out) {
+  // On a terminal that wraps at once, the last cell of the screen would scroll it.
+  if (row == rows_ - 1 && col == cols_ - 1 && strings_.autoMargins && !strings_.lateWrap) return;
+  if (!cursor_.known || cursor_.row != row || cursor_.col != col) {
+    strings_.MoveTo(row, col, out);
+    cursor_ = {true, row, col};
+  }
+  SetPen(cell.attr, out);
+  const Glyph& g = glyphs_[cell.ch];
+  if (g.lineDrawing != pen_.lineDrawing) {
+    out += g.lineDrawing ? strings_.smacs : strings_.rmacs;
+    pen_.lineDrawing = g.lineDrawing;
+  }
+  out.append(g.bytes, g.length);
+  // After the last column the terminal's cursor waits to wrap: its place is not to be trusted.
+  if (++cursor_.col >= cols_) cursor_.known = false;
+}
+
+void FrameWriter::SetPen(uint8_t attr, std::string& out) {
+  if (pen_.known && pen_.attr == attr) return;
+  const Style& want = styles_[attr];
+  Style& have = pen_.style;
+  if (!pen_.known || (have.bold && !want.bold) || (have.reverse && !want.reverse)) {
+    out += strings_.sgr0;
+    bool lineDrawing = pen_.known && !strings_.resetLeavesLineDrawing && pen_.lineDrawing;
+    // Whatever something else left on, the line-drawing set is left as well.
+    if (!pen_.known && usesLineDrawing_ && !strings_.resetLeavesLineDrawing) {
+      out += strings_.rmacs;
+      lineDrawing = false;
+    }
+    pen_ = Pen{true, -1, Style{}, lineDrawing};
+  }
+  if (want.bold && !have.bold) out += strings_.bold;
+  if (want.reverse && !have.reverse) out += strings_.rev;
+  if (want.foreground >= 0 && want.foreground != have.foreground) {
+    out += strings_.foreground[want.foreground];
+  }
+  if (want.background >= 0 && want.background != have.background) {
+    out += strings_.background[want.background];
+  }
+  have = want;
+  pen_.attr = attr;
+}
+
+void FrameWriter::PlaceCursor(int row, int col, std::string& out) {
+  if (cursor_.known && cursor_.row == row && cursor_.col == col) return;
+  strings_.MoveTo(row, col, out);
+  cursor_ = {true, row, col};
+}
+
+}  // namespace tav

@@ -1,0 +1,83 @@
+// The bytes that bring the terminal from what it shows to the next frame: only the cells that
+// changed, rows that moved scrolled on the terminal (a scroll region), the attributes and the
+// cursor's place remembered between frames so that an echo is the character alone.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "model/text_screen.h"
+#include "term/colour_map.h"
+#include "term/terminal_strings.h"
+
+namespace tav {
+
+// How a code page 437 byte is written: its bytes in the terminal's character set, and whether
+// they are a letter of the line-drawing set.
+struct Glyph {
+  char bytes[4] = {' '};
+  uint8_t length = 1;
+  bool lineDrawing = false;
+};
+using GlyphTable = std::array<Glyph, 256>;
+// The glyphs for the current locale's character set and the terminal's line-drawing set: the
+// PC glyph where the character set has it, else a line-drawing stand-in, else ASCII.
+GlyphTable MakeGlyphs(const TerminalStrings& strings);
+
+class FrameWriter {
+ public:
+  static constexpr int kRows = TextScreen::kRows, kCols = TextScreen::kCols;
+  using Frame = std::array<Cell, kRows * kCols>;
+  static constexpr uint32_t kAllRows = (1u << kRows) - 1;
+
+  FrameWriter(const TerminalStrings& strings, colour::Depth depth, const GlyphTable& glyphs);
+
+  // The terminal's size; what it shows is unknown from now on.
+  void Resize(int rows, int cols);
+  // What the terminal shows is no longer known: the next Draw clears it and draws every cell.
+  void Forget() { cleared_ = false; }
+  // Something else wrote to the terminal: its attributes and cursor are not known.
+  void Unsettle();
+
+  // Appends what makes the terminal's rows 0..visible-1 show the frame's. Only the rows named in
+  // `rows` (bit r for row r, counted from 0) can have changed since the last Draw.
+  void Draw(const Frame& frame, int visible, uint32_t rows, std::string& out);
+  // Appends the cursor's movement to row, col (counted from 0), unless it is there already.
+  void PlaceCursor(int row, int col, std::string& out);
+
+ private:
+  struct Style {
+    bool bold = false, reverse = false;
+    int foreground = -1, background = -1;
+  };
+  void ClearScreen(int visible, std::string& out);
+  // Scrolls a part of the screen where that saves drawing rows; returns the rows it moved.
+  uint32_t Scroll(const Frame& frame, int visible, uint32_t rows, std::string& out);
+  void DrawRow(const Frame& frame, int row, std::string& out);
+  void PutCell(int row, int col, Cell cell, std::string& out);
+  void SetPen(uint8_t attr, std::string& out);
+  bool RowsEqual(const Cell* a, const Cell* b) const;
+
+  const TerminalStrings& strings_;
+  const colour::Depth depth_;
+  const GlyphTable glyphs_;
+  bool usesLineDrawing_ = false;
+  std::array<Style, 256> styles_{};
+  int rows_ = 24, cols_ = 80;
+  bool cleared_ = false;
+  Frame shadow_{};
+  std::array<bool, kRows> known_{};
+  struct Pen {
+    bool known = false;
+    int attr = -1;
+    Style style;
+    bool lineDrawing = false;
+  } pen_;
+  struct Cursor {
+    bool known = false;
+    int row = 0, col = 0;
+  } cursor_;
+};
+
+}  // namespace tav

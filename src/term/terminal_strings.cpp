@@ -1,0 +1,92 @@
+// The terminal's drawing strings, read once from terminfo.
+#include "term/terminal_strings.h"
+
+#include <curses.h>
+#include <term.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace tav {
+namespace {
+
+std::string String(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  return s;
+}
+
+std::string Formatted(const std::string& format, int a, int b = 0) {
+  if (format.empty()) return {};
+  const char* s = tiparm(format.c_str(), a, b);
+  return s != nullptr ? s : std::string();
+}
+
+void AppendNumber(int n, std::string& out) {
+  char buf[12];
+  const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+  out.append(buf, end);
+}
+
+}  // namespace
+
+bool TerminalStrings::Load(int fd, TerminalStrings& t) {
+  int error = 0;
+  if (setupterm(nullptr, fd, &error) != OK) return false;
+  t.cup = String("cup");
+  t.csr = String("csr");
+  t.ind = String("ind");
+  t.ri = String("ri");
+  t.clear = String("clear");
+  t.sgr0 = String("sgr0");
+  t.bold = String("bold");
+  t.rev = String("rev");
+  t.smacs = String("smacs");
+  t.rmacs = String("rmacs");
+  t.enacs = String("enacs");
+  t.civis = String("civis");
+  t.cnorm = String("cnorm");
+  t.smcup = String("smcup");
+  t.rmcup = String("rmcup");
+  t.bel = String("bel");
+  t.autoMargins = tigetflag(const_cast<char*>("am")) > 0;
+  t.lateWrap = tigetflag(const_cast<char*>("xenl")) > 0;
+  t.eraseInColour = tigetflag(const_cast<char*>("bce")) > 0;
+  t.colours = tigetnum(const_cast<char*>("colors"));
+  t.pairs = tigetnum(const_cast<char*>("pairs"));
+  t.rows = std::max(tigetnum(const_cast<char*>("lines")), 1);
+  t.cols = std::max(tigetnum(const_cast<char*>("cols")), 1);
+  const std::string setaf = String("setaf"), setab = String("setab");
+  if (setaf.empty() || setab.empty()) t.colours = t.pairs = 0;  // setf/setb terminals: no colour
+  for (int c = 0; c < 16 && c < t.colours; ++c) {
+    t.foreground[c] = Formatted(setaf, c);
+    t.background[c] = Formatted(setab, c);
+  }
+  const std::string acsc = String("acsc");
+  for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    const auto letter = static_cast<unsigned char>(acsc[i]);
+    if (letter < t.lineDrawing.size()) t.lineDrawing[letter] = acsc[i + 1];
+  }
+  if (t.smacs.empty() || t.rmacs.empty()) t.lineDrawing.fill(0);
+  t.resetLeavesLineDrawing = !t.rmacs.empty() && t.sgr0.find(t.rmacs) != std::string::npos;
+  t.ansiCup_ = t.cup == "\x1b[%i%p1%d;%p2%dH";
+  return true;
+}
+
+void TerminalStrings::MoveTo(int row, int col, std::string& out) const {
+  if (!ansiCup_) {
+    out += Formatted(cup, row, col);
+    return;
+  }
+  out += "\x1b[";
+  AppendNumber(row + 1, out);
+  out += ';';
+  AppendNumber(col + 1, out);
+  out += 'H';
+}
+
+void TerminalStrings::ScrollRegion(int top, int bottom, std::string& out) const {
+  out += Formatted(csr, top, bottom);
+}
+
+}  // namespace tav

@@ -1,0 +1,335 @@
+// The terminal's screen: the text-screen model drawn by the frame writer with the terminal's own
+// strings, the alternate screen taken and given back, the terminal's modes (the keyboard is
+// tty_keyboard.cpp).
+#include "term/tty_terminal.h"
+
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "model/pixel_screen.h"
+#include "ports/failure.h"
+#include "term/signal_pipe.h"
+#include "term/small_notice.h"
+#include "term/window_title.h"
+
+namespace tav {
+namespace {
+
+constexpr uint8_t kNoteAttr = 0x07;
+
+// The terminal to give back when the program leaves by a path that skips main's restore.
+TtyTerminal* gActive = nullptr;
+std::terminate_handler gPreviousTerminate = nullptr;
+
+void RestoreActive() {
+  if (gActive) gActive->Restore();
+}
+
+void InstallSafetyNet() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::atexit(RestoreActive);
+  gPreviousTerminate = std::set_terminate([] {
+    RestoreActive();
+    if (gPreviousTerminate) gPreviousTerminate();
+    std::abort();
+  });
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// The program's terminal modes: raw bytes in (no signals, no flow control, eight bits, no
+// carriage return turned into a line feed), no echo, no line feed turned into a carriage return
+// and line feed on the way out.
+termios ProgramModes(termios t) {
+  t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO);
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | ISTRIP);
+  t.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+}  // namespace
+
+TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse) : model_(&model) {
+  haveSaved_ = tcgetattr(STDIN_FILENO, &saved_) == 0;
+  signal_pipe::Install();
+  const char* codeset = nl_langinfo(CODESET);
+  if (std::strcmp(codeset, "UTF-8") != 0) decoder_ = KeyDecoder(KeyDecoder::Encoding::kLatin1);
+  escapeDelayMs_ = EscapeDelayMs(std::getenv("ESCDELAY"));
+
+  if (!TerminalStrings::Load(STDOUT_FILENO, strings_)) {
+    // The description was there for the check before; what ran out is said as such.
+    const int err = errno;
+    const int probe = dup(STDERR_FILENO);
+    if (probe >= 0) {
+      close(probe);
+    } else if (errno == EMFILE || errno == ENFILE) {
+      throw ProgramEnd{1,
+                       "tavterm: too many open files (the terminal's description could not "
+                       "be read)"};
+    }
+    if (err == ENOMEM) throw ProgramEnd{1, "tavterm: out of memory"};
+    throw ProgramEnd{1, "tavterm: this terminal type is unknown (TERM)"};
+  }
+  if (strings_.colours > 0) depth_ = colour::DepthFor(strings_.colours, strings_.pairs);
+  writer_ = std::make_unique<FrameWriter>(strings_, depth_, MakeGlyphs(strings_));
+  active_ = true;
+  gActive = this;
+  InstallSafetyNet();
+
+  // Asked at once, before anything is drawn; given back in one place.
+  std::string ask;
+  // Every terminal that places the cursor ignores a private mode it does not know, and some
+  // that know this one (foot, alacritty) do not say so in terminfo: it is always asked for.
+  if (mouse) {
+    ask += kMouseOn;
+    giveBack_ += kMouseOff;
+  }
+  titleStack_ =
+      KeepsTitleStack(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("VTE_VERSION"));
+  if (titleStack_) {
+    ask += kSaveTitle;
+    giveBack_ += kRestoreTitle;
+  }
+  WriteAll(STDOUT_FILENO, ask);
+  if (haveSaved_) {
+    const termios modes = ProgramModes(saved_);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+    // What leaves the screen at once, for a way out that cannot wait for Restore (and a stop):
+    // attributes off, the cursor shown, the normal screen back.
+    signal_pipe::SetTerminalToRestore(
+        STDIN_FILENO, saved_, modes,
+        strings_.sgr0 + strings_.cnorm + strings_.rmcup + giveBack_);
+  }
+  ApplyResize();
+}
+
+TtyTerminal::~TtyTerminal() {
+  Restore();
+}
+
+void TtyTerminal::Show(const TextScreen& model) {
+  model_ = &model;
+  shadowValid_ = false;
+}
+
+void TtyTerminal::Restore() {
+  if (!active_) return;
+  active_ = false;
+  if (gActive == this) gActive = nullptr;
+  std::string out;
+  if (entered_) {
+    // The shell's prompt comes back on the bottom row where there is no alternate screen.
+    out += strings_.sgr0 + strings_.cnorm;
+    strings_.MoveTo(rows_ - 1, 0, out);
+    out += strings_.rmcup;
+  }
+  out += giveBack_;
+  WriteAll(STDOUT_FILENO, out);
+  if (haveSaved_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+  signal_pipe::TerminalRestored();
+}
+
+int TtyTerminal::SignalFd() const {
+  return signal_pipe::ReadFd();
+}
+
+void TtyTerminal::HandleSignals() {
+  const signal_pipe::Seen seen = signal_pipe::Drain();
+  if (seen.endSignal != 0) throw ProgramEnd{128 + seen.endSignal, ""};
+  if (seen.resumed) {
+    // The stop gave the screen back (and showed the cursor): all of it is drawn again.
+    entered_ = false;
+    cursorShown_ = true;
+  }
+  if (seen.resized || seen.resumed) {
+    resizePending_ = true;
+    Present();
+  }
+}
+
+void TtyTerminal::ApplyResize() {
+  resizePending_ = false;
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows_ = ws.ws_row, cols_ = ws.ws_col;
+  } else {
+    rows_ = strings_.rows, cols_ = strings_.cols;
+  }
+  tooSmall_ = rows_ < 24 || cols_ < TextScreen::kCols;
+  writer_->Resize(rows_, cols_);
+  shadowValid_ = false;
+  noticeShown_ = false;
+  pixelsDirty_ = pixels_ != nullptr;
+}
+
+void TtyTerminal::EnterScreen(std::string& out) {
+  if (entered_) return;
+  out += strings_.smcup;
+  entered_ = true;
+  writer_->Forget();
+}
+
+void TtyTerminal::ShowCursor(bool shown, std::string& out) {
+  if (shown == cursorShown_) return;
+  out += shown ? strings_.cnorm : strings_.civis;
+  cursorShown_ = shown;
+}
+
+void TtyTerminal::Send(std::string& out) {
+  if (!question_.empty()) {
+    out += question_;
+    question_.clear();
+  }
+  WriteAll(STDOUT_FILENO, out);
+}
+
+void TtyTerminal::Present() {
+  if (!active_) return;
+  if (resizePending_) ApplyResize();
+  if (pixels_) {
+    if (pixelsDirty_ || pixels_->Generation() != drawnPixelGeneration_) DrawPixels();
+    return;
+  }
+  std::string out;
+  if (tooSmall_) {
+    if (noticeShown_) return;
+    DrawNotice(out);
+  } else if (shadowValid_ && Shown().Generation() == drawnGeneration_ &&
+             ShownNote() == drawnNote_) {
+    // No cell changed, but the cursor may have moved (a new line, Locate): it follows the model.
+    const int visible = rows_ >= TextScreen::kRows ? TextScreen::kRows : 24;
+    writer_->PlaceCursor(std::min(Shown().Row(), visible) - 1,
+                         std::min(Shown().Col(), TextScreen::kCols) - 1, out);
+    if (out.empty()) return;
+  } else {
+    DrawText(out);
+  }
+  Send(out);
+}
+
+void TtyTerminal::DrawText(std::string& out) {
+  EnterScreen(out);
+  const bool cursorShown = view_ == nullptr;
+  if (!cursorShown) ShowCursor(false, out);  // before the cells, so that it does not run along
+  // Row 25 only where the terminal has it; the note takes row 25, or overlays row 24.
+  const int visible = rows_ >= TextScreen::kRows ? TextScreen::kRows : 24;
+  const std::string& note = ShownNote();
+  const int noteRow = note.empty() ? 0 : visible;
+  const TextScreen& shown = Shown();
+  // Only the rows that changed since the last frame of the same screen go to the writer; the
+  // note's row always does.
+  const bool rowsKnown = shadowValid_ && rowsKnown_;
+  uint32_t rows = 0;
+  for (int r = 1; r <= visible; ++r) {
+    const uint64_t generation = shown.RowGeneration(r);
+    if (rowsKnown && r != visible && generation == drawnRows_[r - 1]) continue;
+    drawnRows_[r - 1] = generation;
+    Cell* row = &frame_[(r - 1) * TextScreen::kCols];
+    std::copy_n(&shown.At(r, 1), TextScreen::kCols, row);
+    if (r == noteRow) {
+      for (size_t i = 0; i < static_cast<size_t>(TextScreen::kCols); ++i) {
+        row[i] = {static_cast<uint8_t>(i < note.size() ? note[i] : ' '), kNoteAttr};
+      }
+    }
+    rows |= 1u << (r - 1);
+  }
+  writer_->Draw(frame_, visible, rows, out);
+  shadowValid_ = rowsKnown_ = true;
+  drawnGeneration_ = shown.Generation();
+  drawnNote_ = note;
+  writer_->PlaceCursor(std::min(shown.Row(), visible) - 1,
+                       std::min(shown.Col(), TextScreen::kCols) - 1, out);
+  if (cursorShown) ShowCursor(true, out);
+}
+
+void TtyTerminal::DrawNotice(std::string& out) {
+  EnterScreen(out);
+  ShowCursor(true, out);
+  out += strings_.sgr0;
+  if (depth_ != colour::Depth::kMono) out += strings_.foreground[7] + strings_.background[0];
+  out += strings_.clear;
+  const std::vector<std::string> lines = SmallTerminalNotice(cols_, rows_);
+  for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(rows_); ++i) {
+    strings_.MoveTo(static_cast<int>(i), 0, out);
+    out += lines[i].substr(0, static_cast<size_t>(cols_));
+  }
+  writer_->Forget();
+  writer_->Unsettle();
+  noticeShown_ = true;
+  shadowValid_ = false;
+}
+
+void TtyTerminal::DrawPixels() {
+  pixelsDirty_ = false;
+  drawnPixelGeneration_ = pixels_->Generation();
+  std::string out;
+  EnterScreen(out);
+  ShowCursor(false, out);  // the cursor would stand on top of the picture
+  out += strings_.sgr0;
+  if (pixelRenderer) out += pixelRenderer(*pixels_, rows_, cols_);
+  writer_->Unsettle();
+  Send(out);
+}
+
+void TtyTerminal::ShowPixels(const PixelScreen* pixels) {
+  pixels_ = pixels;
+  if (pixels) {
+    pixelsDirty_ = true;
+  } else {
+    writer_->Forget();  // the picture's cells are not known: everything is drawn again
+    shadowValid_ = false;
+  }
+  Present();
+}
+
+void TtyTerminal::Beep() {
+  if (active_) WriteAll(STDOUT_FILENO, strings_.bel.empty() ? "\a" : strings_.bel);
+}
+
+void TtyTerminal::SetNote(const std::string& text) {
+  note_ = text.substr(0, 80);
+}
+
+void TtyTerminal::SetLineNote(const std::string& text) {
+  lineNote_ = text.substr(0, 80);
+}
+
+void TtyTerminal::ShowView(const TextScreen* view, const std::string& note) {
+  if (view != view_) {
+    // The cells are compared with what is drawn, not redrawn; every row, since the rows'
+    // generations are another screen's.
+    drawnGeneration_ = ~uint64_t{0};
+    rowsKnown_ = false;
+  }
+  view_ = view;
+  viewNote_ = view != nullptr ? note.substr(0, 80) : std::string();
+}
+
+void TtyTerminal::SetTitle(const std::string& title) {
+  if (!active_ || !titleStack_) return;
+  WriteAll(STDOUT_FILENO, TitleBytes(title));
+}
+
+}  // namespace tav
