@@ -157,6 +157,10 @@ uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std
   const bool whole = top == 0 && bottom == rows_ - 1;
   if (!whole) strings_.ScrollRegion(top, bottom, out);
   const int steps = bestShift > 0 ? bestShift : -bestShift;
+  // The rows the scroll brings in are blank in the pen's background (or the terminal's own): in
+  // black, so that their part beyond 80 columns is, or written black below.
+  const bool colour = depth_ != colour::Depth::kMono;
+  if (colour && strings_.eraseInColour) SetPen(0x00, out);
   strings_.MoveTo(bestShift > 0 ? bottom : top, 0, out);
   for (int i = 0; i < steps; ++i) out += bestShift > 0 ? strings_.ind : strings_.ri;
   if (!whole) strings_.ScrollRegion(0, rows_ - 1, out);
@@ -172,6 +176,12 @@ uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std
                  sizeof(Cell) * kCols * (bottom - top + 1 - steps));
     for (int r = bottom; r >= top + steps; --r) known_[r] = known_[r - steps];
     for (int r = top; r < top + steps; ++r) known_[r] = false;
+  }
+  if (colour && !strings_.eraseInColour) {
+    const int first = bestShift > 0 ? bottom - steps + 1 : top;
+    for (int r = first; r < first + steps; ++r) {
+      for (int c = kCols; c < cols_; ++c) PutCell(r, c, Cell{' ', 0x00}, out);
+    }
   }
   uint32_t region = 0;
   for (int r = top; r <= bottom; ++r) region |= 1u << r;

@@ -30,9 +30,9 @@ void AppendNumber(int n, std::string& out) {
 
 }  // namespace
 
-bool TerminalStrings::Load(int fd, TerminalStrings& t) {
+bool TerminalStrings::Load(const char* term, int fd, TerminalStrings& t) {
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) return false;
+  if (setupterm(term, fd, &error) != OK) return false;
   t.cup = String("cup");
   t.csr = String("csr");
   t.ind = String("ind");

@@ -78,7 +78,7 @@ TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse) : model_(&model) {
   if (std::strcmp(codeset, "UTF-8") != 0) decoder_ = KeyDecoder(KeyDecoder::Encoding::kLatin1);
   escapeDelayMs_ = EscapeDelayMs(std::getenv("ESCDELAY"));
 
-  if (!TerminalStrings::Load(STDOUT_FILENO, strings_)) {
+  if (!TerminalStrings::Load(nullptr, STDOUT_FILENO, strings_)) {
     // The description was there for the check before; what ran out is said as such.
     const int err = errno;
     const int probe = dup(STDERR_FILENO);

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(StartupE2E, EndingSignalWhileWaiting, testing::ValuesIn
                          SignalName);
 
 // Signals that only tell leave the program running: SIGCHLD, SIGURG and SIGCONT are ignored, as
-// by default, and SIGWINCH redraws. (SIGTSTP stays with curses, as before.)
+// by default, and SIGWINCH redraws.
 TEST(StartupE2E, SignalsThatDoNotEndTheProgramLeaveItRunning) {
   Terminal t(TavtermOn("/nonexistent"));
   ASSERT_TRUE(PortQuestionShown(t)) << t.ScreenText();
@@ -133,6 +133,49 @@ TEST_P(EndingSignalInTheSession, RestoresTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(StartupE2E, EndingSignalInTheSession,
                          testing::Values(SIGTERM, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGRTMAX),
                          SignalName);
+
+char ProcessState(pid_t pid) {
+  const std::string stat = FileBytes("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+pid_t ChildOf(pid_t parent) {
+  const std::string children = FileBytes("/proc/" + std::to_string(parent) + "/task/" +
+                                         std::to_string(parent) + "/children");
+  return children.empty() ? -1 : std::stoi(children);
+}
+
+// A stop (SIGTSTP, as a job-control shell's suspend sends it) gives the terminal back as it was
+// found while the program is stopped; when the shell brings it back (fg), it takes the screen
+// again, draws all of it, and the session goes on.
+TEST(StartupE2E, AStopGivesTheTerminalBackUntilTheShellBringsItBack) {
+  Simulator sim({"--no-pacing"});
+  Program p = TavtermOn(sim.Link());
+  p.env.push_back({"PS1", "shell$ "});
+  const std::string command = p.argv[0];
+  p.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
+  Terminal t(p);
+  ASSERT_TRUE(t.WaitForText("shell$ ")) << t.ScreenText();
+  t.Send(command + "\r");
+  ASSERT_TRUE(AnswerPortQuestion(t)) << t.ScreenText();
+  ASSERT_TRUE(t.WaitForText("TAV ready. Responded 'H'")) << t.ScreenText();
+  t.Settle();
+  const std::string screen = t.ScreenText();
+  const pid_t tavterm = ChildOf(t.Pid());
+  ASSERT_GT(tavterm, 0);
+  const size_t before = t.Output().size();
+  ASSERT_EQ(kill(tavterm, SIGTSTP), 0);
+  ASSERT_TRUE(t.WaitForText("Stopped")) << t.ScreenText();
+  EXPECT_EQ(ProcessState(tavterm), 'T');
+  const size_t left = t.Output().find("\x1b[?1049l", before);
+  EXPECT_NE(left, std::string::npos) << "the normal screen was not given back";
+  t.Send("fg\r");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenText() == screen; })) << t.ScreenText();
+  EXPECT_NE(t.Output().find("\x1b[?1049h", left), std::string::npos);
+  t.Send("AList,1.");
+  EXPECT_TRUE(t.WaitForText("AList,1.Ver")) << t.ScreenText();
+}
 
 TEST(StartupE2E, EscAloneQuitsTheSession) {
   Simulator sim({"--no-pacing"});
