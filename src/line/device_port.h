@@ -52,8 +52,11 @@ class DevicePort : public SerialPort {
     if (line_ != nullptr) line_->WakeFrom(bytes);
   }
   int BeginIdleWatch() override { return line_ != nullptr ? line_->BeginIdleWatch() : -1; }
-  void EndIdleWatch() override {
-    if (line_ != nullptr) line_->EndIdleWatch();
+  void EndIdleWatch(bool lineReady) override {
+    if (line_ != nullptr) line_->EndIdleWatch(lineReady);
+  }
+  void HandBackLater() override {
+    if (line_ != nullptr) line_->HandBackLater();
   }
   void StopIdleWatching() override {
     if (line_ != nullptr) line_->StopIdleWatching();

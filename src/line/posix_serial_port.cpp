@@ -193,7 +193,7 @@ void PosixSerialPort::Run() {
     // While a pseudo-terminal's ring is full, or while the device is the program's (its idle
     // watch), only a hang-up is watched: received bytes do not wake the thread. The program
     // taking bytes, or handing the device back, wakes it through againFd_; handBackFd_ when the
-    // program has not watched the device again for kHandBackMs.
+    // program went on to other things kHandBackMs ago without watching the device again.
     const bool programReads = programReads_.load();
     pollfd fds[4] = {{stopFd_, POLLIN, 0},
                      {againFd_, POLLIN, 0},
@@ -206,8 +206,7 @@ void PosixSerialPort::Run() {
     // A timer the program set again meanwhile has nothing to read, and the device stays its.
     uint64_t expired;
     if (fds[2].revents != 0 && ::read(handBackFd_, &expired, sizeof expired) > 0) {
-      bool programReads = true;
-      programReads_.compare_exchange_strong(programReads, false);
+      HandBackTimerRang();
     }
     if (fd < 0) {
       if (ready == 0) TryReconnect();

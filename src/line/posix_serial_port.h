@@ -41,7 +41,8 @@ class PosixSerialPort : public Line {
   // the ring by EndIdleWatch, the reception thread leaving them alone meanwhile (and shortly
   // after, in case another watch follows).
   int BeginIdleWatch() override;
-  void EndIdleWatch() override;
+  void EndIdleWatch(bool lineReady) override;
+  void HandBackLater() override;
   void StopIdleWatching() override { HandBack(); }
 
  private:
@@ -77,7 +78,7 @@ class PosixSerialPort : public Line {
   void Receive();
   // The device is the thread's again, at once.
   void HandBack();
-  void SetHandBackTimer(int ms);
+  void SetHandBackTimer(int64_t ns);
   void Vanish();
   void TryReconnect();
   void RoomMade() override;
@@ -102,11 +103,21 @@ class PosixSerialPort : public Line {
   // end of an idle watch) and by whoever changes the descriptor; taken before writeMutex_ and
   // mutex_.
   std::mutex fillMutex_;
-  // True while the device is the program's: from an idle watch until kHandBackMs after the last
-  // one ended (or until the program stops watching it), so that a run of echoes, each ending a
-  // watch, never wakes the thread. Meanwhile the thread leaves the bytes to the program.
+  // True while the device is the program's: from an idle watch until kHandBackMs after the loop
+  // went on to something else (HandBackLater), or until it stops watching, so that a run of
+  // echoes, each ending a watch, never wakes the thread. Meanwhile the thread leaves the bytes
+  // to the program.
   std::atomic<bool> programReads_{false};
-  int handBackFd_ = -1;  // the thread's timer that hands the device back to it
+  // Between BeginIdleWatch and EndIdleWatch: the thread never takes the device back meanwhile.
+  std::atomic<bool> inWatch_{false};
+  // The thread's timer that hands the device back to it, kHandBackMs after the program last
+  // asked (HandBackLater, at laterAsked_ in steady-clock nanoseconds); set only when not already
+  // running, so that an echo costs no timer call of its own.
+  int handBackFd_ = -1;
+  std::atomic<bool> timerRunning_{false};
+  std::atomic<int64_t> laterAsked_{0};
+  // The thread's side of the timer: hands the device back, or sets the timer again for the rest.
+  void HandBackTimerRang();
   unsigned opens_ = 0;      // the device's opens and reconnects (guarded by mutex_)
   unsigned unwatched_ = 0;  // the program's: the open whose direct read met a hang-up (+1)
 

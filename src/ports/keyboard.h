@@ -31,10 +31,12 @@ class Keyboard {
   // (-1: no limit). Brings the terminal up to date first. Never spins.
   virtual void WaitForKeyOr(int fd, int timeoutMs) = 0;
   // The same wait, leaving the terminal as it is (the loop holds a frame back meanwhile, or has
-  // just drawn it); it also ends when `alsoFd` (if not -1) is readable.
-  virtual void WaitUndrawn(int fd, int timeoutMs, int alsoFd = -1) {
+  // just drawn it); it also ends when `alsoFd` (if not -1) is readable. Returns false when
+  // `alsoFd` was seen not readable as the wait ended (true when it was, or may have been).
+  virtual bool WaitUndrawn(int fd, int timeoutMs, int alsoFd = -1) {
     (void)alsoFd;
     WaitForKeyOr(fd, timeoutMs);
+    return true;
   }
   // When an ESC has arrived whose escape delay still runs (it may yet start a key's sequence),
   // waits until the delay tells which key it is; otherwise returns at once. A keyboard without

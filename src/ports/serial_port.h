@@ -47,8 +47,13 @@ class SerialPort {
   // (-1: nothing to watch, WakeFd tells as always). EndIdleWatch, called when the wait is over,
   // takes the bytes that came into the receive buffer on the program's own thread, without a
   // hand-over from the reception thread: a lone echo reaches the screen one wake-up sooner.
+  // `lineReady`: the wait saw the descriptor readable (else there is nothing to take).
   virtual int BeginIdleWatch() { return -1; }
-  virtual void EndIdleWatch() {}
+  virtual void EndIdleWatch(bool lineReady) { (void)lineReady; }
+  // The loop goes on to something else than its next idle watch (a key handled, a frame drawn):
+  // unless a watch begins again within a few milliseconds, the reception thread takes the
+  // received bytes again, so that whatever waits on WakeFd sees them.
+  virtual void HandBackLater() {}
   // No idle watch follows soon (the loop holds a frame back while output keeps coming): the
   // reception thread takes the received bytes at once again.
   virtual void StopIdleWatching() {}

@@ -22,8 +22,8 @@ class KeyQueue : public Keyboard {
   bool KeyWaiting() override { return !ready_.empty() || keyboard_.KeyWaiting(); }
   std::string ReadKey() override;
   void WaitForKeyOr(int fd, int timeoutMs) override;
-  void WaitUndrawn(int fd, int timeoutMs, int alsoFd = -1) override {
-    if (ready_.empty()) keyboard_.WaitUndrawn(fd, timeoutMs, alsoFd);
+  bool WaitUndrawn(int fd, int timeoutMs, int alsoFd = -1) override {
+    return ready_.empty() ? keyboard_.WaitUndrawn(fd, timeoutMs, alsoFd) : true;
   }
   void WaitOutEscape() override {
     if (ready_.empty()) keyboard_.WaitOutEscape();

@@ -40,13 +40,17 @@ int IdleWakeMs(Session& s) {
 
 void KeyStep(Session& s) {
   s.keyText = s.io.keyboard.ReadKey();
+  // What a scroll or command key starts waits on the line itself: the reception thread takes the
+  // line back for it.
   if (IsScrollKey(s.keyText)) {
+    s.io.port.HandBackLater();
     // Never for the board: the history view, and the key that ends it is handled as usual.
     s.keyText = BrowseHistory(s, s.keyText);
     if (s.keyText.empty()) return;
   }
   bool toBoard = true;
   if (const CommandKey* k = FindCommandKey(s.keyText)) {
+    s.io.port.HandBackLater();
     if (s.loop.noteClearAt != 0) ClearTransferNote(s);
     // The key's monitor commands wait for a quiet line and tell which key they belong to.
     s.loop.commandKey = CommandKeyName(*k);
@@ -58,6 +62,7 @@ void KeyStep(Session& s) {
   if (!sent.empty()) {
     s.io.port.Write(sent);  // on its way before it is echoed
     s.loop.keySentAt = s.io.clock.Now();
+    s.io.port.HandBackLater();
   }
   if (s.on(kLocalEcho)) {
     s.screen.SetColour(kCyan, kBlack);
@@ -83,6 +88,7 @@ void TerminalLoop(Session& s) {
       const std::string chunk = port.Take(waiting);
       if (chunk.empty()) {
         // The take failed (its failure is reported); wait instead of asking again at once.
+        port.HandBackLater();
         keyboard.WaitForKeyOr(port.WakeFd(), kIdleWakeMs);
         continue;
       }
@@ -95,7 +101,9 @@ void TerminalLoop(Session& s) {
         s.io.display.Present();
         frames.Drawn(now);
       }
-      // Into the log after the frame: a lone echo is on the screen before it is on the disk.
+      // Into the log after the frame: a lone echo is on the screen before it is on the disk
+      // (and a full disk's bar waits with the line back with the reception thread).
+      port.HandBackLater();
       LogReceivedChunk(s, chunk);
       continue;
     }
@@ -109,7 +117,11 @@ void TerminalLoop(Session& s) {
       // Bytes that come meanwhile are taken when the frame is due, unless they pile up. In a
       // flood the reception thread takes them as they come, at once; a line now and then waits
       // in the device until the thread has it back (at most 10 ms).
-      if (lastChunk >= kFloodChunk) port.StopIdleWatching();
+      if (lastChunk >= kFloodChunk) {
+        port.StopIdleWatching();
+      } else {
+        port.HandBackLater();
+      }
       port.WakeFrom(kHeldWakeBytes);
       keyboard.WaitUndrawn(port.WakeFd(), wake >= 0 && wake < dueMs ? wake : dueMs);
       port.WakeFrom(1);
@@ -119,8 +131,7 @@ void TerminalLoop(Session& s) {
     s.io.display.Present();
     // A byte that ends this wait is read by the loop itself (a lone echo), not handed over.
     const int watched = port.BeginIdleWatch();
-    keyboard.WaitUndrawn(port.WakeFd(), wake, watched);
-    port.EndIdleWatch();
+    port.EndIdleWatch(keyboard.WaitUndrawn(port.WakeFd(), wake, watched));
   }
 }
 

@@ -1,5 +1,5 @@
 // The CGA colour numbers of the text screen and the terminal's ANSI colours: the mapping both
-// ways, and the colour-pair numbering the renderer gives ncurses.
+// ways, and the colour pairs (foreground and background) each depth draws with.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,7 @@ struct PairColours {
   int foreground;  // ANSI colour numbers
   int background;
 };
-// The ANSI colours of a pair, for init_pair.
+// The ANSI colours of a pair.
 PairColours ColoursOfPair(int pair, Depth depth);
 
 }  // namespace tav::colour

@@ -6,7 +6,7 @@
 
 namespace tav {
 
-// The letter of ncurses' alternate character set (VT100 line drawing: 'q' is the horizontal
+// The letter of the VT100 line-drawing set (the terminal's acsc maps it: 'q' is the horizontal
 // line, 'l' the upper left corner) that stands for the glyph, or 0 when there is none. Double
 // lines become single lines.
 char AcsLetter(uint8_t b);

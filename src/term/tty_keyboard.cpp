@@ -30,18 +30,25 @@ int TtyTerminal::EscapeWaitMs() const {
 }
 
 void TtyTerminal::Pump() {
-  // The wait that just ended saw no key and no signal: nothing to read yet.
-  if (std::exchange(keysSeenQuiet_, false)) {
+  // This is on the way of every key to the board: a wait that saw the key lets it be read at
+  // once, and a look right after one that found nothing does not ask again.
+  bool ready = std::exchange(keysReady_, false);
+  if (!ready && Seconds() < quietUntil_) {
     if (EscapeWaitMs() == 0) decoder_.TimeoutPassed();
     return;
   }
-  // One poll looks at the keys and the signals together: this is on the way of every key to the
-  // board, so it stays short.
   for (;;) {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}};
-    if (poll(fds, 2, 0) <= 0) break;
-    if (fds[1].revents) HandleSignals();
-    if (fds[0].revents == 0) break;
+    if (!ready) {
+      // One poll looks at the keys and the signals together.
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}};
+      const int n = poll(fds, 2, 0);
+      if (n > 0 && fds[1].revents) HandleSignals();
+      if (n <= 0 || fds[0].revents == 0) {
+        quietUntil_ = Seconds() + kQuietLookSeconds;
+        break;
+      }
+    }
+    ready = false;
     char buf[512];
     const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -50,7 +57,10 @@ void TtyTerminal::Pump() {
     // The terminal's answers come among the keys and are taken out before the key decoder.
     decoder_.Feed(answers_.Take(std::string_view(buf, static_cast<size_t>(n))));
     lastInput_ = Seconds();
-    if (static_cast<size_t>(n) < sizeof buf) break;  // a short read took all there was
+    if (static_cast<size_t>(n) < sizeof buf) {  // a short read took all there was
+      quietUntil_ = lastInput_ + kQuietLookSeconds;
+      break;
+    }
   }
   if (EscapeWaitMs() == 0) decoder_.TimeoutPassed();
 }
@@ -61,8 +71,11 @@ bool TtyTerminal::PollOnce(int fd, int timeoutMs, int alsoFd) {
   // poll passes over a negative descriptor.
   pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}, {fd, POLLIN, 0},
                    {alsoFd, POLLIN, 0}};
+  alsoReady_ = true;  // an interrupted poll tells nothing
   if (poll(fds, 4, wait) < 0) return false;  // interrupted: the signal pipe tells why
-  keysSeenQuiet_ = fds[0].revents == 0 && fds[1].revents == 0;
+  alsoReady_ = fds[3].revents != 0;
+  keysReady_ = fds[0].revents != 0;
+  if (!keysReady_ && fds[1].revents == 0) quietUntil_ = Seconds() + kQuietLookSeconds;
   if (fds[1].revents) HandleSignals();
   return fds[2].revents != 0 || fds[3].revents != 0;
 }
@@ -100,18 +113,21 @@ void TtyTerminal::WaitForKeyOr(int fd, int timeoutMs) {
   WaitUndrawn(fd, timeoutMs);
 }
 
-void TtyTerminal::WaitUndrawn(int fd, int timeoutMs, int alsoFd) {
+bool TtyTerminal::WaitUndrawn(int fd, int timeoutMs, int alsoFd) {
   const double deadline = Seconds() + timeoutMs / 1000.0;
+  // Until a poll looked at `alsoFd`, it may be readable.
+  bool polled = false;
   for (;;) {
     Pump();
-    if (decoder_.HasKey()) return;
+    if (decoder_.HasKey()) return !polled || alsoReady_;
     int wait = -1;
     if (timeoutMs >= 0) {
       const double left = deadline - Seconds();
-      if (left <= 0) return;
+      if (left <= 0) return !polled || alsoReady_;
       wait = static_cast<int>(left * 1000.0) + 1;
     }
-    if (PollOnce(fd, wait, alsoFd)) return;
+    polled = true;
+    if (PollOnce(fd, wait, alsoFd)) return alsoReady_;
   }
 }
 

@@ -64,7 +64,7 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   bool KeyWaiting() override;
   std::string ReadKey() override;
   void WaitForKeyOr(int fd, int timeoutMs) override;
-  void WaitUndrawn(int fd, int timeoutMs, int alsoFd = -1) override;
+  bool WaitUndrawn(int fd, int timeoutMs, int alsoFd = -1) override;
   void WaitOutEscape() override;
 
   // Sends `question` to the terminal once its first screen is drawn, so that start-up never
@@ -90,11 +90,16 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   // Reads whatever standard input holds without blocking and handles the escape delay.
   void Pump();
   // One poll on standard input, the signal pipe, `fd` and `alsoFd`, at most `timeoutMs`;
-  // whether `fd` or `alsoFd` became readable.
+  // whether `fd` or `alsoFd` became readable (alsoReady_: `alsoFd`).
   bool PollOnce(int fd, int timeoutMs, int alsoFd = -1);
-  // The last poll found standard input and the signal pipe quiet: the next Pump need not ask
-  // again (it is the next look, microseconds later; any later look asks).
-  bool keysSeenQuiet_ = false;
+  bool alsoReady_ = false;
+  // The last poll found standard input readable: the next Pump reads without asking again.
+  bool keysReady_ = false;
+  // Until then (steady-clock seconds) a look at the keys does not ask the terminal again: the
+  // last look found nothing microseconds ago. A key that comes meanwhile ends the next wait, or
+  // is seen by the first look after this.
+  double quietUntil_ = 0;
+  static constexpr double kQuietLookSeconds = 100e-6;
   int EscapeWaitMs() const;
 
   // The text screen drawn: a view over the session's while there is one.

@@ -31,7 +31,7 @@ TEST(ColourMap, SixteenColoursGiveEveryCombinationItsOwnPair) {
     }
   }
   EXPECT_EQ(pairs.size(), 256u);
-  // Pair 0 is black on black (ncurses' pair 0, set with assume_default_colors).
+  // Pair 0 is black on black.
   EXPECT_EQ(StyleFor(0x00, Depth::kSixteen).pair, 0);
 }
 
