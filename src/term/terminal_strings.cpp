@@ -5,21 +5,43 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace tav {
 namespace {
 
+// The string without its padding ($<5>, $<2*/>: delays for terminals of old, which no terminal
+// this draws on needs; sent as they stand they would be text on the screen).
+std::string WithoutPadding(const char* s) {
+  std::string out;
+  for (const char* p = s; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = p + 2;
+      while (*end != '\0' && (std::isdigit(static_cast<unsigned char>(*end)) || *end == '.' ||
+                              *end == '*' || *end == '/')) {
+        ++end;
+      }
+      if (*end == '>') {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
 std::string String(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
+  return WithoutPadding(s);
 }
 
 std::string Formatted(const std::string& format, int a, int b = 0) {
   if (format.empty()) return {};
   const char* s = tiparm(format.c_str(), a, b);
-  return s != nullptr ? s : std::string();
+  return s != nullptr ? WithoutPadding(s) : std::string();
 }
 
 void AppendNumber(int n, std::string& out) {
@@ -70,6 +92,7 @@ bool TerminalStrings::Load(const char* term, int fd, TerminalStrings& t) {
   if (t.smacs.empty() || t.rmacs.empty()) t.lineDrawing.fill(0);
   t.resetLeavesLineDrawing = !t.rmacs.empty() && t.sgr0.find(t.rmacs) != std::string::npos;
   t.ansiCup_ = t.cup == "\x1b[%i%p1%d;%p2%dH";
+  del_curterm(cur_term);  // everything needed is copied
   return true;
 }
 

@@ -9,8 +9,9 @@
 namespace tav {
 
 struct TerminalStrings {
-  // Reads the description of `term` (TERM when null) for the terminal on `fd` (setupterm); false
-  // when there is none to be read. Strings the description does not have are empty.
+  // Reads the description of `term` (TERM when null) for the terminal on `fd` (setupterm) and
+  // lets it go again; false when there is none to be read. Strings the description does not have
+  // are empty.
   static bool Load(const char* term, int fd, TerminalStrings& out);
 
   std::string cup, csr, ind, ri, clear, sgr0, bold, rev, smacs, rmacs, enacs, civis, cnorm, smcup,
