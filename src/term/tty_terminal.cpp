@@ -99,20 +99,19 @@ TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse) : model_(&model) {
   InstallSafetyNet();
 
   // Asked at once, before anything is drawn; given back in one place.
-  std::string ask;
   // Every terminal that places the cursor ignores a private mode it does not know, and some
   // that know this one (foot, alacritty) do not say so in terminfo: it is always asked for.
   if (mouse) {
-    ask += kMouseOn;
+    ask_ += kMouseOn;
     giveBack_ += kMouseOff;
   }
   titleStack_ =
       KeepsTitleStack(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("VTE_VERSION"));
   if (titleStack_) {
-    ask += kSaveTitle;
+    ask_ += kSaveTitle;
     giveBack_ += kRestoreTitle;
   }
-  WriteAll(STDOUT_FILENO, ask);
+  WriteAll(STDOUT_FILENO, ask_);
   if (haveSaved_) {
     const termios modes = ProgramModes(saved_);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
@@ -159,9 +158,13 @@ void TtyTerminal::HandleSignals() {
   const signal_pipe::Seen seen = signal_pipe::Drain();
   if (seen.endSignal != 0) throw ProgramEnd{128 + seen.endSignal, ""};
   if (seen.resumed) {
-    // The stop gave the screen back (and showed the cursor): all of it is drawn again.
+    // The stop gave the screen back (and showed the cursor, turned the mouse's reports off, put
+    // the user's title back): all of it is taken again and drawn again.
     entered_ = false;
     cursorShown_ = true;
+    std::string again = ask_;
+    if (titleStack_ && !title_.empty()) again += TitleBytes(title_);
+    WriteAll(STDOUT_FILENO, again);
   }
   if (seen.resized || seen.resumed) {
     resizePending_ = true;
@@ -329,6 +332,7 @@ void TtyTerminal::ShowView(const TextScreen* view, const std::string& note) {
 
 void TtyTerminal::SetTitle(const std::string& title) {
   if (!active_ || !titleStack_) return;
+  title_ = title;
   WriteAll(STDOUT_FILENO, TitleBytes(title));
 }
 

@@ -109,9 +109,11 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   const TextScreen* view_ = nullptr;
   std::string viewNote_;
   bool titleStack_ = false;
-  // What Restore writes after the screen was given back: the mouse's reports off, the user's
+  std::string title_;  // the window's title, once set
+  // What the start asks of the terminal (the mouse's reports, the user's title saved), and what
+  // Restore writes after the screen was given back: the mouse's reports off, the user's
   // title back.
-  std::string giveBack_;
+  std::string ask_, giveBack_;
   bool active_ = false;
   bool entered_ = false;  // the alternate screen is taken
   termios saved_{};

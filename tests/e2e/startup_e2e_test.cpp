@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/vterm_harness.h"
+#include "term/window_title.h"
 
 namespace tav::e2e {
 namespace {
@@ -173,6 +174,7 @@ TEST(StartupE2E, AStopGivesTheTerminalBackUntilTheShellBringsItBack) {
   t.Send("fg\r");
   ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenText() == screen; })) << t.ScreenText();
   EXPECT_NE(t.Output().find("\x1b[?1049h", left), std::string::npos);
+  EXPECT_NE(t.Output().find(kMouseOn, left), std::string::npos) << "the mouse not asked again";
   t.Send("AList,1.");
   EXPECT_TRUE(t.WaitForText("AList,1.Ver")) << t.ScreenText();
 }
