@@ -18,83 +18,13 @@
 
 #include "fakes/fakes.h"
 #include "line/ending_events.h"
+#include "line/pty_fixture.h"
 #include "ports/failure_codes.h"
 
 namespace tav {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// One pseudo-terminal pair; the test plays the board on the master side.
-struct Pty {
-  explicit Pty(bool raw = true) {
-    char name[256];
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
-    path = name;
-    if (raw) {
-      termios t{};
-      ::tcgetattr(slave, &t);
-      ::cfmakeraw(&t);
-      ::tcsetattr(slave, TCSANOW, &t);
-    }
-  }
-  ~Pty() { CloseAll(); }
-  void CloseAll() {
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
-    master = slave = -1;
-  }
-  int master = -1, slave = -1;
-  std::string path;
-};
-
-// Calls `done` until it is true or the time is up; between tries waits for received bytes.
-bool WaitUntil(PosixSerialPort& port, const std::function<bool()>& done, int ms = 3000) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    pollfd p = {port.WakeFd(), POLLIN, 0};
-    ::poll(&p, 1, 20);
-  }
-  return true;
-}
-
-// Writes all of `bytes` to the board side, waiting while the line is full; stops if it closes.
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-}
-
-// Reads from the board side until `n` bytes are in or the time is up.
-std::string ReadBoard(int fd, size_t n, int ms = 2000) {
-  std::string got;
-  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  while (got.size() < n && Clock::now() < deadline) {
-    pollfd p = {fd, POLLIN, 0};
-    if (::poll(&p, 1, 20) <= 0) continue;
-    char buf[4096];
-    ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r > 0) got.append(buf, static_cast<size_t>(r));
-  }
-  return got;
-}
-
-std::string AllByteValues() {
-  std::string s;
-  for (int i = 0; i < 256; ++i) s.push_back(static_cast<char>(i));
-  return s;
-}
-
-class PosixSerialPortTest : public ::testing::Test {
- protected:
-  void SetUp() override { port.SetFailureSink(&failures); }
-  test::RecordingFailures failures;
-  PosixSerialPort port;
-};
+using namespace pty_test;
 
 TEST_F(PosixSerialPortTest, OpensRaw9600EightNOneWithoutFlowControl) {
   Pty pty(/*raw=*/false);
@@ -146,84 +76,6 @@ TEST_F(PosixSerialPortTest, BoardBytesArriveInOrderAndWakeThePoll) {
   EXPECT_EQ(port.Waiting(), 0u);
   // Waiting and Take leave the wake descriptor quiet until new bytes come.
   EXPECT_EQ(::poll(&p, 1, 0), 0);
-}
-
-TEST_F(PosixSerialPortTest, BytesThatEndAnIdleWatchAreReadByItsEndInOrder) {
-  Pty pty;
-  port.OpenDevice(pty.path);
-  ASSERT_EQ(::write(pty.master, "abc", 3), 3);
-  ASSERT_TRUE(WaitUntil(port, [&] { return port.Waiting() == 3; }));
-  const int watched = port.BeginIdleWatch();
-  ASSERT_GE(watched, 0);
-  ASSERT_EQ(::write(pty.master, "def", 3), 3);
-  pollfd device = {watched, POLLIN, 0};
-  ASSERT_EQ(::poll(&device, 1, 2000), 1);
-  // The reception thread leaves them to the watch: no hand-over wakes the program.
-  pollfd wake = {port.WakeFd(), POLLIN, 0};
-  EXPECT_EQ(::poll(&wake, 1, 50), 0);
-  port.EndIdleWatch(true);
-  EXPECT_EQ(port.Waiting(), 6u);
-  EXPECT_EQ(port.Take(6), "abcdef");
-  // Until the program goes on to something else the device stays its own: the thread is not
-  // woken by a byte.
-  ASSERT_EQ(::write(pty.master, "g", 1), 1);
-  EXPECT_EQ(::poll(&wake, 1, 50), 0);
-  // A new watch finds it: its end reads it.
-  ASSERT_EQ(port.BeginIdleWatch(), watched);
-  ASSERT_EQ(::poll(&device, 1, 2000), 1);
-  port.EndIdleWatch(true);
-  EXPECT_EQ(port.Take(port.Waiting()), "g");
-  // After the program went on, the thread reads again.
-  port.HandBackLater();
-  ASSERT_EQ(::write(pty.master, "h", 1), 1);
-  EXPECT_EQ(::poll(&wake, 1, 2000), 1);
-  std::string got;
-  EXPECT_TRUE(WaitUntil(port, [&] {
-    got += port.Take(port.Waiting());
-    return got == "h";
-  }));
-  EXPECT_TRUE(failures.codes.empty());
-}
-
-// The hand-back's timer rings during a watch that began before it: the device stays the
-// watch's, and the bytes that end it are its own.
-TEST_F(PosixSerialPortTest, AWatchBegunBeforeTheHandBackKeepsTheDevice) {
-  Pty pty;
-  port.OpenDevice(pty.path);
-  const int watched = port.BeginIdleWatch();
-  ASSERT_GE(watched, 0);
-  port.EndIdleWatch(false);
-  port.HandBackLater();
-  ASSERT_EQ(port.BeginIdleWatch(), watched);
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));  // past the hand-back's time
-  ASSERT_EQ(::write(pty.master, "x", 1), 1);
-  pollfd device = {watched, POLLIN, 0};
-  ASSERT_EQ(::poll(&device, 1, 2000), 1);
-  pollfd wake = {port.WakeFd(), POLLIN, 0};
-  EXPECT_EQ(::poll(&wake, 1, 50), 0) << "the thread took the watch's byte";
-  port.EndIdleWatch(true);
-  EXPECT_EQ(port.Take(port.Waiting()), "x");
-}
-
-TEST_F(PosixSerialPortTest, AHangUpDuringAnIdleWatchIsOneLossAndEndsTheWatching) {
-  Pty pty;
-  port.OpenDevice(pty.path);
-  const int watched = port.BeginIdleWatch();
-  ASSERT_GE(watched, 0);
-  ::close(pty.master);
-  pty.master = -1;
-  pollfd device = {watched, POLLIN, 0};
-  ASSERT_EQ(::poll(&device, 1, 2000), 1);
-  port.EndIdleWatch(true);
-  ASSERT_TRUE(WaitUntil(port, [&] {
-    port.Waiting();
-    return !failures.codes.empty();
-  }));
-  EXPECT_EQ(failures.codes, std::vector<int>{kDeviceIoError});
-  // A device that is gone is not watched: the wait would wake at once, again and again.
-  EXPECT_EQ(port.BeginIdleWatch(), -1);
-  port.EndIdleWatch(false);
-  EXPECT_EQ(port.LineLosses(), 1u);
 }
 
 TEST_F(PosixSerialPortTest, TakeGivesAtMostWhatWasAsked) {
@@ -347,11 +199,11 @@ TEST_F(PosixSerialPortTest, AnEventEndsAWriteWaitingOnAStuckLine) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     events.Fire();
   });
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   // Nobody reads the board's side: the write waits until the event comes.
   EXPECT_THROW(port.Write(std::string(1 << 20, 'x')), ProgramEnd);
   signal.join();
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));  // the stall limit is 20 s
+  EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(10));  // the stall limit is 20 s
   EXPECT_TRUE(failures.codes.empty());
   port.Close();  // and the port still closes at once, its unsent bytes dropped
   EXPECT_FALSE(port.IsOpen());
