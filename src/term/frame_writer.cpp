@@ -109,9 +109,7 @@ void FrameWriter::ClearScreen(int visible, std::string& out) {
   cleared_ = true;
   known_.fill(false);
   if (!colour || strings_.eraseInColour) return;
-  for (int r = 0; r < rows_; ++r) {
-    for (int c = r < visible ? kCols : 0; c < cols_; ++c) PutCell(r, c, Cell{' ', 0x00}, out);
-  }
+  for (int r = 0; r < rows_; ++r) Blacken(r, r < visible ? kCols : 0, out);
 }
 
 bool FrameWriter::RowsEqual(const Cell* a, const Cell* b) const {
@@ -179,9 +177,7 @@ uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std
   }
   if (colour && !strings_.eraseInColour) {
     const int first = bestShift > 0 ? bottom - steps + 1 : top;
-    for (int r = first; r < first + steps; ++r) {
-      for (int c = kCols; c < cols_; ++c) PutCell(r, c, Cell{' ', 0x00}, out);
-    }
+    for (int r = first; r < first + steps; ++r) Blacken(r, kCols, out);
   }
   uint32_t region = 0;
   for (int r = top; r <= bottom; ++r) region |= 1u << r;
@@ -209,6 +205,10 @@ void FrameWriter::DrawRow(const Frame& frame, int row, std::string& out) {
     drawn[c] = now[c];
   }
   known_[row] = true;
+}
+
+void FrameWriter::Blacken(int row, int fromCol, std::string& out) {
+  for (int c = fromCol; c < cols_; ++c) PutCell(row, c, Cell{' ', 0x00}, out);
 }
 
 void FrameWriter::PutCell(int row, int col, Cell cell, std::string& out) {

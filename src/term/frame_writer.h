@@ -56,6 +56,9 @@ class FrameWriter {
   uint32_t Scroll(const Frame& frame, int visible, uint32_t rows, std::string& out);
   void DrawRow(const Frame& frame, int row, std::string& out);
   void PutCell(int row, int col, Cell cell, std::string& out);
+  // Writes the row black from `fromCol` to the terminal's last column (beyond the frame's cells,
+  // where the terminal clears in its own colours).
+  void Blacken(int row, int fromCol, std::string& out);
   void SetPen(uint8_t attr, std::string& out);
   bool RowsEqual(const Cell* a, const Cell* b) const;
 

@@ -222,9 +222,7 @@ void TtyTerminal::Present() {
   } else if (shadowValid_ && Shown().Generation() == drawnGeneration_ &&
              ShownNote() == drawnNote_) {
     // No cell changed, but the cursor may have moved (a new line, Locate): it follows the model.
-    const int visible = rows_ >= TextScreen::kRows ? TextScreen::kRows : 24;
-    writer_->PlaceCursor(std::min(Shown().Row(), visible) - 1,
-                         std::min(Shown().Col(), TextScreen::kCols) - 1, out);
+    PlaceCursor(out);
     if (out.empty()) return;
   } else {
     DrawText(out);
@@ -237,7 +235,7 @@ void TtyTerminal::DrawText(std::string& out) {
   const bool cursorShown = view_ == nullptr;
   if (!cursorShown) ShowCursor(false, out);  // before the cells, so that it does not run along
   // Row 25 only where the terminal has it; the note takes row 25, or overlays row 24.
-  const int visible = rows_ >= TextScreen::kRows ? TextScreen::kRows : 24;
+  const int visible = VisibleRows();
   const std::string& note = ShownNote();
   const int noteRow = note.empty() ? 0 : visible;
   const TextScreen& shown = Shown();
@@ -262,9 +260,13 @@ void TtyTerminal::DrawText(std::string& out) {
   shadowValid_ = rowsKnown_ = true;
   drawnGeneration_ = shown.Generation();
   drawnNote_ = note;
-  writer_->PlaceCursor(std::min(shown.Row(), visible) - 1,
-                       std::min(shown.Col(), TextScreen::kCols) - 1, out);
+  PlaceCursor(out);
   if (cursorShown) ShowCursor(true, out);
+}
+
+void TtyTerminal::PlaceCursor(std::string& out) {
+  writer_->PlaceCursor(std::min(Shown().Row(), VisibleRows()) - 1,
+                       std::min(Shown().Col(), TextScreen::kCols) - 1, out);
 }
 
 void TtyTerminal::DrawNotice(std::string& out) {

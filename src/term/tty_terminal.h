@@ -81,6 +81,10 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   void DrawText(std::string& out);
   void DrawNotice(std::string& out);
   void DrawPixels();
+  // The terminal's rows the screen takes: 25, or 24 on a 24-row terminal.
+  int VisibleRows() const { return rows_ >= TextScreen::kRows ? TextScreen::kRows : 24; }
+  // Appends the cursor's move to the model's (within the rows shown), where it is not there.
+  void PlaceCursor(std::string& out);
   // Appends what shows or hides the cursor, where that changes.
   void ShowCursor(bool shown, std::string& out);
   // Appends what takes the terminal's screen (the alternate screen) where it is not yet taken.
