@@ -41,6 +41,9 @@ timer_t gTimer{};
 bool gHaveTimer = false;
 void* gTimerCookie = nullptr;
 volatile sig_atomic_t gArmed = 0;
+// The process that made the pipe and the timer: a child forked from it shares the pipe but has no
+// timer (fork does not copy timers), so Install there makes both anew.
+pid_t gInstalledIn = 0;
 
 void ArmEndLimit() {
   if (!gHaveTimer) return;
@@ -78,7 +81,8 @@ void OnStop(int) {
         write(STDOUT_FILENO, gResetBytes, static_cast<size_t>(gResetLength));
     tcsetattr(fd, TCSADRAIN, &gModes);
   }
-  struct sigaction dfl {}, ours {};
+  struct sigaction dfl {
+  }, ours{};
   dfl.sa_handler = SIG_DFL;
   sigaction(SIGTSTP, &dfl, &ours);
   sigset_t stop;
@@ -137,13 +141,21 @@ void* RandomCookie() {
 }  // namespace
 
 void Install() {
-  if (gRead >= 0) return;
+  if (gRead >= 0 && gInstalledIn == getpid()) return;
+  if (gRead >= 0) {
+    close(gRead);
+    close(gWrite);
+    gRead = gWrite = -1;
+    gEndSignal = 0;
+    gArmed = 0;
+  }
   int fds[2];
   if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
     throw ProgramEnd{1,
                      std::string("tavterm: cannot make the signal pipe: ") + std::strerror(errno)};
   }
   gRead = fds[0], gWrite = fds[1];
+  gInstalledIn = getpid();
   std::vector<int> signals(std::begin(kSignals), std::end(kSignals));
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
   gTimerSignal = SIGRTMAX;

@@ -9,8 +9,8 @@
 
 namespace tav::signal_pipe {
 
-// Installs the handlers (once; later calls do nothing). Throws ProgramEnd when the pipe cannot be
-// made.
+// Installs the handlers (once a process; later calls in the same process do nothing, a forked
+// child gets a pipe and a timer of its own). Throws ProgramEnd when the pipe cannot be made.
 void Install();
 // The end to poll for reading; -1 before Install().
 int ReadFd();
@@ -18,7 +18,7 @@ int ReadFd();
 struct Seen {
   bool resized = false;
   bool resumed = false;  // the program went on after a stop: the terminal is to be taken again
-  int endSignal = 0;  // the first ending signal seen, or 0
+  int endSignal = 0;     // the first ending signal seen, or 0
 };
 // Takes everything waiting in the pipe.
 Seen Drain();
