@@ -26,9 +26,9 @@
 #include "session/session.h"
 #include "tavterm/options.h"
 #include "tavterm/startup.h"
-#include "term/tty_terminal.h"
 #include "term/pixel_view.h"
 #include "term/terminal_check.h"
+#include "term/tty_terminal.h"
 
 int main(int argc, char** argv) {
   // A first argument that names a command for scripts runs it, without the screen; every other

@@ -117,9 +117,8 @@ TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse) : model_(&model) {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
     // What leaves the screen at once, for a way out that cannot wait for Restore (and a stop):
     // attributes off, the cursor shown, the normal screen back.
-    signal_pipe::SetTerminalToRestore(
-        STDIN_FILENO, saved_, modes,
-        strings_.sgr0 + strings_.cnorm + strings_.rmcup + giveBack_);
+    signal_pipe::SetTerminalToRestore(STDIN_FILENO, saved_, modes,
+                                      strings_.sgr0 + strings_.cnorm + strings_.rmcup + giveBack_);
   }
   ApplyResize();
 }

@@ -173,7 +173,11 @@ TEST(TextScreen, AChangeMovesTheGenerationOfItsRowsOnly) {
   };
   const std::vector<Case> cases = {
       {"a byte", [](TextScreen& t) { t.Locate(5, 10), t.PutByte('x'); }, {5}},
-      {"a cell put", [](TextScreen& t) { t.Put(7, 1, Cell{'y', 0x1F}); }, {7}},
+      {"a cell put",
+       [](TextScreen& t) {
+         t.Put(7, 1, Cell{'y', 0x1F});
+       },
+       {7}},
       {"a scroll of the window",
        [](TextScreen& t) { t.SetWindow(9, 24), t.Locate(24, 1), t.NewLine(); },
        {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},

@@ -191,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(, FrameWriterOn,
                                          Terminal{"linux", 25, 80}),
                          [](const testing::TestParamInfo<Terminal>& info) {
                            std::string name = info.param.term;
-                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           for (char& c : name)
+                             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name + "_" + std::to_string(info.param.rows) + "x" +
                                   std::to_string(info.param.cols);
                          });
@@ -214,7 +215,8 @@ TEST(FrameWriter, ANewLineAtTheFootOfAnAreaScrollsIt) {
   ASSERT_TRUE(rig.Loaded());
   Frame f = Filled(' ', 0x07);
   for (int r = 8; r < 24; ++r) {
-    for (int c = 0; c < 60; ++c) f[r * kCols + c] = {static_cast<uint8_t>('A' + (r * 7 + c) % 26), 0x07};
+    for (int c = 0; c < 60; ++c)
+      f[r * kCols + c] = {static_cast<uint8_t>('A' + (r * 7 + c) % 26), 0x07};
   }
   rig.Draw(f, FrameWriter::kAllRows, 23, 60);
   const Frame before = f;
