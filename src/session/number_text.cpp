@@ -33,7 +33,7 @@ double NumberFromText(std::string_view s) {
   if (i < s.size() && s[i] == '&') {
     ++i;
     const char p =
-        i < s.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(s[i]))) : 0;
+        i < s.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(s[i]))) : '\0';
     if (p == 'H') return ReadRadix(s, i + 1, 16);
     if (p == 'O' || p == 'Q') return ReadRadix(s, i + 1, 8);
     if (p == 'B') return ReadRadix(s, i + 1, 2);

@@ -110,7 +110,7 @@ char KeypadChar(char final) {
   static constexpr std::string_view kFrom = "jklmnopqrstuvwxyM";
   static constexpr std::string_view kTo = "*+,-./0123456789\r";
   const size_t i = kFrom.find(final);
-  return i == std::string_view::npos ? 0 : kTo[i];
+  return i == std::string_view::npos ? '\0' : kTo[i];
 }
 
 // The wheel in a mouse report's button number (modifier bits 4, 8, 16 aside): up 64, down 65.
@@ -286,10 +286,8 @@ size_t KeyDecoder::DecodeEscape(std::string_view in, std::string& key) const {
         if (params.back() < 10000) params.back() = params.back() * 10 + (b - '0');
       } else if (b == ';' || b == ':') {
         params.push_back(0);
-      } else if (b >= 0x3C && b <= 0x3F) {
+      } else if ((b >= 0x3C && b <= 0x3F) || (b >= 0x20 && b <= 0x2F)) {
         privateMarker = true;  // mouse and other reports, never a key
-      } else if (b >= 0x20 && b <= 0x2F) {
-        privateMarker = true;
       } else {
         break;
       }

@@ -135,7 +135,8 @@ void* RandomCookie() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     value = static_cast<uintptr_t>(now.tv_nsec) * 2654435761u ^ static_cast<uintptr_t>(getpid());
   }
-  return reinterpret_cast<void*>(value | 1);  // never null
+  // The timer hands back a pointer-sized value: a number, never null, that no code dereferences.
+  return reinterpret_cast<void*>(value | 1);  // NOLINT(performance-no-int-to-ptr)
 }
 
 }  // namespace
@@ -209,7 +210,8 @@ void SetTerminalToRestore(int fd, const termios& modes, const termios& programMo
   gModes = modes;
   gProgramModes = programModes;
   const size_t n = std::min(resetBytes.size(), sizeof gResetBytes);
-  std::memcpy(gResetBytes, resetBytes.data(), n);
+  // Bytes with their length beside them, never read as a C string.
+  std::memcpy(gResetBytes, resetBytes.data(), n);  // NOLINT(bugprone-not-null-terminated-result)
   gResetLength = static_cast<sig_atomic_t>(n);
   // The modes and bytes are in place before a handler can see the descriptor set.
   std::atomic_signal_fence(std::memory_order_release);
