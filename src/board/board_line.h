@@ -37,7 +37,7 @@ struct Line {
   double notQuietBefore = -1e9;
   // When set, what is done before each command instead of WaitForQuietLine (the interactive
   // session's own rules, which show and log what is waiting); false withholds the command.
-  std::function<bool()> beforeCommand;
+  std::function<bool()> beforeCommand{};
 };
 
 // Hands board output to the line's sink, if any.
