@@ -48,7 +48,8 @@ bool ParseHostPort(const std::string& rest, const std::string& scheme, NetworkFo
     return false;
   }
   const bool hostOk = std::none_of(host.begin(), host.end(), [](char c) {
-    return c == ',' || c == '(' || c == ')' || std::isspace(static_cast<unsigned char>(c));
+    return c == ',' || c == '(' || c == ')' || c == '[' || c == ']' ||
+           std::isspace(static_cast<unsigned char>(c));
   });
   if (!hostOk) {
     error = "'" + host + "' is not a host name or address";
