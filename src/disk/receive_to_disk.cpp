@@ -65,9 +65,7 @@ struct Receipt {
 // the receive is taken but not written, so that a full disk raises one bar, not one per piece.
 void Store(Session& s, std::string_view piece, Receipt& r) {
   if (r.writeFailed || piece.empty()) return;
-  s.lastFileError = 0;
-  s.io.files.Write(kTargetChannel, piece);
-  if (s.lastFileError != 0) {
+  if (!s.io.files.Write(kTargetChannel, piece)) {
     s.lastFileError = 0;
     r.writeFailed = true;
     return;
@@ -240,9 +238,7 @@ Outcome ReceiveDialog(Session& s, bool distantEcho) {
     o.message.push_back("The board is still sending: " + s.loop.commandKey + " not sent");
     return o;
   }
-  s.lastFileError = 0;
-  s.io.files.EmptyForWriting(kTargetChannel);
-  if (s.lastFileError != 0) {  // its bar has been shown
+  if (!s.io.files.EmptyForWriting(kTargetChannel)) {  // its bar has been shown
     s.lastFileError = 0;
     s.io.files.Close(kTargetChannel);
     s.transferFileName.clear();
