@@ -50,10 +50,9 @@ std::optional<float> AskStartAddress(Session& s) {
     ShowCancelled(s);
     return std::nullopt;
   }
-  s.keyText = *typed;
-  const auto address = static_cast<float>(NumberFromText(s.keyText));
-  if (StartAddressAccepted(s, address, s.keyText)) return address;
-  s.keyText.clear();
+  const auto address = static_cast<float>(NumberFromText(*typed));
+  if (StartAddressAccepted(s, address, *typed)) return address;
+  s.keyText.clear();  // nothing goes to the board
   return std::nullopt;
 }
 

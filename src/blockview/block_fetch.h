@@ -26,8 +26,8 @@ bool FetchShowableBlock(Session& s, std::string& reply, std::string_view command
 // precision is not: a message names the typed text and nothing is sent.
 bool StartAddressAccepted(Session& s, float address, std::string_view typed);
 // The start of Ctrl-D and Ctrl-G: the board's waiting output, then the address asked on a line
-// of its own (kept in keyText); nothing when it is refused or the prompt is cancelled with ESC
-// (keyText is then empty).
+// of its own; nothing when it is refused or the prompt is cancelled with ESC (keyText is then
+// empty).
 std::optional<float> AskStartAddress(Session& s);
 // Smallest and largest byte value at positions 1-256 of a half.
 using board::BlockMaximum;

@@ -16,7 +16,6 @@ bool ViewMemoryCommand(Session& s) {
   HandleWaitingOutput(s, s.on(kDistantEcho));  // what came before the key stays above
   s.screen.NewLine();
   s.screen.SetColour(kCyan, kBlack);
-  // The first answer replaces the command key in keyText, as the other dialogs do.
   const std::optional<std::string> start = DialogInput(s, "Dump start address: ");
   const std::optional<std::string> count =
       start ? DialogInput(s, "   Number of bytes: ") : std::nullopt;
@@ -24,8 +23,7 @@ bool ViewMemoryCommand(Session& s) {
     ShowCancelled(s);
     return false;
   }
-  s.keyText = *start;
-  if (!SendCommand(s, board::MemoryViewCommand(s.keyText, *count))) {
+  if (!SendCommand(s, board::MemoryViewCommand(*start, *count))) {
     return false;
   }
   s.screen.NewLine();

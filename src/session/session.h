@@ -100,9 +100,13 @@ struct Session {
   TextScreen screen;
   FailureSink* failures = nullptr;  // the failure handler, installed first at start-up
 
+  // The key the loop read last (one byte, or 0 and the scan code); a command empties it when the
+  // key is not to go to the board. What a dialog reads is the dialog's own.
   std::string keyText;
   std::string transferFileName;
   std::string logFileName;
+  // The code the failure handler stored last; the disk dialogs clear it around their open. A
+  // call that failed tells its caller by its result.
   int16_t lastFileError = 0;
 
   BlockState block;
