@@ -3,7 +3,6 @@
 #include "blockview/block_fetch.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 
 #include "board/memory_block.h"
@@ -78,8 +77,8 @@ std::string AddressText(float address) {
 }
 
 void RestoreHelpBox(Session& s, int16_t helpHiddenBefore) {
-  // The toggle turns |1 - before| back into before (0 or 1).
-  s.flag(kHelpHidden) = static_cast<int16_t>(std::abs(1 - helpHiddenBefore));
+  // The toggle turns ToggledHelp(before) back into before (shown or hidden).
+  s.flag(kHelpHidden) = ToggledHelp(helpHiddenBefore);
   ToggleHelpBox(s, s.keyText);
 }
 

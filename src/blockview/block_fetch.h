@@ -35,8 +35,8 @@ using board::BlockMinimum;
 // block.lowHalf := first 256 bytes of block.blockReply, block.highHalf := last 256 (the whole when
 // shorter).
 void SplitHalves(Session& s);
-// The help box as a view found it (`helpHiddenBefore`, the kHelpHidden flag then: 0 shown),
-// drawn again that way once the view gives the screen back.
+// Draws the help box again as a view found it (`helpHiddenBefore`, the kHelpHidden flag then,
+// shown or hidden) once the view gives the screen back.
 void RestoreHelpBox(Session& s, int16_t helpHiddenBefore);
 // The start address as the commands and titles write it: single precision, no blanks.
 std::string AddressText(float address);

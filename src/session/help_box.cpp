@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <string_view>
 
 #include "model/colours.h"
@@ -56,9 +55,9 @@ void ToggleHelpBox(Session& s, std::string& keyText) {
   TextScreen& t = s.screen;
   t.SetWindow(kAreaTopWithoutHelp, kAreaBottom);
   t.Clear();
-  int16_t& hidden = s.flag(kHelpHidden);
-  hidden = static_cast<int16_t>(std::abs(1 - hidden));
-  if (hidden == 0) {
+  int16_t& state = s.flag(kHelpHidden);
+  state = ToggledHelp(state);
+  if (state == kHelpShown) {
     static const auto kHelpTexts = HelpTexts();
     t.SetColour(kBlack, kLightGray);
     for (const std::string& text : kHelpTexts) t.Print(text);
