@@ -64,7 +64,8 @@ void DrawGraph(PixelScreen& p, int mode, std::string_view addressText, std::stri
     p.Print(CentreText(std::string(addressText) + " - Graphic Display", 80));
     p.NewLine();
   } else {
-    DrawTitleBox(p, std::string(addressText) + " - Graphic Display - +512", kLightGray, kBlack);
+    p.Print(DrawTitleBox(p, std::string(addressText) + " - Graphic Display - +512", kLightGray,
+                         kBlack));
     p.NewLine();
   }
   const PanelRows rows = PanelRowsFor(p.Mode());

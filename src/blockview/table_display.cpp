@@ -28,7 +28,7 @@ std::string TableRow(std::string_view half, size_t r) {
 
 void ShowTable(Session& s, std::string_view addressText, std::string_view half) {
   TextScreen& t = s.screen;
-  DrawTitleBox(t, TableTitle(addressText), kLightGray, kRed);
+  t.Print(DrawTitleBox(t, TableTitle(addressText), kLightGray, kRed));
   t.NewLine();
   t.Locate(t.Row() - 1, 1);
   for (size_t r = 0; r < 16; ++r) {

@@ -36,9 +36,9 @@ constexpr int DetectGraphicsMode() {
 // Draws the three-row title box from the top row of the current text window (clearing it first)
 // on a text screen or on the pixel screen's text: frame in foreground on background, the title
 // centred in 76 columns in the bright foreground. Leaves colour 7 on 0 and the cursor at row 5,
-// column 1.
+// column 1, and returns an empty text, which its callers print.
 template <class Screen>
-void DrawTitleBox(Screen& screen, std::string_view title, int foreground, int background) {
+std::string DrawTitleBox(Screen& screen, std::string_view title, int foreground, int background) {
   screen.Clear();
   screen.SetColour(foreground, background);
   screen.Print(Cp437(" ┌"));
@@ -54,6 +54,7 @@ void DrawTitleBox(Screen& screen, std::string_view title, int foreground, int ba
   screen.Print(Cp437("╝ "));
   screen.SetColour(kLightGray, kBlack);
   screen.Locate(5, 1);
+  return "";
 }
 
 }  // namespace tav

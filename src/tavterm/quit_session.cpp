@@ -17,7 +17,7 @@ void QuitKey(Session& s) {
 void QuitSession(Session& s) {
   TextScreen& t = s.screen;
   t.SetWindow(1, 24);  // the status line row too; row 25 stays out
-  DrawTitleBox(t, ProgramTitle(), kLightGray, kBlue);
+  t.Print(DrawTitleBox(t, ProgramTitle(), kLightGray, kBlue));
   t.NewLine();
   t.SetColour(kWhite, kGreen);
   t.Print(CentreText("Program termination on user request - TAV disconnected", 80));

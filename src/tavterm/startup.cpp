@@ -74,7 +74,7 @@ namespace {
 int RunSession(Session& s, const StartChoices& choices) {
   TextScreen& t = s.screen;
   t.SetWindow(1, TextScreen::kRows);
-  DrawTitleBox(t, ProgramTitle(), kLightGray, kBlue);
+  t.Print(DrawTitleBox(t, ProgramTitle(), kLightGray, kBlue));
   t.NewLine();
   t.Print("Initializing ...");
   t.NewLine();
