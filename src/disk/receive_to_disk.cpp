@@ -15,7 +15,7 @@
 #include "model/colours.h"
 #include "ports/files.h"
 #include "session/board_output.h"
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 #include "session/number_text.h"
 #include "session/session.h"
 #include "session/status_line.h"

@@ -3,7 +3,7 @@
 #include "model/colours.h"
 #include "monitor/commands.h"
 #include "monitor/defined_words.h"
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 #include "session/session.h"
 
 namespace tav {

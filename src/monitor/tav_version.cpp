@@ -2,7 +2,7 @@
 // byte. Nothing is read back; the board's output reaches the screen through the terminal loop.
 #include "board/monitor_texts.h"
 #include "monitor/commands.h"
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 #include "session/session.h"
 
 namespace tav {

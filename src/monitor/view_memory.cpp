@@ -6,7 +6,7 @@
 #include "model/colours.h"
 #include "monitor/commands.h"
 #include "session/board_output.h"
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 #include "session/session.h"
 #include "session/text_input.h"
 
