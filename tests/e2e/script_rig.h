@@ -23,7 +23,9 @@ struct CommandResult {
 // A tavterm command started in `dir`; Wait collects what it wrote and its status.
 class ScriptRun {
  public:
-  ScriptRun(const std::string& dir, std::vector<std::string> args) {
+  // `input` is what stdin reads (a file's path).
+  ScriptRun(const std::string& dir, std::vector<std::string> args,
+            const std::string& input = "/dev/null") {
     args.insert(args.begin(), TAVTERM_BIN);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -36,7 +38,7 @@ class ScriptRun {
     if (pid_ == 0) {
       setsid();  // no controlling terminal, as under a CI runner
       if (chdir(dir.c_str()) != 0) _exit(126);
-      const int null = open("/dev/null", O_RDONLY);
+      const int null = open(input.c_str(), O_RDONLY);
       dup2(null, STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       dup2(err[1], STDERR_FILENO);
