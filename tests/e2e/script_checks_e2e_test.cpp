@@ -286,6 +286,25 @@ TEST(ScriptChecksE2E, AHeldPortIsItsOwnStatusAndCanBeWaitedFor) {
   EXPECT_EQ(holder.Wait().status, 0);
 }
 
+// A disk that fills up: the receive says how much FILE.partial holds; a PNG that cannot be
+// written whole leaves neither itself nor its partial file.
+TEST(ScriptChecksE2E, AFullDiskIsToldWithWhatTheFileHolds) {
+  RecordedBoard b({"--no-pacing"});
+  ScriptRun receive(b.dir, {"receive", b.sim.Link(), "0", "65536", "F"}, "/dev/null", 32768);
+  CommandResult r = receive.Wait();
+  EXPECT_EQ(r.status, 6) << r.err;
+  EXPECT_NE(r.err.find("F.partial holds 32768 bytes"), std::string::npos) << r.err;
+  EXPECT_EQ(FileBytes(b.dir + "/F.partial"), kMemory.substr(0, 32768));
+  EXPECT_FALSE(fs::exists(b.dir + "/F"));
+  ScriptRun png(b.dir, {"block", b.sim.Link(), "4096", "--format", "png", "-o", "x.png"},
+                "/dev/null", 1000);
+  r = png.Wait();
+  EXPECT_EQ(r.status, 6) << r.err;
+  EXPECT_NE(r.err.find("x.png not written"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(b.dir + "/x.png"));
+  EXPECT_FALSE(fs::exists(b.dir + "/x.png.partial"));
+}
+
 TEST(ScriptChecksE2E, AMisspeltCommandIsNamedAndHelpListsTheCommands) {
   RecordedBoard b({"--no-pacing"});
   CommandResult r = b.Run({"recieve", "DEV", "0", "16", "F"});

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +25,10 @@ struct CommandResult {
 class ScriptRun {
  public:
   // `input` is what stdin reads (a file's path).
+  // `fileLimit`, when not negative, is the largest file it may write (RLIMIT_FSIZE): a disk that
+  // fills up at that size.
   ScriptRun(const std::string& dir, std::vector<std::string> args,
-            const std::string& input = "/dev/null") {
+            const std::string& input = "/dev/null", long fileLimit = -1) {
     args.insert(args.begin(), TAVTERM_BIN);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -38,6 +41,10 @@ class ScriptRun {
     if (pid_ == 0) {
       setsid();  // no controlling terminal, as under a CI runner
       if (chdir(dir.c_str()) != 0) _exit(126);
+      if (fileLimit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
       const int null = open(input.c_str(), O_RDONLY);
       dup2(null, STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
