@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"--reply", "U100,2.=1"},
              {"query", "DEV", "version"},
              3,
-             "Vector to PubPro: 1 bytes came in answer to U100,2., 2 asked",
+             "Vector to PubPro: 1 byte came in answer to U100,2., 2 asked",
              kVector},
         Case{"ShortList",
              {"--reply", "U8192,52.=8"},
