@@ -5,6 +5,7 @@
 #include "board/monitor_texts.h"
 #include "model/colours.h"
 #include "monitor/commands.h"
+#include "monitor/tables.h"
 #include "session/board_output.h"
 #include "session/monitor_exchange.h"
 #include "session/session.h"
@@ -21,6 +22,10 @@ bool ViewMemoryCommand(Session& s) {
       start ? DialogInput(s, "   Number of bytes: ") : std::nullopt;
   if (!count) {
     ShowCancelled(s);
+    return false;
+  }
+  if (s.board.PubProRead <= board::kDumpIt) {  // DumpIt's entry never came from the board
+    ShowUnreadEntry(s, board::kDumpIt);
     return false;
   }
   if (!SendCommand(s, board::MemoryViewCommand(*start, *count))) {
