@@ -15,6 +15,7 @@
 #include "model/escaped_text.h"
 #include "model/pixel_screen.h"
 #include "script/script_context.h"
+#include "script/script_json.h"
 #include "session/veltool.h"
 
 namespace tav {
@@ -32,6 +33,7 @@ std::string Tables(const std::string& lowTitle, const std::string& highTitle,
 }
 
 int WriteOut(ScriptContext& c, const std::string& text) {
+  if (c.inRun && c.options.output.empty()) return kScriptDone;  // stdout is the run's
   FILE* f = c.options.output.empty() ? stdout : std::fopen(c.options.output.c_str(), "wb");
   if (!f)
     return c.Report(kScriptFileError,
@@ -82,22 +84,26 @@ int RunBlock(ScriptContext& c) {
   }
   board::Output(c.line, beyond);
   const std::string& format = c.options.format;
-  if (format == "png") return Png(c, addressText, block);
-  if (format == "table")
-    return WriteOut(c, Tables(addressText, AddressText(address + 256.0f), block));
-  std::string out = format == "csv" ? "address,value\n"
-                                    : "{\"start\": " + std::to_string(start) + ", \"bytes\": [";
+  std::string bytes;  // the result's data: address and value of each byte
   for (size_t i = 0; i < block.size(); ++i) {
     const long at = (start + static_cast<long>(i)) % 65536;
-    const int value = static_cast<unsigned char>(block[i]);
-    if (format == "csv") {
-      out += std::to_string(at) + "," + std::to_string(value) + "\n";
-    } else {
-      out += (i ? ", " : "") + std::string("{\"address\": ") + std::to_string(at) +
-             ", \"value\": " + std::to_string(value) + "}";
-    }
+    bytes += (i ? ", " : "") + std::string("{\"address\": ") + std::to_string(at) +
+             ", \"value\": " + std::to_string(static_cast<unsigned char>(block[i])) + "}";
   }
-  if (format == "json") out += "]}\n";
+  if (c.JsonResult()) {
+    c.data = "\"start\": " + std::to_string(start) + ", \"bytes\": [" + bytes + "]";
+    if (!c.options.output.empty()) c.data += ", \"file\": " + JsonText(c.options.output);
+  }
+  if (format == "png") return Png(c, addressText, block);
+  // A JSON result goes to stdout from the caller; into -o FILE from here.
+  if (format == "json") return c.options.output.empty() ? kScriptDone : WriteOut(c, c.Envelope(0));
+  if (format == "table")
+    return WriteOut(c, Tables(addressText, AddressText(address + 256.0f), block));
+  std::string out = "address,value\n";
+  for (size_t i = 0; i < block.size(); ++i) {
+    const long at = (start + static_cast<long>(i)) % 65536;
+    out += std::to_string(at) + "," + std::to_string(static_cast<unsigned char>(block[i])) + "\n";
+  }
   return WriteOut(c, out);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "disk/transfer_progress.h"
+#include "script/script_json.h"
 
 namespace tav {
 namespace {
@@ -61,14 +62,19 @@ int ScriptSignals::Signalled() {
   return g_signalled;
 }
 
-int ScriptContext::Report(int status, const std::string& text) const {
+std::string ScriptContext::Envelope(int status, const std::string& extra) const {
+  return JsonEnvelope(options.command, options.device, status, error, data, extra);
+}
+
+int ScriptContext::Report(int status, const std::string& text) {
+  if (error.empty()) error = text;
   std::fprintf(stderr, "tavterm: %s: %s\n", options.command.c_str(), text.c_str());
   if (status == kScriptUsage)
     std::fprintf(stderr, "Try 'tavterm %s --help'.\n", options.command.c_str());
   return status;
 }
 
-int ScriptContext::ReportFailure(const board::Failure& why, const std::string& command) const {
+int ScriptContext::ReportFailure(const board::Failure& why, const std::string& command) {
   switch (why.fault) {
     case board::Fault::kStillSending:
       return Report(kScriptStillSending, "the board is still sending: " + command + " not sent");
@@ -92,7 +98,8 @@ void ScriptContext::WaitForLine(int ms) {
 
 ScriptProgress::ScriptProgress(const ScriptContext& c, std::string label, std::string name,
                                int64_t total)
-    : shown_(!c.options.quiet && ::isatty(STDERR_FILENO)),
+    : shown_(c.options.progressJson || (!c.options.quiet && ::isatty(STDERR_FILENO))),
+      json_(c.options.progressJson),
       clock_(c.clock),
       label_(std::move(label)),
       name_(std::move(name)),
@@ -109,13 +116,23 @@ void ScriptProgress::Update(int64_t done) {
 void ScriptProgress::Finish(int64_t done) {
   if (!shown_) return;
   Draw(done);
-  std::fputc('\n', stderr);
+  if (!json_) std::fputc('\n', stderr);
 }
 
 void ScriptProgress::Draw(int64_t done) {
   const double now = clock_.Now();
   last_ = now;
   const double seconds = now - start_;
+  if (json_) {
+    // One object a line, for a program to follow.
+    std::fprintf(stderr,
+                 "{\"progress\": %s, \"file\": %s, \"done\": %lld, \"total\": %lld, "
+                 "\"seconds\": %.3f}\n",
+                 JsonText(label_).c_str(), JsonText(name_).c_str(), static_cast<long long>(done),
+                 static_cast<long long>(total_), seconds);
+    std::fflush(stderr);
+    return;
+  }
   std::string text = ProgressText(label_, name_, done, total_, seconds);
   if (done > 0 && done < total_ && seconds > 0) {
     const double left = static_cast<double>(total_ - done) * seconds / static_cast<double>(done);

@@ -46,11 +46,20 @@ struct ScriptContext {
   ScriptSignals& signals;
   board::Line line;
   FILE* boardOutput = nullptr;  // --board-output's file, or null: stderr, escaped
+  bool inRun = false;           // a step of `run`: stdout carries the results
+  std::string data;             // the result's "data" members (JSON), for --json and run
+  std::string error;            // the result's failure text, or empty
+
+  // Whether the command's result is JSON (--json, --format json, a step of run) rather than
+  // text on stdout.
+  bool JsonResult() const { return inRun || options.json || options.format == "json"; }
+  // The result in its envelope.
+  std::string Envelope(int status, const std::string& extra = {}) const;
 
   // "tavterm: <command>: <text>" on stderr; gives `status`.
-  int Report(int status, const std::string& text) const;
+  int Report(int status, const std::string& text);
   // The failure of an exchange as one line, with its status.
-  int ReportFailure(const board::Failure& why, const std::string& command) const;
+  int ReportFailure(const board::Failure& why, const std::string& command);
   // Waits up to `ms` for received bytes or a signal.
   void WaitForLine(int ms);
 };
@@ -68,6 +77,7 @@ class ScriptProgress {
   void Draw(int64_t done);
 
   bool shown_;
+  bool json_;
   Clock& clock_;
   std::string label_, name_;
   int64_t total_;
@@ -81,6 +91,11 @@ int RunSend(ScriptContext& c);
 int RunQuery(ScriptContext& c);
 int RunBlock(ScriptContext& c);
 int RunCapture(ScriptContext& c);
+int RunReset(ScriptContext& c);
+// `run`: the steps on the one opening; the first failing step's status (0 when none failed).
+int RunSteps(ScriptContext& c);
+// One command on an opened port, by its word (a step's too).
+int RunOnPort(ScriptContext& c);
 
 // A decimal number from `low` to `high`, digits only.
 bool DecimalOperand(const std::string& text, long low, long high, long& value);

@@ -11,6 +11,7 @@
 #include "board/transfers.h"
 #include "model/escaped_text.h"
 #include "script/script_context.h"
+#include "script/script_json.h"
 
 namespace tav {
 namespace {
@@ -36,23 +37,38 @@ int RunReceive(ScriptContext& c) {
     return c.Report(kScriptUsage, "START is 0 to 65535, not '" + EscapeControls(startText) + "'");
   if (!DecimalOperand(countText, 1, 65536, count))
     return c.Report(kScriptUsage, "COUNT is 1 to 65536, not '" + EscapeControls(countText) + "'");
+  // In a run, "-" gives the bytes in the result (base64) instead of a file.
+  const bool toResult = c.inRun && file == "-";
   const std::string partial = file + ".partial";
-  const std::string shownPartial = EscapeControls(partial);
+  const std::string shownPartial = toResult ? std::string("the result") : EscapeControls(partial);
+  std::string bytes;
+  auto result = [&](int64_t received, int status) {
+    c.data = "\"start\": " + std::to_string(start) + ", \"count\": " + std::to_string(count) +
+             ", \"received\": " + std::to_string(received) +
+             ", \"file\": " + (toResult ? std::string("null") : JsonText(file));
+    if (toResult) c.data += ", \"base64\": " + JsonText(Base64(bytes));
+    return status;
+  };
   // The file is made before anything goes to the board: a name that cannot be written costs
   // the board nothing.
-  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return c.Report(kScriptFileError, shownPartial + ": " + std::strerror(errno));
+  const int fd =
+      toResult ? -1 : ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0 && !toResult)
+    return c.Report(kScriptFileError, shownPartial + ": " + std::strerror(errno));
+  auto closeFile = [&] { return fd < 0 || ::close(fd) == 0; };
+  auto dropFile = [&] {
+    closeFile();
+    if (!toResult) ::unlink(partial.c_str());
+  };
 
   board::Failure why;
   const std::string command = board::UploadCommand(startText, countText);
   if (!board::WaitForQuietLine(c.line, &why)) {
-    ::close(fd);
-    ::unlink(partial.c_str());
-    return c.ReportFailure(why, command);
+    dropFile();
+    return result(0, c.ReportFailure(why, command));
   }
   if (const int sig = c.signals.Signalled(); sig != 0) {  // ended before anything went out
-    ::close(fd);
-    ::unlink(partial.c_str());
+    dropFile();
     return c.Report(kScriptSignalled + sig,
                     std::string(strsignal(sig)) + ": " + command + " not sent");
   }
@@ -78,7 +94,11 @@ int RunReceive(ScriptContext& c) {
   watch.store = [&](std::string_view piece) {
     lastByte = c.clock.Now();
     seen += static_cast<int64_t>(piece.size());
-    if (!writeFailed && !WriteAll(fd, piece)) writeFailed = true, writeErrno = errno;
+    if (toResult) {
+      bytes.append(piece);
+    } else if (!writeFailed && !WriteAll(fd, piece)) {
+      writeFailed = true, writeErrno = errno;
+    }
   };
   watch.progress = [&](int64_t done) { progress.Update(done); };
   board::UploadResult r = board::TakeUpload(c.line, count, losses, watch);
@@ -87,7 +107,8 @@ int RunReceive(ScriptContext& c) {
     progress.Finish(r.received);
   else
     progress.Update(r.received);
-  if (::close(fd) != 0 && !writeFailed) writeFailed = true, writeErrno = errno;
+  if (!closeFile() && !writeFailed) writeFailed = true, writeErrno = errno;
+  result(r.received, 0);
 
   const std::string counts = std::to_string(r.received) + " of " + std::to_string(count) + " bytes";
   if (writeFailed)
@@ -108,7 +129,7 @@ int RunReceive(ScriptContext& c) {
     return c.Report(kScriptNoAnswer, counts + " came, then the board sent nothing for " + seconds +
                                          " s; kept in " + shownPartial);
   }
-  if (::rename(partial.c_str(), file.c_str()) != 0)
+  if (!toResult && ::rename(partial.c_str(), file.c_str()) != 0)
     return c.Report(kScriptFileError, "renaming " + shownPartial + " to " + EscapeControls(file) +
                                           " failed: " + std::strerror(errno));
   return kScriptDone;

@@ -91,7 +91,8 @@ TEST_F(NetworkScriptE2E, TransfersQueriesBlockAndCaptureOverRfc2217) {
     const CommandResult net = Run({"query", device, what, "--json"});
     const CommandResult local = Run({"query", sim.Link(), what, "--json"});
     EXPECT_EQ(net.status, 0) << what << net.err;
-    EXPECT_EQ(net.out, local.out) << what;
+    EXPECT_EQ(ResultData(net.out), ResultData(local.out)) << what;
+    ExpectValid(net.out);
   }
   r = Run({"block", device, "4352", "--format", "csv"});
   ASSERT_EQ(r.status, 0) << r.err;
