@@ -69,7 +69,14 @@ void NetworkPort::ControlAnswered(int err) {
   if (!control_.asked || control_.answered) return;
   control_.answered = true;
   control_.result = err == 0 ? ControlResult::kDone : ControlResult::kFailed;
-  if (err != 0) control_.why = form_.Where() + " did not take it (" + gio_->err_to_str(err) + ")";
+  if (err == GE_TIMEDOUT) {
+    // ser2net, for one, never answers when its device refuses the line (a pseudo-terminal).
+    control_.why = form_.Where() +
+                   " did not answer the request (its device may have no modem lines, as a "
+                   "pseudo-terminal has none)";
+  } else if (err != 0) {
+    control_.why = form_.Where() + " did not take it (" + gio_->err_to_str(err) + ")";
+  }
   changed_.notify_all();
 }
 
