@@ -26,9 +26,9 @@
 #include "session/session.h"
 #include "tavterm/options.h"
 #include "tavterm/startup.h"
-#include "term/tty_terminal.h"
 #include "term/pixel_view.h"
 #include "term/terminal_check.h"
+#include "term/tty_terminal.h"
 
 int main(int argc, char** argv) {
   // A first argument that names a command for scripts runs it, without the screen; every other
@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     files.SetFailureSink(&failures);
     try {
       status = tav::RunTavterm(s, {options.device, options.localEcho,
-                                   [](int n) { return tav::PosixSerialPort::DevicePath(n); }});
+                                   [](int n) { return tav::PosixSerialPort::DevicePath(n); },
+                                   options.reset, options.noReset});
     } catch (const tav::ProgramEnd& end) {
       status = end.status;
       report = end.report;
