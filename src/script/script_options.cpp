@@ -193,25 +193,27 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
     inWord = true;
     if (c == '\\' && i + 1 < line.size()) {
       word += line[++i];
-    } else if (c == '\'' || c == '"') {
+    } else if (c == '\'') {
       const size_t close = line.find(c, i + 1);
       if (close == std::string::npos) {
-        error = std::string("an open ") + c + " quote";
+        error = "an open ' quote";
         return false;
       }
-      std::string quoted = line.substr(i + 1, close - i - 1);
-      if (c == '"') {  // a backslash keeps a quote or a backslash, as in the shell
-        std::string kept;
-        for (size_t k = 0; k < quoted.size(); ++k) {
-          if (quoted[k] == '\\' && k + 1 < quoted.size() &&
-              (quoted[k + 1] == '"' || quoted[k + 1] == '\\'))
-            ++k;
-          kept += quoted[k];
-        }
-        quoted = kept;
-      }
-      word += quoted;
+      word += line.substr(i + 1, close - i - 1);
       i = close;
+    } else if (c == '"') {
+      // Inside "...", a backslash keeps a quote or a backslash, as in the shell.
+      size_t k = i + 1;
+      for (; k < line.size() && line[k] != '"'; ++k) {
+        if (line[k] == '\\' && k + 1 < line.size() && (line[k + 1] == '"' || line[k + 1] == '\\'))
+          ++k;
+        word += line[k];
+      }
+      if (k >= line.size()) {
+        error = "an open \" quote";
+        return false;
+      }
+      i = k;
     } else {
       word += c;
     }
