@@ -126,7 +126,8 @@ class Board:
     """A board on one opening of its port; made by `open`."""
 
     def __init__(self, device: str, *, tavterm: str | None = None, reset: str | None = None,
-                 no_reset: bool = False, board_output: str | None = None):
+                 no_reset: bool = False, settle: int | None = None, wait_lock: float | None = None,
+                 board_output: str | None = None):
         self.device = device
         program = tavterm or os.environ.get("TAVTERM", "tavterm")
         # A failed step raises here and the next one still runs; a lost line ends the run.
@@ -135,6 +136,10 @@ class Board:
             command += ["--reset", reset]
         if no_reset:
             command.append("--no-reset")
+        if settle is not None:
+            command += ["--settle", str(int(settle))]
+        if wait_lock is not None:
+            command += ["--wait-lock", repr(float(wait_lock))]
         if board_output:
             command += ["--board-output", board_output]
         self._process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -253,5 +258,7 @@ class Board:
 def open(device: str, **options) -> Board:  # noqa: A001 - the module's verb, as io.open
     """The board on `device` (a serial device, rfc2217://HOST:PORT, ...), opened once for every
     step until the `with` block ends. Options: tavterm (the program, default $TAVTERM or
-    "tavterm"), reset (a reset right after the opening, "dtr:200"), no_reset, board_output."""
+    "tavterm"), reset (a reset right after the opening, "dtr:200"), no_reset, settle (how many
+    milliseconds the line must be quiet after the opening; what comes meanwhile is board
+    output), wait_lock (seconds to wait for a port another program holds), board_output."""
     return Board(device, **options)

@@ -19,7 +19,7 @@ def test_steps_on_one_opening(start_sim, tmp_path):
     record = tmp_path / "record"
     device = start_sim("--banner", r"TAV boot\r\n> ", "--record", str(record))
     image = bytes(range(256)) * 8
-    with tavboard.open(device) as board:
+    with tavboard.open(device, settle=0) as board:  # the banner is the first step's
         assert board.capture(until="> ", seconds=5) == "TAV boot\r\n> "
         assert board.send(8192, image) == len(image)
         assert board.receive(8192, len(image)) == image
@@ -34,7 +34,7 @@ def test_steps_on_one_opening(start_sim, tmp_path):
 
 def test_failures_raise_the_exception_of_their_status(start_sim):
     device = start_sim("--banner", r"boot \x01 ERROR 7\r\n")
-    with tavboard.open(device) as board:
+    with tavboard.open(device, settle=0) as board:
         with pytest.raises(tavboard.NoLineControl) as e:
             board.reset("dtr:50")
         assert e.value.status == 9 and "pseudo-terminal has no modem lines" in e.value.message
@@ -55,7 +55,7 @@ def test_failures_raise_the_exception_of_their_status(start_sim):
 
 def test_board_text_is_code_page_437(start_sim):
     device = start_sim("--banner", r"caf\xe9 \xc9\xcd\xbb \\ 'q' ok")
-    with tavboard.open(device) as board:
+    with tavboard.open(device, settle=0) as board:
         assert board.capture(until=["\\ 'q' ok", "never"], seconds=5) == "cafΘ ╔═╗ \\ 'q' ok"
 
 
@@ -82,9 +82,9 @@ def test_the_readme_example_runs_as_written(start_sim, tmp_path):
     run = subprocess.run([sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider",
                           str(example)], env=env, capture_output=True, text=True, timeout=120)
     assert run.returncode == 0, run.stdout + run.stderr
-    assert re.search(r"\b3 passed\b", run.stdout), run.stdout
+    assert re.search(r"\b3 passed, 1 skipped\b", run.stdout), run.stdout
     # Without a board the fixture skips rather than fails.
     del env["TAV_DEVICE"]
     run = subprocess.run([sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider",
                           str(example)], env=env, capture_output=True, text=True, timeout=120)
-    assert run.returncode == 0 and "3 skipped" in run.stdout, run.stdout + run.stderr
+    assert run.returncode == 0 and "4 skipped" in run.stdout, run.stdout + run.stderr

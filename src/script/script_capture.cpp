@@ -12,6 +12,7 @@
 
 #include "model/escaped_text.h"
 #include "script/script_context.h"
+#include "script/script_files.h"
 #include "script/script_json.h"
 
 namespace tav {
@@ -58,13 +59,21 @@ int RunCapture(ScriptContext& c) {
       return c.Report(kScriptUsage, "--until-regex '" + EscapeControls(o.untilRegex) + "': " + why);
     }
   }
+  if (!o.output.empty()) {
+    if (const std::string problem = OutputNameProblem(o.output); !problem.empty())
+      return c.Report(kScriptFileError, EscapeControls(o.output) + " " + problem);
+  }
   // The bytes go to -o FILE, else to stdout, unless the result carries them.
   const bool toResult = c.JsonResult();
   FILE* out = !o.output.empty() ? std::fopen(o.output.c_str(), "wb") : toResult ? nullptr : stdout;
   if (!o.output.empty() && !out)
     return c.Report(kScriptFileError, EscapeControls(o.output) + ": " + std::strerror(errno));
   const std::string shownOut = o.output.empty() ? "stdout" : EscapeControls(o.output);
-  const unsigned long losses = c.port.LineLosses();
+  if (const int status = c.OpenPort(); status != kScriptDone) {
+    if (out && out != stdout) std::fclose(out);
+    return status;
+  }
+  const unsigned long losses = c.lossesAtOpen;
   if (!o.send.empty()) c.port.Write(o.send);
   const double start = c.clock.Now();
   std::string all;  // what came so far
@@ -102,6 +111,7 @@ int RunCapture(ScriptContext& c) {
     if (left <= 0) break;
     c.WaitForLine(static_cast<int>(std::min(left, 1.0) * 1000.0) + 1);
   }
+  const int writeErrno = errno;
   const bool closed = !out || (out == stdout ? std::fflush(out) == 0 : std::fclose(out) == 0);
   if (toResult) {
     const std::string endedBy = failed || !closed      ? "write failed"
@@ -114,20 +124,25 @@ int RunCapture(ScriptContext& c) {
              ", \"matched\": " + (ending.kind.empty() ? "null" : JsonString(ending.what));
     if (!o.output.empty()) c.data += ", \"file\": " + JsonText(o.output);
   }
-  if (failed || !closed) return c.Report(kScriptFileError, "writing " + shownOut + " failed");
-  if (lost) return c.Report(kScriptLineLost, "the line was lost; what came is kept in " + shownOut);
+  if (failed || !closed)
+    return c.Report(kScriptFileError, "writing " + shownOut + " failed (" +
+                                          std::strerror(failed ? writeErrno : errno) + ")");
+  if (lost)
+    return c.Report(kScriptLineLost,
+                    "the line was lost" + c.LostWords() + "; what came is kept in " + shownOut);
   if (ending.kind == "fail-on")
     return c.Report(kScriptFailOnSeen, "'" + EscapeControls(ending.what) + "' came");
+  if (sig != 0 && ending.kind.empty())
+    return c.ReportSignal(sig, "what came is kept in " + shownOut);
   if (o.hasUntil && ending.kind.empty()) {
-    const std::string why =
-        sig != 0 ? std::string(strsignal(sig)) + " came" : SecondsText(o.seconds) + " s passed";
     std::string wanted;
     for (const std::string& t : o.untils)
       wanted += (wanted.empty() ? "'" : ", '") + EscapeControls(t) + "'";
     if (!o.untilRegex.empty())
       wanted += (wanted.empty() ? "" : ", ") + std::string("the expression '") +
                 EscapeControls(o.untilRegex) + "'";
-    return c.Report(kScriptUntilMissed, wanted + " did not come before " + why);
+    return c.Report(kScriptUntilMissed,
+                    wanted + " did not come before " + SecondsText(o.seconds) + " s passed");
   }
   return kScriptDone;
 }

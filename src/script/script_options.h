@@ -8,6 +8,9 @@
 
 namespace tav {
 
+// The quiet after the port opens that a board's boot banner over a network server needs.
+inline constexpr double kDefaultSettleSeconds = 0.5;
+
 struct ScriptOptions {
   std::string command;                // receive, send, query, block, capture, reset, run, sleep
   std::string device;                 // the first operand
@@ -31,7 +34,10 @@ struct ScriptOptions {
   std::string data;                     // send --data: the bytes, from base64
   bool hasData = false;
   double seconds = -1;  // capture --seconds; below 0: none
-  double timeout = 3;   // receive: the longest silence of the board
+  double timeout = 3;   // receive: the longest silence of the board; the others: see below
+  bool timeoutGiven = false;
+  double settle = -1;   // --settle: seconds of quiet after the opening (below 0: default)
+  double waitLock = 0;  // --wait-lock: seconds to wait for a held port
   std::string error;    // a usage error, or empty
 };
 

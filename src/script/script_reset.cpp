@@ -1,19 +1,15 @@
 // tavterm reset DEVICE dtr|rts|break[:MS]...: the board reset from its line; the same steps run
-// for --reset right after the opening.
+// for --reset right after the opening (ScriptContext::ResetBoard).
 #include <string>
 
 #include "board/line_reset.h"
 #include "script/script_context.h"
-#include "script/script_json.h"
 
 namespace tav {
 
 int RunReset(ScriptContext& c) {
-  const std::vector<board::ResetStep>& steps = c.options.reset;
-  std::string why;
-  const ControlResult r = board::ResetLine(c.port, c.clock, steps, why);
   std::string list;
-  for (const board::ResetStep& s : steps) {
+  for (const board::ResetStep& s : c.options.reset) {
     const std::string name = s.line == LineControl::kDtr   ? "dtr"
                              : s.line == LineControl::kRts ? "rts"
                                                            : "break";
@@ -21,11 +17,9 @@ int RunReset(ScriptContext& c) {
             "\", \"ms\": " + std::to_string(s.ms) + "}";
   }
   c.data = "\"steps\": [" + list + "]";
-  if (r == ControlResult::kDone) return kScriptDone;
-  const std::string stepsText = board::ResetStepsText(steps);
-  if (r == ControlResult::kNoControl)
-    return c.Report(kScriptNoLineControl, "cannot reset the board from this line: " + why);
-  return c.Report(kScriptNoLineControl, "the reset (" + stepsText + ") failed: " + why);
+  if (const int status = c.OpenPort(); status != kScriptDone) return status;
+  // In a run the step's own steps are in options.reset too, and OpenPort ran them.
+  return c.inRun ? kScriptDone : c.ResetBoard();
 }
 
 }  // namespace tav

@@ -50,14 +50,14 @@ TEST_F(PacedBoardE2E, ABoardVanishingMidReceiveLeavesExactlyWhatCame) {
 
 TEST_F(PacedBoardE2E, ABoardVanishingMidSendSaysHowMuchWentOut) {
   // A board that stopped reading: the line's buffers fill, and the send waits on them.
-  WriteFileBytes(Path("big.bin"), std::string(1 << 20, 'x'));
+  WriteFileBytes(Path("big.bin"), std::string(65536, 'x'));  // all the board's memory
   sim.Pause();
   ScriptRun run(dir, {"send", sim.Link(), "0", "big.bin"});
   run.Pump(1500);
   sim.Kill();
   const CommandResult r = run.Wait();
   EXPECT_EQ(r.status, 5) << r.err;
-  EXPECT_NE(r.err.find(" of 1048576 bytes of big.bin went out before the line was lost"),
+  EXPECT_NE(r.err.find(" of 65536 bytes of big.bin went out before the line was lost"),
             std::string::npos)
       << r.err;
 }

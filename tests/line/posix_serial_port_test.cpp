@@ -58,7 +58,9 @@ TEST_F(PosixSerialPortTest, CloseRestoresTheOriginalSettings) {
   ::tcgetattr(pty.slave, &after);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  // All but HUPCL, which the close keeps set: it hangs up (see TheCloseHangsUpUnless...).
+  EXPECT_EQ(after.c_cflag & ~HUPCL, before.c_cflag & ~HUPCL);
+  EXPECT_NE(after.c_cflag & HUPCL, 0u);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_FALSE(port.IsOpen());
 }
