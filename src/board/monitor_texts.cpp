@@ -49,9 +49,13 @@ bool RunVersionRoutine(Line& line, const PubProTable& table, size_t entriesRead,
       return false;
     }
     Output(routine, *printed);
-  } else {
-    line.clock.Pause(kVersionRoutineSeconds);
+    // The text ended with the quiet gap: the line is quiet for the "D" command already. The "D"
+    // has no reply to tell apart, so what came since is the routine's too.
+    if (const size_t late = line.port.Waiting(); late > 0) Output(routine, line.port.Take(late));
+    line.port.Write(ChVariablesCommand());
+    return true;
   }
+  line.clock.Pause(kVersionRoutineSeconds);
   // The routine's output of that half second goes the board output's way before the "D"
   // command (which waits for the line to be quiet first).
   return Send(routine, ChVariablesCommand(), why);

@@ -22,10 +22,19 @@ constexpr int kServerWordsMs = 500;
 // user away whose words did not come before its close (a telnet connection closed during its
 // negotiation lets none through), or a reset. A plain connection asks the server once more for
 // its words; without them, libgensio reports a reset and a close alike, so the reason names both.
+// A connection the server closed before the line came up, with its words: held by another user
+// when they say the port is in use (ser2net's "Port already in use"), else the server's words
+// alone ("Device open failure: ...").
+std::string ClosedWithWords(const NetworkForm& form, const std::string& words) {
+  if (words.find("in use") != std::string::npos)
+    return "held by another program (" + form.Where() + " said \"" + words + "\")";
+  return form.Where() + " closed the connection: \"" + words + "\"";
+}
+
 std::string SilentClose(const NetworkForm& form) {
   if (form.kind != NetworkForm::Kind::kStack) {
     const std::string words = HearServerWords(form.host, form.port, kServerWordsMs);
-    if (!words.empty()) return form.Where() + " closed the connection: \"" + words + "\"";
+    if (!words.empty()) return ClosedWithWords(form, words);
   }
   return "the server reset or closed the connection at once (" + form.Where() +
          "; is another user on the port?)";
@@ -248,7 +257,7 @@ void NetworkPort::Lost(const std::string& why, bool byServer) {
     if (!openFailed_) {
       openFailed_ = true;
       if (!said.empty()) {
-        openReason_ = "held by another program (" + form_.Where() + " said \"" + said + "\")";
+        openReason_ = ClosedWithWords(form_, said);
       } else if (byServer && setting && why == kServerClosed) {
         // Closed before a setting was answered and without a word.
         openReason_ = SilentClose(form_);

@@ -20,7 +20,8 @@ void FetchPubPro(Session& s) {
   if (board::FetchPubPro(line, s.board.PubPro, s.board.PubProRead, &why)) return;
   if (why.fault == board::Fault::kShortAnswer && why.what == board::kPubProListFailure) return;
   if (why.asked > 0 && why.got > 0) {
-    ShowReceiveError(s, why.what + ": " + std::to_string(why.got) + " bytes came, " +
+    ShowReceiveError(s, why.what + ": " + std::to_string(why.got) +
+                            (why.got == 1 ? " byte came, " : " bytes came, ") +
                             std::to_string(why.asked) + " asked");
     return;
   }

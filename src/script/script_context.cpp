@@ -233,7 +233,7 @@ int ScriptContext::ReportSignal(int sig, const std::string& kept) {
 
 int ScriptContext::ReportFailure(const board::Failure& why, const std::string& kept) {
   const std::string& command = why.command;
-  const std::string got = std::to_string(why.got);
+  const std::string got = std::to_string(why.got) + (why.got == 1 ? " byte" : " bytes");
   switch (why.fault) {
     case board::Fault::kStillSending:
       return Report(kScriptStillSending, "the board is still sending: " + command + " not sent");
@@ -242,17 +242,16 @@ int ScriptContext::ReportFailure(const board::Failure& why, const std::string& k
     case board::Fault::kShortAnswer:
       if (why.asked == 0)
         return Report(kScriptNoAnswer, why.what + ": the text in answer to " + command +
-                                           " ended early, after " + got +
-                                           " bytes without its line end");
-      return Report(kScriptNoAnswer, why.what + ": " + got + " bytes came in answer to " + command +
+                                           " ended early, after " + got + " without its line end");
+      return Report(kScriptNoAnswer, why.what + ": " + got + " came in answer to " + command +
                                          ", " + std::to_string(why.asked) + " asked");
     case board::Fault::kLongAnswer:
-      return Report(kScriptNoAnswer, why.what + ": " + got + " bytes came in answer to " + command +
+      return Report(kScriptNoAnswer, why.what + ": " + got + " came in answer to " + command +
                                          ", only " + std::to_string(why.asked) + " asked; " + kept);
     case board::Fault::kEarlyAnswer:
-      return Report(kScriptNoAnswer, got + " bytes came after the line was quiet, before " +
-                                         command + " went out: no reply can be told from them; " +
-                                         command + " not sent");
+      return Report(kScriptNoAnswer, got + " came after the line was quiet, before " + command +
+                                         " went out: no reply can be told from them; " + command +
+                                         " not sent");
     case board::Fault::kNoAnswer:
       return Report(kScriptNoAnswer, why.what + ": the board did not answer " + command);
     case board::Fault::kTableUnread:

@@ -83,7 +83,7 @@ TEST(FetchPubPro, AVectorReplyOfOtherThanTwoBytesSendsNoListCommand) {
   EXPECT_EQ(rig.s.board.PubPro[0], 0);
   EXPECT_EQ(rig.s.board.PubProRead, 0u);
   EXPECT_EQ(rig.port.sent, "U100,2.\r");
-  EXPECT_EQ(rig.s.screen.RowText(2), Pad("Receive Error: Vector to PubPro: 1 bytes came, 2 asked"));
+  EXPECT_EQ(rig.s.screen.RowText(2), Pad("Receive Error: Vector to PubPro: 1 byte came, 2 asked"));
 }
 
 TEST(FetchPubPro, NoVectorMeansNoListCommand) {
