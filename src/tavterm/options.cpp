@@ -114,6 +114,8 @@ std::string UsageText() {
          "  tavterm query DEVICE procedures|variables|version|extended-version|words\n"
          "  tavterm block DEVICE START                 512 bytes as tables, csv, json or png\n"
          "  tavterm capture DEVICE                     the board's output, byte for byte\n"
+         "  tavterm reset DEVICE dtr|rts|break[:MS]... the board reset from its line\n"
+         "  tavterm run DEVICE [FILE|-]                many steps on one opening, JSON results\n"
          "\n"
          "TAVTERM_GRAPHICS=pixels|symbols picks the graph output.\n"
          "Keys: ^H help, ^Q or ESC quit. See tavterm(1).\n";
