@@ -319,19 +319,20 @@ void PosixSerialPort::TryReconnect() {
   Signal();  // the program may be showing that the line is down
 }
 
+int PosixSerialPort::CurrentFd(bool& pseudo) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pseudo = dev_.pseudo;
+  return down_ ? -1 : dev_.fd;
+}
+
 ControlResult PosixSerialPort::SetControl(LineControl which, bool on, std::string& why) {
   if (!open_ || RaisePending()) {
     why = "the port is not open";
     return ControlResult::kFailed;
   }
   std::lock_guard<std::mutex> writeLock(writeMutex_);
-  int fd;
   bool pseudo;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    fd = down_ ? -1 : dev_.fd;
-    pseudo = dev_.pseudo;
-  }
+  const int fd = CurrentFd(pseudo);
   if (fd < 0) {
     why = "the line is down";
     return ControlResult::kFailed;
@@ -376,13 +377,8 @@ void PosixSerialPort::Write(std::string_view bytes) {
   int failure = 0;
   {
     std::lock_guard<std::mutex> writeLock(writeMutex_);
-    int fd;
     bool pseudo;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      fd = down_ ? -1 : dev_.fd;
-      pseudo = dev_.pseudo;
-    }
+    const int fd = CurrentFd(pseudo);
     if (fd < 0) return;  // the device is gone: what is typed meanwhile is not sent
     if (stalled_) {
       // The line stopped taking bytes and that was reported: until it takes them again, what is

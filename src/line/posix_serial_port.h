@@ -72,6 +72,9 @@ class PosixSerialPort : public Line {
   // Opens, locks and sets up `path`; on failure returns the errno and leaves `dev` closed.
   static int OpenTty(const std::string& path, Device& dev, bool noReset);
   static void CloseDevice(Device& dev);
+  // With writeMutex_ held: the device's descriptor (-1 while it is down), and whether it is a
+  // pseudo-terminal.
+  int CurrentFd(bool& pseudo);
   // Reads the driver's error counters into `lineErrors` and `bufferOverruns`.
   static void ReadCounters(Device& dev, uint64_t& lineErrors, uint64_t& bufferOverruns);
 

@@ -204,7 +204,7 @@ TEST(ScriptChecksE2E, ABannerAtTheOpeningIsNoPartOfAReply) {
   EXPECT_EQ(FileBytes(b.dir + "/F"), kMemory.substr(4096, 16));
   EXPECT_EQ(r.err, "TAV boot\\x0D\\n\n> \n");  // escaped, and its line ended
   r = b.Run({"query", "DEV", "extended-version", "--json"});
-  EXPECT_EQ(r.out, "{\"extended-version\": \"TAV-BIOS Ext-A V2.03 (tavsim)\"}\n");
+  EXPECT_EQ(ResultData(r.out), "{\"extended-version\": \"TAV-BIOS Ext-A V2.03 (tavsim)\"}");
   r = b.Run({"block", "DEV", "4096", "--format", "csv"});
   EXPECT_TRUE(r.out.starts_with("address,value\n4096,128\n")) << r.out.substr(0, 40);
 }

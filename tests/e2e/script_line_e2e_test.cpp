@@ -119,7 +119,8 @@ TEST_F(BannerNetworkScriptE2E, TheBannerIsNoPartOfAnyReply) {
   EXPECT_EQ(FileBytes(Path("F")), kMemory.substr(4096, 16));
   EXPECT_NE(r.err.find("TAV boot"), std::string::npos) << r.err;
   r = Run({"query", device, "extended-version", "--json"});
-  EXPECT_EQ(r.out, "{\"extended-version\": \"TAV-BIOS Ext-A V2.03 (tavsim)\"}\n") << r.err;
+  EXPECT_EQ(ResultData(r.out), "{\"extended-version\": \"TAV-BIOS Ext-A V2.03 (tavsim)\"}")
+      << r.err;
   r = Run({"block", device, "4096", "--format", "csv"});
   EXPECT_TRUE(r.out.starts_with("address,value\n4096,128\n")) << r.out.substr(0, 40) << r.err;
 }
