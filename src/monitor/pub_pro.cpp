@@ -18,7 +18,8 @@ void FetchPubPro(Session& s) {
   // cut short sets the entries it covers and says nothing here: a command that needs an entry
   // it did not cover says so when it runs.
   if (board::FetchPubPro(line, s.board.PubPro, s.board.PubProRead, &why)) return;
-  if (why.fault == board::Fault::kShortAnswer && why.what == board::kPubProListFailure) return;
+  const bool vectorRead = s.board.PubProRead > 0;
+  if (why.fault == board::Fault::kShortAnswer && vectorRead) return;
   if (why.asked > 0 && why.got > 0) {
     ShowReceiveError(s, why.what + ": " + std::to_string(why.got) +
                             (why.got == 1 ? " byte came, " : " bytes came, ") +
