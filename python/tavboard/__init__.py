@@ -43,60 +43,28 @@ class TavError(Exception):
         self.result = result
 
 
-class PortFailed(TavError):
-    """1: the port would not open (no such device, the server cannot be reached)."""
-    status = 1
+def _status(name: str, status: int, doc: str) -> type:
+    """The exception class of one exit status."""
+    return type(name, (TavError,), {"status": status, "__doc__": doc, "__module__": __name__})
 
 
-class UsageError(TavError):
-    """2: the step was wrong (an unknown word, a bad operand)."""
-    status = 2
-
-
-class NoAnswer(TavError):
-    """3: the board did not answer, or answered short or with more than was asked."""
-    status = 3
-
-
-class StillSending(TavError):
-    """4: the board was still sending when a command was to go out."""
-    status = 4
-
-
-class LineLost(TavError):
-    """5: the line was lost; the run is over (no step runs on a new connection)."""
-    status = 5
-
-
-class FileError(TavError):
-    """6: a file could not be read or written."""
-    status = 6
-
-
-class UntilMissed(TavError):
-    """7: capture's until text did not come."""
-    status = 7
-
-
-class PortHeld(TavError):
-    """8: the port is held by another program."""
-    status = 8
-
-
-class NoLineControl(TavError):
-    """9: the line cannot be reset: no modem lines or break (a pseudo-terminal, tcp://)."""
-    status = 9
-
-
-class FailOnSeen(TavError):
-    """10: capture's fail_on text came."""
-    status = 10
-
-
-class Signalled(TavError):
-    """128 + N: tavterm was ended by signal N."""
-    status = 128
-
+PortFailed = _status("PortFailed", 1,
+                     "1: the port would not open (no such device, the server cannot be reached).")
+UsageError = _status("UsageError", 2, "2: the step was wrong (an unknown word, a bad operand).")
+NoAnswer = _status("NoAnswer", 3,
+                   "3: the board did not answer, or answered short or with more than was asked.")
+StillSending = _status("StillSending", 4,
+                       "4: the board was still sending when a command was to go out.")
+LineLost = _status("LineLost", 5,
+                   "5: the line was lost; the run is over (no step runs on a new connection).")
+FileError = _status("FileError", 6, "6: a file could not be read or written.")
+UntilMissed = _status("UntilMissed", 7, "7: capture's until text did not come.")
+PortHeld = _status("PortHeld", 8, "8: the port is held by another program.")
+NoLineControl = _status("NoLineControl", 9,
+                        "9: the line cannot be reset: no modem lines or break (a pseudo-terminal, "
+                        "tcp://), or the server did not take the request.")
+FailOnSeen = _status("FailOnSeen", 10, "10: capture's fail_on text came.")
+Signalled = _status("Signalled", 128, "128 + N: tavterm was ended by signal N.")
 
 STATUSES = {cls.status: cls for cls in (
     PortFailed, UsageError, NoAnswer, StillSending, LineLost, FileError, UntilMissed, PortHeld,
