@@ -102,7 +102,7 @@ DownloadResult SendDownload(Line& line, int64_t size, unsigned long losses,
   DownloadResult out;
   out.lineLost = line.port.LineLosses() != losses;
   auto sendPiece = [&](int64_t n) {
-    if (out.lineLost || out.stopped) return;
+    if (out.lineLost || out.stopped || out.stalled) return;
     if (Stopped(line)) {
       out.stopped = true;
       return;
@@ -118,6 +118,13 @@ DownloadResult SendDownload(Line& line, int64_t size, unsigned long losses,
       line.port.Waiting();
       out.sent += std::min<int64_t>(
           n, static_cast<int64_t>(std::min<size_t>(line.port.LastWriteSent(), piece.size())));
+      return;
+    }
+    if (line.checked && line.port.LastWriteSent() < piece.size()) {
+      // The line stopped taking bytes (a board that stopped reading): what went out is counted,
+      // and nothing more is written after it.
+      out.stalled = true;
+      out.sent += static_cast<int64_t>(line.port.LastWriteSent());
       return;
     }
     out.sent += n;

@@ -59,6 +59,7 @@ struct DownloadResult {
   int64_t filled = 0;  // of them, made up with zero bytes
   bool lineLost = false;
   bool stopped = false;  // Line::stop ended it between two pieces
+  bool stalled = false;  // checked: the line took only part of a piece, and nothing more went
 };
 
 // Sends the `size` data bytes of a download after its command went out: whole pieces of

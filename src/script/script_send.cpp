@@ -128,6 +128,13 @@ int RunSend(ScriptContext& c) {
     progress.Update(out.sent);
     return c.Report(kScriptLineLost, counts + " went out before the line was lost" + c.LostWords());
   }
+  if (out.stalled) {
+    progress.Update(out.sent);
+    return c.Report(kScriptLineLost, counts +
+                                         " went out, then the line stopped taking bytes; the "
+                                         "board still waits for the other " +
+                                         std::to_string(size - out.sent));
+  }
   if (out.stopped) {
     progress.Update(out.sent);
     const int sig = c.signals.Signalled();

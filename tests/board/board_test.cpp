@@ -319,6 +319,17 @@ TEST(BoardTransfers, DownloadInPiecesMadeUpWithZerosAndCutByALostLine) {
   EXPECT_TRUE(out.lineLost);
   EXPECT_EQ(out.sent, 1024 + 300);
   EXPECT_EQ(q.port.writes.size(), 2u);  // nothing more after the loss
+  // On a checked line a write the line takes only part of ends the download with that part.
+  BoardRig stalled;
+  stalled.line.checked = true;
+  stalled.port.beforeWrite = [&](std::string_view) {
+    if (stalled.port.writes.size() == 1) stalled.port.lastWriteSent = 100;
+  };
+  out = SendDownload(
+      stalled.line, 4096, 0, [](size_t n) { return std::string(n, 'z'); }, nullptr);
+  EXPECT_TRUE(out.stalled);
+  EXPECT_EQ(out.sent, 1024 + 100);
+  EXPECT_EQ(stalled.port.writes.size(), 2u);
   EXPECT_EQ(DownloadCommand("30000", 4096), "D30000,4096.");
   EXPECT_EQ(UploadCommand("0", "65536"), "U0,65536.");
 }
