@@ -26,10 +26,10 @@ namespace tav {
 class TtyTerminal : public Display, public Keyboard, public PauseEvents {
  public:
   // Takes over the terminal on standard input and output; throws ProgramEnd when its description
-  // cannot be read. The caller has asked CheckTerminal first (before anything went to the terminal).
-  // With `mouse`, the terminal is asked for SGR mouse reports (the wheel scrolls the history);
-  // on terminals that keep a title stack the user's title is saved. Both are given back by
-  // Restore, and by the last resort of an ending signal.
+  // cannot be read. The caller has asked CheckTerminal first (before anything went to the
+  // terminal). With `mouse`, the terminal is asked for SGR mouse reports (the wheel scrolls the
+  // history); on terminals that keep a title stack the user's title is saved. Both are given back
+  // by Restore, and by the last resort of an ending signal.
   explicit TtyTerminal(const TextScreen& model, bool mouse = true);
   ~TtyTerminal() override;
   TtyTerminal(const TtyTerminal&) = delete;
@@ -87,6 +87,9 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   void PlaceCursor(std::string& out);
   // Appends what shows or hides the cursor, where that changes.
   void ShowCursor(bool shown, std::string& out);
+  // Everything that gives the terminal back as it was found (after `screenTaken`: the alternate
+  // screen left from its bottom row); what the start asked for is given back in `giveBack_`.
+  std::string GiveBackBytes(bool screenTaken) const;
   // Appends what takes the terminal's screen (the alternate screen) where it is not yet taken.
   void EnterScreen(std::string& out);
   // Sends `out` and the question waiting for the first frame, once that is drawn: one write.

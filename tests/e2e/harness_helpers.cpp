@@ -179,6 +179,18 @@ std::string CentredRow(std::string_view utf8) {
          std::string(static_cast<size_t>(d - left), ' ');
 }
 
+char ProcessState(pid_t pid) {
+  const std::string stat = FileBytes("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+pid_t ChildOf(pid_t parent) {
+  const std::string children = FileBytes("/proc/" + std::to_string(parent) + "/task/" +
+                                         std::to_string(parent) + "/children");
+  return children.empty() ? -1 : std::stoi(children);
+}
+
 void ExpectModesRestored(const Terminal& t) {
   const termios now = t.Modes();
   const termios& before = t.ModesAtStart();

@@ -135,18 +135,6 @@ INSTANTIATE_TEST_SUITE_P(StartupE2E, EndingSignalInTheSession,
                          testing::Values(SIGTERM, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGRTMAX),
                          SignalName);
 
-char ProcessState(pid_t pid) {
-  const std::string stat = FileBytes("/proc/" + std::to_string(pid) + "/stat");
-  const size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
-}
-
-pid_t ChildOf(pid_t parent) {
-  const std::string children = FileBytes("/proc/" + std::to_string(parent) + "/task/" +
-                                         std::to_string(parent) + "/children");
-  return children.empty() ? -1 : std::stoi(children);
-}
-
 // A stop (SIGTSTP, as a job-control shell's suspend sends it) gives the terminal back as it was
 // found while the program is stopped; when the shell brings it back (fg), it takes the screen
 // again, draws all of it, and the session goes on.

@@ -149,6 +149,11 @@ bool HelpBoxShown(const Terminal& t);
 std::string FileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 
+// A process's state letter from /proc ('T' stopped, 'S' sleeping; '?' when it is gone), and the
+// first child of a process (-1 without one).
+char ProcessState(pid_t pid);
+pid_t ChildOf(pid_t parent);
+
 // The terminal's modes are back as they were when the program started, echo and line editing on.
 void ExpectModesRestored(const Terminal& t);
 
