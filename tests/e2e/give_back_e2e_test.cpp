@@ -264,5 +264,37 @@ INSTANTIATE_TEST_SUITE_P(GiveBackE2E, EndingSignalWhileStalled, testing::Values(
                            return info.param == SIGTERM ? std::string("Term") : std::string("Int");
                          });
 
+// Terminals whose sgr0 does not end the line-drawing set, in the C locale (the boxes drawn in
+// line drawing): a frame that ends in a line-drawing cell (the board's banner of horizontal
+// lines, after the session opened), then the small-terminal notice and the way out are text,
+// not line drawing.
+class LineDrawingEnded : public testing::TestWithParam<const char*> {};
+
+TEST_P(LineDrawingEnded, BeforeTheNoticeAndAtTheWayOut) {
+  Simulator sim({"--no-pacing", "--banner", "\\xC4\\xC4\\xC4", "--banner-delay-ms", "1500"});
+  Program p = TavtermOn(sim.Link());
+  p.env.insert(p.env.end(), {{"TERM", GetParam()}, {"LANG", "C"}, {"LC_ALL", "C"}});
+  Terminal t(p);
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  ASSERT_TRUE(t.WaitUntil([&] { return t.Output().ends_with("qqq"); }, 3000)) << t.ScreenText();
+  t.Resize(20, 60);
+  EXPECT_TRUE(t.WaitForText("tavterm needs a terminal of at least 80 x 24;")) << t.ScreenText();
+  t.Resize(25, 80);
+  ASSERT_TRUE(t.WaitForText("TAV ready")) << t.ScreenText();
+  t.Send("\x1b");
+  EXPECT_EQ(t.WaitExit(5000), 0) << t.ScreenText();
+  // Shifted out (SO, the line-drawing set) last: shifted in after it.
+  const std::string& out = t.Output();
+  EXPECT_GT(out.rfind('\x0f'), out.rfind('\x0e'));
+}
+
+INSTANTIATE_TEST_SUITE_P(GiveBackE2E, LineDrawingEnded,
+                         testing::Values("xterm-mono", "xterm-color"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           std::erase(name, '-');
+                           return name;
+                         });
+
 }  // namespace
 }  // namespace tav::e2e
