@@ -213,6 +213,7 @@ void TtyTerminal::Send(std::string& out) {
   if (!question_.empty()) {
     out += question_;
     question_.clear();
+    AwaitAnswer();
   }
   WriteAll(out);
 }

@@ -108,6 +108,13 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   double quietUntil_ = 0;
   static constexpr double kQuietLookSeconds = 100e-6;
   int EscapeWaitMs() const;
+  // The terminal's answer to the question is awaited until then (steady-clock seconds); the
+  // milliseconds left (-1: none awaited); what was held as its start is keys once it passed.
+  double answerUntil_ = 0;
+  static constexpr double kAnswerWaitSeconds = 2.0;
+  int AnswerWaitMs() const;
+  void AwaitAnswer();
+  void TimeoutsPassed();
 
   // The text screen drawn: a view over the session's while there is one.
   const TextScreen& Shown() const { return view_ != nullptr ? *view_ : *model_; }

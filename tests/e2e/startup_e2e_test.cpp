@@ -167,6 +167,29 @@ TEST(StartupE2E, AStopGivesTheTerminalBackUntilTheShellBringsItBack) {
   EXPECT_TRUE(t.WaitForText("AList,1.Ver")) << t.ScreenText();
 }
 
+// The terminal's answer to the identity question (DA1) cut after "ESC [" by a pause longer than
+// the escape delay: it is still the answer, and never typed text at the port question.
+TEST(StartupE2E, AnAnswerCutAfterItsEscapeIsNoTypedText) {
+  Simulator sim({"--no-pacing"});
+  Program p = TavtermOn(sim.Link());
+  p.answers = false;
+  Terminal t(p);
+  ASSERT_TRUE(PortQuestionShown(t)) << t.ScreenText();
+  t.Send("\x1b[");
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  t.Send("?62;4;22c");
+  t.Settle(300, 1000);
+  EXPECT_EQ(t.RowText(7), PaddedRow(kPortQuestion)) << t.ScreenText();
+  QuitTheSession(t);
+}
+
+// The harness itself: a glyph whose bytes come in two reads is one glyph on its screen.
+TEST(VtermHarness, AGlyphCutBetweenReadsIsOneGlyph) {
+  Terminal t(
+      Program{{"/bin/sh", "-c", "printf 'a\\342\\224'; sleep 0.3; printf '\\200b'; sleep 1"}});
+  ASSERT_TRUE(t.WaitForText("a─b")) << t.ScreenText();
+}
+
 TEST(StartupE2E, EscAloneQuitsTheSession) {
   Simulator sim({"--no-pacing"});
   Terminal t(TavtermOn(sim.Link()));

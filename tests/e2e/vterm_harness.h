@@ -27,6 +27,9 @@ struct Program {
   // Run as the user nobody when the test runs as root (as CI does), so that file permissions
   // stop it as they stop a user.
   bool unprivileged = false;
+  // The terminal answers the program's questions (DA1, the cell size) as libvterm does; without,
+  // a test sends the answers itself (Send), cut as it likes.
+  bool answers = true;
 };
 
 class Terminal {
@@ -91,6 +94,7 @@ class Terminal {
   int rows_, cols_;
   termios initialModes_{};
   std::string output_;
+  std::string cut_;  // the start of a UTF-8 character whose rest has not been read yet
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
 };
