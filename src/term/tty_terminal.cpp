@@ -98,7 +98,8 @@ TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse) : model_(&model) {
     throw ProgramEnd{1, "tavterm: this terminal type is unknown (TERM)"};
   }
   if (strings_.colours > 0) depth_ = colour::DepthFor(strings_.colours, strings_.pairs);
-  writer_ = std::make_unique<FrameWriter>(strings_, depth_, MakeGlyphs(strings_));
+  glyphs_ = MakeGlyphs(strings_);
+  writer_ = std::make_unique<FrameWriter>(strings_, depth_, glyphs_);
   active_ = true;
   gActive = this;
   InstallSafetyNet();
@@ -303,7 +304,7 @@ void TtyTerminal::DrawPixels() {
   EnterScreen(out);
   ShowCursor(false, out);  // the cursor would stand on top of the picture
   out += strings_.sgr0 + strings_.rmacs;
-  if (pixelRenderer) out += pixelRenderer(*pixels_, rows_, cols_);
+  if (pixelRenderer) out += pixelRenderer(*pixels_, rows_, cols_, {&strings_, depth_, &glyphs_});
   writer_->Unsettle();
   Send(out);
 }

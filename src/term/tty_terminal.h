@@ -18,6 +18,7 @@
 #include "term/colour_map.h"
 #include "term/frame_writer.h"
 #include "term/key_decoder.h"
+#include "term/pixel_view.h"
 #include "term/terminal_answers.h"
 #include "term/terminal_strings.h"
 
@@ -74,7 +75,8 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
 
   // Turns the pixel screen into bytes for the terminal (images or character pictures) for a
   // terminal of the given size. Called when pixels are shown and again after a size change.
-  std::function<std::string(const PixelScreen&, int termRows, int termCols)> pixelRenderer;
+  std::function<std::string(const PixelScreen&, int termRows, int termCols, const TextRules&)>
+      pixelRenderer;
 
  private:
   void ApplyResize();
@@ -135,6 +137,7 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
 
   TerminalStrings strings_;
   colour::Depth depth_ = colour::Depth::kMono;
+  GlyphTable glyphs_;
   std::unique_ptr<FrameWriter> writer_;
   FrameWriter::Frame frame_{};
   bool cursorShown_ = true;  // on the terminal
