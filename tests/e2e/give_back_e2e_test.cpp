@@ -85,6 +85,7 @@ class JobShell {
     t_ = std::make_unique<Terminal>(p);
   }
   Terminal& t() { return *t_; }
+  const std::string& Before() const { return before_; }
 
   // The shell's terminal modes as `stty -g` prints them, run as a command of its own.
   std::string Stty() {
@@ -93,9 +94,10 @@ class JobShell {
     t_->WaitUntil([&] { return FileBytes(file).find('\n') != std::string::npos; });
     return FileBytes(file);
   }
-  // Starts tavterm and waits for the session; its pid.
+  // Notes the shell's modes (Before), starts tavterm and waits for the session; its pid.
   pid_t StartTavterm() {
     if (!t_->WaitForText("shell$ ")) return -1;
+    before_ = Stty();
     t_->Send(command_ + "\r");
     if (!AnswerPortQuestion(*t_) || !t_->WaitForText("TAV ready. Responded 'H'")) return -1;
     t_->Settle();
@@ -114,7 +116,7 @@ class JobShell {
 
  private:
   Simulator sim_{{"--no-pacing"}};
-  std::string command_;
+  std::string command_, before_;
   std::unique_ptr<Terminal> t_;
   int files_ = 0;
 };
@@ -126,8 +128,6 @@ class BackgroundResume : public testing::TestWithParam<const char*> {};
 TEST_P(BackgroundResume, TouchesNothingUntilTheForeground) {
   JobShell sh;
   Terminal& t = sh.t();
-  ASSERT_TRUE(t.WaitForText("shell$ ")) << t.ScreenText();
-  const std::string before = sh.Stty();
   const pid_t tavterm = sh.StartTavterm();
   ASSERT_GT(tavterm, 0) << t.ScreenText();
   const std::string screen = t.ScreenText();
@@ -138,7 +138,7 @@ TEST_P(BackgroundResume, TouchesNothingUntilTheForeground) {
   t.Send(std::string(GetParam()) + "\r");
   t.Settle(300, 1500);
   EXPECT_TRUE(sh.WaitForState(tavterm, 'T')) << "a background tavterm ran on";
-  EXPECT_EQ(sh.Stty(), before);
+  EXPECT_EQ(sh.Stty(), sh.Before());
   const std::string meanwhile = t.Output().substr(resumed);
   EXPECT_EQ(meanwhile.find(kTake), std::string::npos);
   EXPECT_EQ(meanwhile.find(kMouseOn), std::string::npos);
@@ -149,7 +149,7 @@ TEST_P(BackgroundResume, TouchesNothingUntilTheForeground) {
   t.Send("AList,1.");
   EXPECT_TRUE(t.WaitForText("AList,1.Ver")) << t.ScreenText();
   sh.Quit(tavterm);
-  EXPECT_EQ(sh.Stty(), before);
+  EXPECT_EQ(sh.Stty(), sh.Before());
   ExpectEachTakeGivenBackOnce(t);
 }
 
@@ -175,8 +175,6 @@ class EndingWhileStopped : public testing::TestWithParam<EndWhileStopped> {};
 TEST_P(EndingWhileStopped, GivesTheTerminalBackOnce) {
   JobShell sh;
   Terminal& t = sh.t();
-  ASSERT_TRUE(t.WaitForText("shell$ ")) << t.ScreenText();
-  const std::string before = sh.Stty();
   const pid_t tavterm = sh.StartTavterm();
   ASSERT_GT(tavterm, 0) << t.ScreenText();
   ASSERT_EQ(kill(tavterm, SIGTSTP), 0);
@@ -190,7 +188,7 @@ TEST_P(EndingWhileStopped, GivesTheTerminalBackOnce) {
   }
   ASSERT_TRUE(sh.WaitForState(tavterm, '?')) << t.ScreenText();
   t.Settle();
-  EXPECT_EQ(sh.Stty(), before);
+  EXPECT_EQ(sh.Stty(), sh.Before());
   ExpectEachTakeGivenBackOnce(t);
 }
 
@@ -209,8 +207,6 @@ INSTANTIATE_TEST_SUITE_P(GiveBackE2E, EndingWhileStopped,
 TEST(GiveBackE2E, StopInAStalledFrameDropsTheFrame) {
   JobShell sh(kNoErase);
   Terminal& t = sh.t();
-  ASSERT_TRUE(t.WaitForText("shell$ ")) << t.ScreenText();
-  const std::string before = sh.Stty();
   const pid_t tavterm = sh.StartTavterm();
   ASSERT_GT(tavterm, 0) << t.ScreenText();
   const std::string screen = t.ScreenText();
@@ -228,7 +224,7 @@ TEST(GiveBackE2E, StopInAStalledFrameDropsTheFrame) {
   t.Send("fg\r");
   ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenText() == screen; })) << t.ScreenText();
   sh.Quit(tavterm);
-  EXPECT_EQ(sh.Stty(), before);
+  EXPECT_EQ(sh.Stty(), sh.Before());
   t.Send("echo PEN-CHECK\r");
   ASSERT_TRUE(t.WaitForText("\nPEN-CHECK")) << t.ScreenText();
   ExpectDefaultPen(t, "PEN-CHECK");
@@ -290,11 +286,7 @@ TEST_P(LineDrawingEnded, BeforeTheNoticeAndAtTheWayOut) {
 
 INSTANTIATE_TEST_SUITE_P(GiveBackE2E, LineDrawingEnded,
                          testing::Values("xterm-mono", "xterm-color"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           std::erase(name, '-');
-                           return name;
-                         });
+                         [](const auto& info) { return TestNameOf(info.param); });
 
 }  // namespace
 }  // namespace tav::e2e

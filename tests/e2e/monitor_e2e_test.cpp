@@ -278,11 +278,7 @@ TEST_P(GraphSymbolsOn, TheLocalesCharactersAndTheTerminalsColours) {
 
 INSTANTIATE_TEST_SUITE_P(GraphPixelsE2E, GraphSymbolsOn,
                          testing::Values("xterm-256color", "vt100", "xterm-mono"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           std::erase(name, '-');
-                           return name;
-                         });
+                         [](const auto& info) { return TestNameOf(info.param); });
 
 }  // namespace
 }  // namespace tav::e2e

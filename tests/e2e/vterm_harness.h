@@ -153,6 +153,9 @@ bool HelpBoxShown(const Terminal& t);
 std::string FileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 
+// A terminal type as a part of a test's name: its letters and digits ("xterm-mono": xtermmono).
+std::string TestNameOf(std::string_view term);
+
 // A process's state letter from /proc ('T' stopped, 'S' sleeping; '?' when it is gone), and the
 // first child of a process (-1 without one).
 char ProcessState(pid_t pid);
