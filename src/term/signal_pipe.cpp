@@ -125,15 +125,15 @@ void OnStop(int) {
   const int saved = errno;
   const int fd = gRestoreFd;
   std::atomic_signal_fence(std::memory_order_acquire);
-  gStops = gStops + 1;  // a frame being written is dropped (WriteFrame)
+  gStops = gStops + 1;  // the rest of a write to the terminal it interrupted is dropped
   if (fd >= 0) {
     gRestoreFd = -1;  // the last resort has nothing to give back while the terminal is the shell's
     gGivenBack = 1;
     tcsetattr(fd, TCSANOW, &gModes);
     FlushAndReset();
   }
-  struct sigaction dfl {
-  }, ours{};
+  struct sigaction dfl {};
+  struct sigaction ours {};
   dfl.sa_handler = SIG_DFL;
   sigaction(SIGTSTP, &dfl, &ours);
   sigset_t stop;
