@@ -124,8 +124,8 @@ uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std
   for (int r = 0; r < visible; ++r) {
     now[r] = RowHash(&frame[r * kCols]);
     drawn[r] = RowHash(&shadow_[r * kCols]);
-    differs[r] = !known_[r] ||
-                 ((rows >> r & 1) != 0 && !RowsEqual(&frame[r * kCols], &shadow_[r * kCols]));
+    differs[r] =
+        !known_[r] || ((rows >> r & 1) != 0 && !RowsEqual(&frame[r * kCols], &shadow_[r * kCols]));
     changed += differs[r];
   }
   if (changed < kScrollLookRows) return 0;

@@ -78,7 +78,8 @@ void OnStop(int) {
         write(STDOUT_FILENO, gResetBytes, static_cast<size_t>(gResetLength));
     tcsetattr(fd, TCSADRAIN, &gModes);
   }
-  struct sigaction dfl {}, ours {};
+  struct sigaction dfl {
+  }, ours{};
   dfl.sa_handler = SIG_DFL;
   sigaction(SIGTSTP, &dfl, &ours);
   sigset_t stop;

@@ -56,6 +56,7 @@ void TtyTerminal::Pump() {
     if (n <= 0) throw ProgramEnd{128 + SIGHUP, ""};
     // The terminal's answers come among the keys and are taken out before the key decoder.
     decoder_.Feed(answers_.Take(std::string_view(buf, static_cast<size_t>(n))));
+    if (decoder_.TakeKittyAnswer()) TakeKittyKeys();
     lastInput_ = Seconds();
     if (static_cast<size_t>(n) < sizeof buf) {  // a short read took all there was
       quietUntil_ = lastInput_ + kQuietLookSeconds;
@@ -69,9 +70,9 @@ bool TtyTerminal::PollOnce(int fd, int timeoutMs, int alsoFd) {
   int wait = timeoutMs;
   if (const int esc = EscapeWaitMs(); esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
   // poll passes over a negative descriptor.
-  pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}, {fd, POLLIN, 0},
-                   {alsoFd, POLLIN, 0}};
-  alsoReady_ = true;  // an interrupted poll tells nothing
+  pollfd fds[4] = {
+      {STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}, {fd, POLLIN, 0}, {alsoFd, POLLIN, 0}};
+  alsoReady_ = true;                         // an interrupted poll tells nothing
   if (poll(fds, 4, wait) < 0) return false;  // interrupted: the signal pipe tells why
   alsoReady_ = fds[3].revents != 0;
   keysReady_ = fds[0].revents != 0;

@@ -71,7 +71,7 @@ termios ProgramModes(termios t) {
 
 }  // namespace
 
-TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse) : model_(&model) {
+TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse, bool paste) : model_(&model) {
   haveSaved_ = tcgetattr(STDIN_FILENO, &saved_) == 0;
   signal_pipe::Install();
   const char* codeset = nl_langinfo(CODESET);
@@ -111,17 +111,35 @@ TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse) : model_(&model) {
     ask_ += kSaveTitle;
     giveBack_ += kRestoreTitle;
   }
+  ask_ += kOtherKeysOn;
+  giveBack_ += kOtherKeysOff;
+  if (paste) {
+    ask_ += kPasteOn;
+    giveBack_ += kPasteOff;
+  }
   WriteAll(STDOUT_FILENO, ask_);
   if (haveSaved_) {
     const termios modes = ProgramModes(saved_);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
-    // What leaves the screen at once, for a way out that cannot wait for Restore (and a stop):
-    // attributes off, the cursor shown, the normal screen back.
-    signal_pipe::SetTerminalToRestore(
-        STDIN_FILENO, saved_, modes,
-        strings_.sgr0 + strings_.cnorm + strings_.rmcup + giveBack_);
+    SetLastResort();
   }
   ApplyResize();
+}
+
+void TtyTerminal::SetLastResort() {
+  // What leaves the screen at once, for a way out that cannot wait for Restore (and a stop):
+  // attributes off, the cursor shown, the normal screen back, and what was asked given back.
+  signal_pipe::SetTerminalToRestore(STDIN_FILENO, saved_, ProgramModes(saved_),
+                                    strings_.sgr0 + strings_.cnorm + strings_.rmcup + giveBack_);
+}
+
+void TtyTerminal::TakeKittyKeys() {
+  if (kittyKeys_ || !active_) return;
+  kittyKeys_ = true;
+  ask_ += kKittyKeysOn;  // asked again after a stop
+  giveBack_ = std::string(kKittyKeysOff) + giveBack_;
+  if (haveSaved_) SetLastResort();
+  WriteAll(STDOUT_FILENO, std::string(kKittyKeysOn));
 }
 
 TtyTerminal::~TtyTerminal() {
