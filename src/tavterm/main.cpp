@@ -1,5 +1,6 @@
 // tavterm: the program entry. Sets up the terminal and the session, runs the program, and gives
 // the terminal back on every way out.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,19 +40,25 @@ namespace {
 // the file's mistakes are the command line's error.
 tav::Options WithConfigFile(const std::vector<std::string>& args, tav::Options options) {
   if (options.noConfig) {
-    if (!options.profile.empty())
+    if (!options.profile.empty()) {
       options.error = "--profile reads the configuration file, which --no-config leaves out";
+    }
     return options;
   }
   const std::string path = tav::ConfigPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-  std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
-  if (file == nullptr) {
-    if (errno != ENOENT && !path.empty()) {
-      options.error = "cannot read " + path + ": " + std::strerror(errno);
-    } else if (!options.profile.empty()) {
+  // A file that is not there (or whose folder cannot be looked into) is no file; one that is
+  // there must be read.
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) {
+    if (!options.profile.empty()) {
       options.error = "--profile " + options.profile + ": there is no " +
                       (path.empty() ? std::string("configuration file") : path);
     }
+    return options;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) {
+    options.error = "cannot read " + path + ": " + std::strerror(errno);
     return options;
   }
   std::string text;

@@ -67,6 +67,15 @@ std::string OtherKey(int code, int modifiers) {
   return b >= 0x80 ? std::string(1, static_cast<char>(b)) : std::string();
 }
 
+// The key of a shifted character on a US keyboard ('!' is Shift-1); other characters are their
+// own key.
+unsigned char UnshiftedKey(unsigned char c) {
+  static constexpr std::string_view kShifted = "!@#$%^&*()_+{}:\"~|<>?";
+  static constexpr std::string_view kKeys = "1234567890-=[];'`\\,./";
+  const size_t i = kShifted.find(static_cast<char>(c));
+  return i == std::string_view::npos ? c : static_cast<unsigned char>(kKeys[i]);
+}
+
 // The keys of the numeric keypad in application mode, "ESC O j" to "ESC O y" and "ESC O M".
 char KeypadChar(char final) {
   static constexpr std::string_view kFrom = "jklmnopqrstuvwxyM";
@@ -212,7 +221,9 @@ size_t KeyDecoder::TakePaste(size_t at) {
 size_t KeyDecoder::DecodeOne(std::string_view in, std::string& key) {
   const auto c = static_cast<unsigned char>(in[0]);
   if (c == kEsc) return DecodeEscape(in, key);
-  if (c == 0x7F || c == 0x08) {
+  if (c == 0x08 && otherKeysTold_ && backspace_ == 0x7F) {
+    key.assign(1, '\x7f');  // Ctrl-Backspace, told apart
+  } else if (c == 0x7F || c == 0x08) {
     key.assign(1, '\x08');  // both backspace conventions are the PC's Backspace
   } else if (c == 0) {
     key = Ext(kCtrlAt);
@@ -286,6 +297,10 @@ size_t KeyDecoder::DecodeCsi(std::string_view in, std::string& key) {
     kittyAnswered_ = true;  // the terminal speaks the kitty keyboard protocol
     return i + 1;
   }
+  if (marker == '>' && final == 'm' && params.size() == 2 && params[0] == 4) {
+    otherKeysTold_ = params[1] == 2;  // modifyOtherKeys is in force at level 2
+    return i + 1;
+  }
   if (marker != 0 || intermediate) return i + 1;
   const int modifiers = params.size() > 1 ? params[1] : 1;
   if (final == '~' && params[0] == 200) {
@@ -344,9 +359,12 @@ size_t KeyDecoder::DecodeEscape(std::string_view in, std::string& key) {
     }
     return DecodeCsi(in, key);
   }
-  // ESC and a character: Alt with that key, where the PC has a code for it.
+  // ESC and a character: Alt with that key, as the PC gives it: Alt with a shifted key or with
+  // Ctrl and a letter is Alt with the key itself; Alt with a key the PC has no Alt code for
+  // (the blank, a character above ASCII) is that key.
   const auto c = static_cast<unsigned char>(second);
-  int scan = AltScan(c);
+  int scan = AltScan(UnshiftedKey(c));
+  if (c >= 1 && c <= 26) scan = AltScan(static_cast<unsigned char>('a' + c - 1));
   if (c == '\r') scan = kAltEnter;
   if (c == 0x7F || c == 0x08) scan = kAltBackspace;
   if (c == '\t') scan = kAltTab;
@@ -354,9 +372,8 @@ size_t KeyDecoder::DecodeEscape(std::string_view in, std::string& key) {
     key = Ext(scan);
     return 2;
   }
-  // Otherwise the two keys were typed one after the other: the ESC key, then that character.
-  key = std::string(1, kEsc);
-  return 1;
+  const size_t used = DecodeOne(in.substr(1), key);
+  return used == 0 ? 0 : 1 + used;
 }
 
 }  // namespace tav

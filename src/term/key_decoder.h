@@ -38,6 +38,11 @@ class KeyDecoder {
   // Whether the terminal has answered the kitty keyboard protocol's question ("ESC [ ? u")
   // since the last call.
   bool TakeKittyAnswer() { return std::exchange(kittyAnswered_, false); }
+  // What the terminal's Backspace key sends (the tty's erase character). Where it is 0x7F and
+  // the terminal has said that it reports modified keys (its answer "ESC [ > 4 ; 2 m" to
+  // xterm's question), the byte 8 comes only from Ctrl-Backspace (Ctrl-H comes as a sequence)
+  // and is the PC's Ctrl-Backspace, 127. Elsewhere both bytes are the Backspace key.
+  void SetBackspaceByte(char erase) { backspace_ = erase; }
 
  private:
   // Decodes one key from the start of pending_. Returns the bytes it used (0: needs more); `key`
@@ -57,6 +62,8 @@ class KeyDecoder {
   bool pasting_ = false;
   std::string paste_;
   bool kittyAnswered_ = false;
+  char backspace_ = 0;
+  bool otherKeysTold_ = false;
 };
 
 }  // namespace tav

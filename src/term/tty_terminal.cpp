@@ -77,6 +77,7 @@ TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse, bool paste) : mode
   const char* codeset = nl_langinfo(CODESET);
   if (std::strcmp(codeset, "UTF-8") != 0) decoder_ = KeyDecoder(KeyDecoder::Encoding::kLatin1);
   escapeDelayMs_ = EscapeDelayMs(std::getenv("ESCDELAY"));
+  if (haveSaved_) decoder_.SetBackspaceByte(static_cast<char>(saved_.c_cc[VERASE]));
 
   if (!TerminalStrings::Load(nullptr, STDOUT_FILENO, strings_)) {
     // The description was there for the check before; what ran out is said as such.
@@ -111,8 +112,10 @@ TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse, bool paste) : mode
     ask_ += kSaveTitle;
     giveBack_ += kRestoreTitle;
   }
-  ask_ += kOtherKeysOn;
-  giveBack_ += kOtherKeysOff;
+  if (AsksForOtherKeys(std::getenv("TERM"))) {
+    ask_ += kOtherKeysOn;
+    giveBack_ += kOtherKeysOff;
+  }
   if (paste) {
     ask_ += kPasteOn;
     giveBack_ += kPasteOff;

@@ -152,6 +152,25 @@ TEST(KeyDecoder, ModifyOtherKeysAndKittyKeys) {
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
 }
 
+// xterm keeps Ctrl-Backspace as the byte 8 under modifyOtherKeys; once it has said that
+// modifyOtherKeys is in force and its Backspace sends 0x7F, a byte 8 is Ctrl-Backspace.
+TEST(KeyDecoder, CtrlBackspaceToldApartOnlyWhereTheTerminalSaysSo) {
+  const auto keys = [](char erase, std::string_view answer) {
+    KeyDecoder d;
+    d.SetBackspaceByte(erase);
+    d.Feed(answer);
+    d.Feed("\x7f\x08");
+    std::vector<std::string> out;
+    while (d.HasKey()) out.push_back(d.TakeKey());
+    return out;
+  };
+  const std::vector<std::string> same = {"\x08", "\x08"}, apart = {"\x08", "\x7f"};
+  EXPECT_EQ(keys(0x7f, ""), same);
+  EXPECT_EQ(keys(0x7f, "\x1b[>4;2m"), apart);
+  EXPECT_EQ(keys(0x7f, "\x1b[>4;0m"), same);
+  EXPECT_EQ(keys(0x08, "\x1b[>4;2m"), same);
+}
+
 TEST(KeyDecoder, KittyAnswerIsNoKeyAndIsTold) {
   KeyDecoder d;
   d.Feed("\x1b[?1ua");
@@ -162,16 +181,18 @@ TEST(KeyDecoder, KittyAnswerIsNoKeyAndIsTold) {
   EXPECT_FALSE(d.HasKey());
 }
 
-// ESC and a character within the delay: Alt with it where the PC has that key, else the two
-// keys one after the other; nothing lost.
+// ESC and a character within the delay: Alt with that key as the PC gives it, or the key alone
+// where the PC has no Alt code for it; never nothing.
 TEST(KeyDecoder, EscAndACharacterAreNeverBothLost) {
   const std::vector<Case> cases = {
       {"Alt-.", "\x1b.", {Ext(52)}},
       {"Alt-[ timed out", "\x1b[", {"["}},
-      {"ESC then !", "\x1b!", {"\x1b", "!"}},
-      {"ESC then blank", "\x1b ", {"\x1b", " "}},
-      {"ESC then Ctrl-R", "\x1b\x12", {"\x1b", "\x12"}},
+      {"Alt-! is Alt-1", "\x1b!", {Ext(120)}},
+      {"Alt-? is Alt-/", "\x1b?", {Ext(53)}},
+      {"Alt-blank is the blank", "\x1b ", {" "}},
+      {"Ctrl-Alt-R is Alt-R", "\x1b\x12", {Ext(19)}},
       {"Alt-Backspace", "\x1b\x7f", {Ext(14)}},
+      {"Alt-umlaut is the umlaut", "\x1b\xc3\xa4", {"\x84"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes, true), c.keys) << c.what;
 }
@@ -325,7 +346,8 @@ TEST(KeyDecoder, WheelAndShiftPagesScrollTheHistoryAndOtherMouseReportsAreDroppe
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
   for (const Case& c : cases) {
-    for (const std::string& k : c.keys) EXPECT_EQ(IsScrollKey(k), k.size() == 2 && k != Ext(73) && k != Ext(132));
+    for (const std::string& k : c.keys)
+      EXPECT_EQ(IsScrollKey(k), k.size() == 2 && k != Ext(73) && k != Ext(132));
   }
   // A report split over reads is one report.
   KeyDecoder d;
