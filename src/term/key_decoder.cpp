@@ -49,6 +49,21 @@ std::string OtherKey(int code, int modifiers) {
       break;
   }
   if (code <= 0 || code > 0x10FFFF) return {};
+  // The kitty protocol's keypad keys: the characters, and the cursor keys as the others.
+  constexpr int kKeypadFirst = 57399;
+  constexpr std::string_view kKeypadChars = "0123456789./*-+\r=,";
+  if (code >= kKeypadFirst && code < kKeypadFirst + static_cast<int>(kKeypadChars.size())) {
+    return OtherKey(static_cast<unsigned char>(kKeypadChars[code - kKeypadFirst]), modifiers);
+  }
+  // Left, Right, Up, Down, PgUp, PgDn, Home, End, Ins, Del: xterm's final letter or number.
+  constexpr std::string_view kKeypadFinals = "DCAB~~HF~~";
+  constexpr int kKeypadTildes[] = {0, 0, 0, 0, 5, 6, 0, 0, 2, 3};
+  if (const int k = code - (kKeypadFirst + static_cast<int>(kKeypadChars.size()));
+      k >= 0 && k < static_cast<int>(kKeypadFinals.size())) {
+    const int scan = kKeypadFinals[k] == '~' ? ScanOfTilde(kKeypadTildes[k], modifiers)
+                                             : ScanOfFinal(kKeypadFinals[k], modifiers);
+    return Ext(scan);
+  }
   if (alt) {
     const int scan = code < 128 ? AltScan(static_cast<unsigned char>(code)) : 0;
     return scan != 0 ? Ext(scan) : std::string();

@@ -146,7 +146,10 @@ TEST(KeyDecoder, ModifyOtherKeysAndKittyKeys) {
       {"Tab, Shift-Tab", "\x1b[9;5u\x1b[9;2u", {"\t", Ext(15)}},
       {"Ctrl-digit keeps the digit", "\x1b[49;5u", {"1"}},
       {"umlaut", "\x1b[228;2u", {"\x84"}},
-      {"kitty's own keys dropped", "\x1b[57399ux", {"x"}},
+      {"kitty's keypad",
+       "\x1b[57399u\x1b[57413u\x1b[57414u\x1b[57419;5u",
+       {"0", "+", "\r", Ext(141)}},
+      {"kitty's own other keys dropped", "\x1b[57441ux", {"x"}},
       {"sub-parameters passed over", "\x1b[97:65;5u", {"\x01"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
