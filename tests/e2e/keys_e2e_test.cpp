@@ -44,14 +44,7 @@ struct Recorded {
   // Opens the session and waits until the start-up's queries are over.
   void Open() {
     ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
-    std::string sent = FileBytes(record);
-    for (int still = 0; still < 4; ++still) {
-      t.Pump(100);
-      const std::string now = FileBytes(record);
-      if (now != sent) still = -1;
-      sent = now;
-    }
-    start = sent.size();
+    start = RecordWhenStill(t, record).size();
   }
   // What the board received since Open, once `count` bytes have come (or after 5 s).
   std::string Sent(size_t count) {
