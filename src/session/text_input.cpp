@@ -52,7 +52,7 @@ std::optional<std::string> ReadLine(Session& s, std::string_view prompt, bool ca
       screen.NewLine();
       return std::nullopt;
     }
-    if (c == 8) {
+    if (c == 8 || c == 127) {  // Backspace, and Ctrl-Backspace where the terminal tells it apart
       if (line.empty()) continue;
       line.pop_back();
       auto [row, col] = positions.back();
