@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "model/colours.h"
 #include "ports/keyboard.h"
 #include "session/board_output.h"
 #include "session/command_keys.h"
@@ -70,7 +71,11 @@ void KeyStep(Session& s) {
     s.loop.commandKey.clear();
   }
   if (!toBoard) s.keyText.clear();
-  if (!s.keyText.empty()) SendKey(s, s.keyText);
+  if (!s.keyText.empty()) {
+    SendKey(s, s.keyText);
+  } else if (s.on(kLocalEcho)) {
+    s.screen.SetColour(kLightGray, kBlack);  // the echo of nothing leaves the colour as ever
+  }
 }
 
 void TerminalLoop(Session& s) {
