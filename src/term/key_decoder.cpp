@@ -27,6 +27,15 @@ constexpr int kCtrlAt = 3;
 
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
+// The key of a shifted character on a US keyboard ('!' is Shift-1); other characters are their
+// own key.
+unsigned char UnshiftedKey(unsigned char c) {
+  static constexpr std::string_view kShifted = "!@#$%^&*()_+{}:\"~|<>?";
+  static constexpr std::string_view kKeys = "1234567890-=[];'`\\,./";
+  const size_t i = kShifted.find(static_cast<char>(c));
+  return i == std::string_view::npos ? c : static_cast<unsigned char>(kKeys[i]);
+}
+
 // A key that xterm's modifyOtherKeys ("ESC [ 27 ; m ; code ~") or the kitty keyboard protocol
 // ("ESC [ code ; m u") tells apart: the character `code` with modifier parameter `modifiers`, as
 // the PC keyboard gives it. Empty for a key the PC has no code for.
@@ -65,7 +74,7 @@ std::string OtherKey(int code, int modifiers) {
     return Ext(scan);
   }
   if (alt) {
-    const int scan = code < 128 ? AltScan(static_cast<unsigned char>(code)) : 0;
+    const int scan = code < 128 ? AltScan(UnshiftedKey(static_cast<unsigned char>(code))) : 0;
     return scan != 0 ? Ext(scan) : std::string();
   }
   if (ctrl && code < 128) {
@@ -80,15 +89,6 @@ std::string OtherKey(int code, int modifiers) {
   if (code >= 0xE000 && code <= 0xF8FF) return {};  // the kitty protocol's own keys
   const int b = cp437::ByteFor(static_cast<char32_t>(code));
   return b >= 0x80 ? std::string(1, static_cast<char>(b)) : std::string();
-}
-
-// The key of a shifted character on a US keyboard ('!' is Shift-1); other characters are their
-// own key.
-unsigned char UnshiftedKey(unsigned char c) {
-  static constexpr std::string_view kShifted = "!@#$%^&*()_+{}:\"~|<>?";
-  static constexpr std::string_view kKeys = "1234567890-=[];'`\\,./";
-  const size_t i = kShifted.find(static_cast<char>(c));
-  return i == std::string_view::npos ? c : static_cast<unsigned char>(kKeys[i]);
 }
 
 // The keys of the numeric keypad in application mode, "ESC O j" to "ESC O y" and "ESC O M".

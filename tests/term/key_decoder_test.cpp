@@ -143,6 +143,7 @@ TEST(KeyDecoder, ModifyOtherKeysAndKittyKeys) {
       {"Ctrl-] and Ctrl-@", "\x1b[93;5u\x1b[64;5u\x1b[32;5u", {"\x1d", Ext(3), Ext(3)}},
       {"Shift-letter", "\x1b[27;2;65~\x1b[97;2u", {"A", "a"}},
       {"Alt-letter, Alt-Enter", "\x1b[97;3u\x1b[27;3;13~", {Ext(30), Ext(28)}},
+      {"Alt-! is Alt-1", "\x1b[27;4;33~", {Ext(120)}},
       {"Tab, Shift-Tab", "\x1b[9;5u\x1b[9;2u", {"\t", Ext(15)}},
       {"Ctrl-digit keeps the digit", "\x1b[49;5u", {"1"}},
       {"umlaut", "\x1b[228;2u", {"\x84"}},
