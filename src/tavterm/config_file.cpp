@@ -44,8 +44,14 @@ std::string ReadConfig(std::string_view text, const std::string& fileName,
     }
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) return where + "not 'option = value' or [NAME]";
-    const std::string name(Trimmed(line.substr(0, equals)));
-    const std::string value(Trimmed(line.substr(equals + 1)));
+    // "--keys" is "keys" as on the command line; a value in quotes is the text inside them.
+    std::string_view key = Trimmed(line.substr(0, equals));
+    if (key.starts_with("--")) key.remove_prefix(2);
+    std::string_view text = Trimmed(line.substr(equals + 1));
+    if (text.size() >= 2 && (text[0] == '"' || text[0] == '\'') && text.back() == text[0]) {
+      text = text.substr(1, text.size() - 2);
+    }
+    const std::string name(key), value(text);
     // A section not chosen is checked on a copy, so that its mistakes are found too.
     Options unused = o;
     if (std::string error = SetConfigOption(chosen ? o : unused, name, value); !error.empty()) {

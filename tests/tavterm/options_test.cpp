@@ -135,8 +135,8 @@ TEST(ConfigFile, ProfilesAndTheCommandLineOverThem) {
       "local-echo=off\n"
       "\n"
       "[board]\n"
-      "  port = /dev/ttyUSB0  \n"
-      "enter = lf\n"
+      "  port = \"/dev/ttyUSB0\"  \n"
+      "--enter = lf\n"
       "[other]\n"
       "port = /dev/ttyS1\n"
       "paste = keys\n";
