@@ -19,27 +19,11 @@ for tool in "$case" Xvfb xdotool od; do
 done
 TAVTERM_BIN=${TAVTERM_BIN:-build/tavterm}
 TAVSIM_BIN=${TAVSIM_BIN:-build/tavsim}
+here=$(cd "$(dirname "$0")" && pwd)
 [ -x "$TAVTERM_BIN" ] || skip "tavterm not built ($TAVTERM_BIN)"
 [ -x "$TAVSIM_BIN" ] || skip "tavsim not built ($TAVSIM_BIN)"
 
-work=$(mktemp -d)
-pids=""
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids="$pids $!"
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
+. "$here/xvfb_display.sh"
 
 "$TAVSIM_BIN" --link "$work/com" --record "$work/record" >"$work/sim.out" 2>&1 &
 pids="$pids $!"
