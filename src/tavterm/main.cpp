@@ -21,6 +21,7 @@
 #include "line/device_port.h"
 #include "line/port_list.h"
 #include "line/posix_serial_port.h"
+#include "model/escaped_text.h"
 #include "model/version.h"
 #include "ports/failure.h"
 #include "ports/files.h"
@@ -85,6 +86,18 @@ int main(int argc, char** argv) {
   // command line is the interactive program (a device called so is given as ./receive).
   if (argc > 1 && tav::IsScriptCommand(argv[1]))
     return tav::RunScriptCommand(std::vector<std::string>(argv + 1, argv + argc));
+  // A first word one slip away from a command word, which names no file: a misspelt command,
+  // never a device.
+  if (argc > 1) {
+    struct stat st {};
+    const std::string near = tav::NearScriptCommand(argv[1]);
+    if (!near.empty() && ::stat(argv[1], &st) != 0) {
+      std::fprintf(stderr,
+                   "tavterm: unknown command '%s' (did you mean %s?)\nTry 'tavterm --help'.\n",
+                   tav::EscapeControls(argv[1]).c_str(), near.c_str());
+      return 2;
+    }
+  }
   const std::vector<std::string> args(argv + 1, argv + argc);
   tav::Options options = tav::ParseOptions(args);
   if (options.error.empty() && !options.help && !options.version && !options.listPorts) {

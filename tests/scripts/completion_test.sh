@@ -54,7 +54,7 @@ check "extended-version" tavterm query /dev/x ext
 check "version" tavterm query --json /dev/x vers
 check "variables version" tavterm query /dev/x v
 check "" tavterm query /dev/x words ""
-check "--send --seconds" tavterm capture --se
+check "--send --seconds --settle" tavterm capture --se
 check "--timeout" tavterm receive --ti
 check "" tavterm receive /dev/x 0 ""
 check "--keys=pc --keys=terminal" tavterm --ke
