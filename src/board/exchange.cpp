@@ -5,21 +5,30 @@
 
 namespace tav::board {
 
+double QuietGapOf(const SerialPort& port) {
+  return std::max(kQuietGapSeconds, port.QuietGap());
+}
+
 bool WaitForQuietLine(Line& line, Failure* why) {
   Clock& clock = line.clock;
   const double start = clock.Now();
+  const double gap = QuietGapOf(line.port);
+  const unsigned long losses = line.port.LineLosses();
   // A byte can be on its way at any time, so the line is watched for a whole gap even when
   // nothing is waiting now. A byte found after a pause counts as arrived at its end: the gap
   // is never shorter than measured.
   const double settled = std::max(line.notQuietBefore, start);
   double lastByte = start;
   for (;;) {
-    if (const size_t waiting = line.port.Waiting(); waiting > 0) {
-      Output(line, line.port.Take(waiting));
+    bool lost = false;
+    if (const std::string bytes = TakeOfConnection(line.port, losses, lost); !bytes.empty()) {
+      Output(line, bytes);
       lastByte = clock.Now();
     }
+    // What came before the loss is board output; nothing of the command goes out.
+    if (lost) return Fail(why, Fault::kLineLost, kLostBeforeCommand);
     const double now = clock.Now();
-    const double quietAt = std::max(lastByte + kQuietGapSeconds, settled);
+    const double quietAt = std::max(lastByte + gap, settled);
     if (now >= quietAt) return true;
     if (now - start >= kQuietLimitSeconds) break;
     clock.Pause(std::min(quietAt, start + kQuietLimitSeconds) - now);
@@ -35,14 +44,15 @@ std::optional<std::string> Exchange(Line& line, std::string_view command, LineEn
   if (lineEnd == LineEnd::kCR) line.port.Write("\r");
   // The wait starts once the whole command is out; the port keeps receiving meanwhile.
   line.clock.Pause(waitSeconds);
-  const size_t waiting = line.port.Waiting();
-  if (waiting == 0) {
-    Fail(why, line.port.LineLosses() != losses ? Fault::kLineLost : Fault::kNoAnswer,
-         std::string(failureText));
+  // Exactly what arrived since the command is the reply; later bytes are board output.
+  bool lost = false;
+  std::string reply = TakeOfConnection(line.port, losses, lost);
+  if (reply.empty()) {
+    Fail(why, lost ? Fault::kLineLost : Fault::kNoAnswer, std::string(failureText));
     return std::nullopt;
   }
-  // Exactly what arrived since the command is the reply; later bytes are board output.
-  return line.port.Take(waiting);
+  if (lost) Fail(why, Fault::kLineLost, std::string(failureText), reply.size());
+  return reply;
 }
 
 bool BeforeCommand(Line& line, Failure* why) {

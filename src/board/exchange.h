@@ -18,15 +18,23 @@ enum class LineEnd { kNone, kCR };
 inline constexpr double kQuietGapSeconds = 0.03;
 inline constexpr double kQuietLimitSeconds = 2.0;
 
-// Watches the line until it has been quiet for kQuietGapSeconds (and Line::notQuietBefore has
-// passed), handing everything that arrives meanwhile to the line's output. False (kStillSending)
-// when the board never goes quiet within kQuietLimitSeconds: the command must not go out.
+// The failure text of a line lost while it was watched for quiet: the command did not go out.
+inline constexpr const char* kLostBeforeCommand = "the line was lost before the command went out";
+
+// The gap that counts as quiet on this line: kQuietGapSeconds, or the port's longer one.
+double QuietGapOf(const SerialPort& port);
+
+// Watches the line until it has been quiet for QuietGapOf (and Line::notQuietBefore has passed),
+// handing everything that arrives meanwhile to the line's output. False (kStillSending) when the
+// board never goes quiet within kQuietLimitSeconds: the command must not go out; false
+// (kLineLost) when the line is lost meanwhile, what came before the loss handed on first.
 bool WaitForQuietLine(Line& line, Failure* why);
 
 // Sends the command (and CR when asked), pauses `waitSeconds` once it is all out, and returns
 // every byte that arrived since; bytes that were already waiting are the reply's first bytes.
-// With nothing there: no reply, kNoAnswer with `failureText` (kLineLost when the line went away
-// meanwhile).
+// With nothing there: no reply, kNoAnswer with `failureText`. A line lost meanwhile: the bytes
+// that came before the loss are the reply (a whole one serves its command); `why` says kLineLost
+// all the same, and with nothing there is no reply. Bytes of a later connection never count.
 std::optional<std::string> Exchange(Line& line, std::string_view command, LineEnd lineEnd,
                                     double waitSeconds, std::string_view failureText, Failure* why);
 

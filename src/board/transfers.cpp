@@ -20,11 +20,12 @@ UploadResult TakeUpload(Line& line, int64_t count, unsigned long losses, UploadW
       r.stopped = true;
       return r;
     }
-    const size_t waiting = line.port.Waiting();
-    std::string piece = waiting > 0 ? line.port.Take(waiting) : std::string();
-    if (line.port.LineLosses() != losses) {
+    // What came before a loss is the upload's; once it is taken in, the upload ends, whole or
+    // not.
+    bool lost = false;
+    std::string piece = TakeOfConnection(line.port, losses, lost);
+    if (lost && piece.empty()) {
       r.lineLost = true;
-      r.beyond += piece;
       return r;
     }
     if (piece.empty()) {
@@ -43,17 +44,22 @@ UploadResult TakeUpload(Line& line, int64_t count, unsigned long losses, UploadW
     if (watch.store) watch.store(piece);
     r.received += static_cast<int64_t>(n);
     if (watch.progress) watch.progress(r.received);
+    if (lost) {
+      r.lineLost = r.received < count;
+      return r;
+    }
   }
   return r;
 }
 
 DownloadResult SendDownload(Line& line, int64_t size, unsigned long losses,
                             const std::function<std::string(size_t)>& read,
-                            const std::function<void(int64_t)>& progress) {
+                            const std::function<void(int64_t)>& progress,
+                            const std::function<bool()>& goOn) {
   DownloadResult out;
   out.lineLost = line.port.LineLosses() != losses;
   auto sendPiece = [&](int64_t n) {
-    if (out.lineLost) return;
+    if (out.lineLost || out.stopped) return;
     std::string piece = read(static_cast<size_t>(n));
     if (piece.size() > static_cast<size_t>(n)) piece.resize(static_cast<size_t>(n));
     out.filled += n - static_cast<int64_t>(piece.size());
@@ -63,6 +69,12 @@ DownloadResult SendDownload(Line& line, int64_t size, unsigned long losses,
       out.lineLost = true;
       // The loss's own report comes at the port's next look.
       line.port.Waiting();
+      out.sent += std::min<int64_t>(
+          n, static_cast<int64_t>(std::min<size_t>(line.port.LastWriteSent(), piece.size())));
+      return;
+    }
+    if (goOn && !goOn()) {
+      out.stopped = true;
       out.sent += std::min<int64_t>(
           n, static_cast<int64_t>(std::min<size_t>(line.port.LastWriteSent(), piece.size())));
       return;

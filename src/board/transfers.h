@@ -34,8 +34,9 @@ struct UploadWatch {
 struct UploadResult {
   int64_t received = 0;
   bool stopped = false;   // goOn said no
-  bool lineLost = false;  // the line went away: what followed is no answer to the command
-  std::string beyond;     // what came past the count, or with the loss: board output
+  bool lineLost = false;  // the line went away before the count: what came before the loss is
+                          // stored, what follows is no answer to the command
+  std::string beyond;     // what came past the count: board output
 };
 
 // Takes the upload after its command went out (`losses` is LineLosses() from before the
@@ -46,15 +47,18 @@ struct DownloadResult {
   int64_t sent = 0;    // bytes that went out
   int64_t filled = 0;  // of them, made up with zero bytes
   bool lineLost = false;
+  bool stopped = false;  // goOn said no
 };
 
 // Sends the `size` data bytes of a download after its command went out: whole pieces of
 // kDownloadPieceSize, then the remainder, each read with `read` (fewer bytes than asked are made
 // up with zero bytes, so the board, which counts the announced bytes as data, never takes what
 // follows for them). Ends where the line is lost (`losses` changes): the board left the command
-// with the line, so what follows would reach it as commands.
+// with the line, so what follows would reach it as commands. `goOn`, when given, is asked after
+// each write: false (a signal) ends the download there, counting what of the piece went out.
 DownloadResult SendDownload(Line& line, int64_t size, unsigned long losses,
                             const std::function<std::string(size_t)>& read,
-                            const std::function<void(int64_t)>& progress);
+                            const std::function<void(int64_t)>& progress,
+                            const std::function<bool()>& goOn = {});
 
 }  // namespace tav::board

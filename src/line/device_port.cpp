@@ -62,6 +62,7 @@ void DevicePort::OpenDevice(const std::string& device) {
   }
   line_->SetFailureSink(sink_);
   line_->SetPauseEvents(events_);
+  if (stayLost_) line_->StayLost();
   line_->OpenDevice(device);
   if (!line_->IsOpen()) return;
   pollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -148,6 +149,11 @@ void DevicePort::ServeLineNote() {
   if (!IsOpen()) return;
   line_->ServeLineNote();  // first, so that news after the look wakes the wait again
   UpdateNote();
+}
+
+void DevicePort::StayLost() {
+  stayLost_ = true;
+  if (line_ != nullptr) line_->StayLost();
 }
 
 unsigned long DevicePort::LineLosses() const {

@@ -45,6 +45,10 @@ class DevicePort : public SerialPort {
   size_t LastWriteSent() const override;
   void Close() override;
   unsigned long LineLosses() const override;
+  // Kept for every line opened from here on.
+  void StayLost() override;
+  size_t WaitingBeforeLoss() override { return IsOpen() ? line_->WaitingBeforeLoss() : 0; }
+  double QuietGap() const override { return line_ != nullptr ? line_->QuietGap() : 0; }
   // Readable when the line has bytes or news, or when the note is due to change.
   int WakeFd() const override { return pollFd_; }
   void ServeLineNote() override;
@@ -73,6 +77,7 @@ class DevicePort : public SerialPort {
   Display* display_ = nullptr;
   FailureSink* sink_ = nullptr;
   PauseEvents* events_ = nullptr;
+  bool stayLost_ = false;
   std::string failureNote_;  // why the last open failed here rather than in the line
   int pollFd_ = -1;          // an epoll set of the line's wake descriptor and the note's timer
   int timerFd_ = -1;         // the end of the "reconnected" note

@@ -277,6 +277,7 @@ void NetworkPort::Lost(const std::string& why, bool byServer) {
     return;
   }
   ++losses_;
+  MarkLoss();
   down_ = true;
   goneReported_ = false;
   Signal();
@@ -363,7 +364,7 @@ void NetworkPort::Tick() {
   if (link_ == Link::kIdle) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (!opened_) return;
+      if (!opened_ || stayLost_.load()) return;
       if (takenOver_) {
         if (!tryAgain_) return;
         // A key: one try now, and from there on as after any loss.

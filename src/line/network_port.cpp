@@ -137,17 +137,22 @@ void NetworkPort::Write(std::string_view bytes) {
     const auto slice = std::chrono::milliseconds(20);
     // Between slices of the wait the user's terminal is served; an ending signal ends the
     // program from there, with the lock given back.
+    // A signal its caller ends on stops the write where it is: what was not handed to gensio
+    // yet never goes out.
+    bool ending = false;
     auto serveEvents = [&] {
       pollfd p{events_ != nullptr ? events_->EventFd() : -1, POLLIN, 0};
       if (p.fd < 0 || ::poll(&p, 1, 0) <= 0) return;
       lock.unlock();
       events_->HandleEvents();
+      ending = events_->Ending();
       lock.lock();
+      if (ending) out_.clear();
     };
     while (!down_ && !stop_ && (handed < bytes.size() || !out_.empty())) {
       changed_.wait_for(lock, slice);
       serveEvents();
-      if (down_ || stop_) break;
+      if (down_ || stop_ || ending) break;
       if (out_.size() < left || out_.empty()) {
         lastProgress = steady_clock::now();
       } else if (steady_clock::now() - lastProgress >= stallLimit) {
@@ -157,7 +162,7 @@ void NetworkPort::Write(std::string_view bytes) {
       handOn();
       left = out_.size();
     }
-    while (!stuck && !down_ && !stop_ && steady_clock::now() < paceUntil_) {
+    while (!stuck && !ending && !down_ && !stop_ && steady_clock::now() < paceUntil_) {
       changed_.wait_until(lock, std::min(paceUntil_, steady_clock::now() + slice));
       serveEvents();
     }

@@ -65,6 +65,10 @@ class NetworkPort : public Line {
   // write (a key typed) starts one new try.
   void Write(std::string_view bytes) override;
   void Close() override;
+  // A server such as ser2net hands a steady stream on in pieces of 64 bytes, 66.7 ms at 9600
+  // baud, each held up to 20 ms more (its character delay): a shorter gap is inside the stream.
+  static constexpr double kQuietGapSeconds = 0.1;
+  double QuietGap() const override { return kQuietGapSeconds; }
 
   // gensio's events on the connection (its thread only).
   int OnEvent(gensio* io, int event, int err, unsigned char* buf, size_t* buflen);

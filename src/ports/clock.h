@@ -23,6 +23,9 @@ class PauseEvents {
   virtual int EventFd() const = 0;
   // Handles the waiting events; an ending signal ends the program from here.
   virtual void HandleEvents() = 0;
+  // An ending signal came that the waits of the line give way to at once, leaving the ending
+  // to their caller (the commands for scripts); the terminal's end the program in HandleEvents.
+  virtual bool Ending() { return false; }
 };
 
 }  // namespace tav

@@ -26,17 +26,16 @@ int RunCapture(ScriptContext& c) {
   if (!out)
     return c.Report(kScriptFileError, EscapeControls(o.output) + ": " + std::strerror(errno));
   const std::string shownOut = o.output.empty() ? "stdout" : EscapeControls(o.output);
-  const unsigned long losses = c.port.LineLosses();
-  if (!o.send.empty()) c.port.Write(o.send);
+  const unsigned long losses = c.losses;
+  if (!o.send.empty() && c.port.LineLosses() == losses) c.port.Write(o.send);
   const double start = c.clock.Now();
   std::string tail;  // the last bytes, for an --until text split across pieces
   bool seen = false, lost = false, failed = false;
   int sig = 0;
   for (;;) {
-    const size_t waiting = c.port.Waiting();
-    std::string piece = waiting > 0 ? c.port.Take(waiting) : std::string();
-    if (c.port.LineLosses() != losses) lost = true;
-    if (!piece.empty() && !lost) {
+    // What came before a loss is captured too.
+    std::string piece = board::TakeOfConnection(c.port, losses, lost);
+    if (!piece.empty()) {
       if (o.hasUntil) {
         // Up to the end of the text, nothing after it.
         const std::string joined = tail + piece;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "board/exchange.h"
 #include "disk/transfer_progress.h"
 
 namespace tav {
@@ -69,6 +70,12 @@ int ScriptContext::Report(int status, const std::string& text) const {
 }
 
 int ScriptContext::ReportFailure(const board::Failure& why, const std::string& command) const {
+  const bool lost = why.fault == board::Fault::kLineLost || port.LineLosses() != losses;
+  if (lost && why.what == board::kLostBeforeCommand)
+    return Report(kScriptLineLost, "the line was lost: " + command + " not sent");
+  if (lost && why.fault != board::Fault::kStillSending)
+    return Report(kScriptLineLost, "the line was lost after " + command + " (" +
+                                       std::to_string(why.got) + " bytes of the answer came)");
   switch (why.fault) {
     case board::Fault::kStillSending:
       return Report(kScriptStillSending, "the board is still sending: " + command + " not sent");

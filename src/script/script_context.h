@@ -25,6 +25,7 @@ class ScriptSignals : public PauseEvents {
   void Present() override {}
   int EventFd() const override { return readFd_; }
   void HandleEvents() override;
+  bool Ending() override { return Signalled() != 0; }
   // The ending signal that came, or 0.
   int Signalled();
 
@@ -46,10 +47,12 @@ struct ScriptContext {
   ScriptSignals& signals;
   board::Line line;
   FILE* boardOutput = nullptr;  // --board-output's file, or null: stderr, escaped
+  unsigned long losses = 0;     // the port's LineLosses once it was open
 
   // "tavterm: <command>: <text>" on stderr; gives `status`.
   int Report(int status, const std::string& text) const;
-  // The failure of an exchange as one line, with its status.
+  // The failure of an exchange as one line, with its status; a short or missing answer on a
+  // line lost since the open is the loss.
   int ReportFailure(const board::Failure& why, const std::string& command) const;
   // Waits up to `ms` for received bytes or a signal.
   void WaitForLine(int ms);

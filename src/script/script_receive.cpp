@@ -56,7 +56,12 @@ int RunReceive(ScriptContext& c) {
     return c.Report(kScriptSignalled + sig,
                     std::string(strsignal(sig)) + ": " + command + " not sent");
   }
-  const unsigned long losses = c.port.LineLosses();
+  const unsigned long losses = c.losses;  // a loss since the open: nothing goes out
+  if (c.port.LineLosses() != losses) {
+    ::close(fd);
+    ::unlink(partial.c_str());
+    return c.Report(kScriptLineLost, "the line was lost: " + command + " not sent");
+  }
   c.port.Write(command);
 
   ScriptProgress progress(c, "receive", file, count);

@@ -1,5 +1,6 @@
 // The entry of the commands for scripts: the command line, the port opened as the interactive
 // program opens it (the same lock, the same reasons on stderr), and the command run on it.
+#include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cstdio>
@@ -25,8 +26,10 @@ int ComNumber(const std::string& device) {
 // Board output on stderr: control characters escaped, a line feed kept as the end of a line.
 void EscapedToStderr(std::string_view bytes) {
   std::string text;
-  for (char c : bytes) {
-    text += c == '\n' ? std::string("\\n\n") : EscapeControls(std::string_view(&c, 1));
+  for (size_t end; !bytes.empty(); bytes.remove_prefix(end + 1)) {
+    end = std::min(bytes.find('\n'), bytes.size());
+    text += EscapeControls(bytes.substr(0, end));
+    if (end < bytes.size()) text += "\\n\n";
   }
   std::fputs(text.c_str(), stderr);
 }
@@ -67,6 +70,7 @@ int RunScriptCommand(const std::vector<std::string>& args) {
     DevicePort port;
     port.SetFailureSink(&failures);
     port.SetPauseEvents(&signals);
+    port.StayLost();  // a command begun on one connection never goes on over another
     if (const int n = ComNumber(options.device); n > 0) {
       port.Open(n);
     } else {
@@ -83,7 +87,8 @@ int RunScriptCommand(const std::vector<std::string>& args) {
       if (boardOutput) std::fclose(boardOutput);
       return kScriptPortFailed;
     }
-    ScriptContext c{options, port, clock, signals, {port, clock, nullptr}, boardOutput};
+    ScriptContext c{options,          port, clock, signals, {port, clock, nullptr}, boardOutput,
+                    port.LineLosses()};
     c.line.output = [&c](std::string_view bytes) {
       if (c.boardOutput) {
         std::fwrite(bytes.data(), 1, bytes.size(), c.boardOutput);

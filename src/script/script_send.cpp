@@ -44,7 +44,11 @@ int RunSend(ScriptContext& c) {
     return c.Report(kScriptSignalled + sig,
                     std::string(strsignal(sig)) + ": " + command + " not sent");
   }
-  const unsigned long losses = c.port.LineLosses();
+  const unsigned long losses = c.losses;  // a loss since the open: nothing goes out
+  if (c.port.LineLosses() != losses) {
+    ::close(fd);
+    return c.Report(kScriptLineLost, "the line was lost: " + command + " not sent");
+  }
   c.port.Write(command);
   ScriptProgress progress(c, "send", file, size);
   int readErrno = 0;
@@ -63,9 +67,17 @@ int RunSend(ScriptContext& c) {
     piece.resize(got);
     return piece;
   };
-  const board::DownloadResult out =
-      board::SendDownload(c.line, size, losses, read, [&](int64_t done) { progress.Update(done); });
+  const board::DownloadResult out = board::SendDownload(
+      c.line, size, losses, read, [&](int64_t done) { progress.Update(done); },
+      [&] { return c.signals.Signalled() == 0; });
   ::close(fd);
+  if (out.stopped) {
+    progress.Update(out.sent);
+    const int sig = c.signals.Signalled();
+    return c.Report(kScriptSignalled + sig,
+                    std::to_string(out.sent) + " of " + std::to_string(size) + " bytes of " +
+                        shownFile + " went out before " + strsignal(sig) + " ended the send");
+  }
   if (out.lineLost) {
     progress.Update(out.sent);
     return c.Report(kScriptLineLost, std::to_string(out.sent) + " of " + std::to_string(size) +

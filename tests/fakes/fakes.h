@@ -110,6 +110,8 @@ class FakePort : public SerialPort {
   void Close() override { open = false; }
   unsigned long LineLosses() const override { return losses; }
   size_t LastWriteSent() const override { return lastWriteSent; }
+  double QuietGap() const override { return quietGap; }
+  size_t WaitingBeforeLoss() override { return std::min(beforeLoss, incoming.size()); }
 
   // When the bytes sent since the last answer end with `trigger`, `reply` becomes waiting.
   void Answer(std::string trigger, std::string reply) {
@@ -129,6 +131,8 @@ class FakePort : public SerialPort {
   // of them went (`lastWriteSent`), the rest then not kept.
   std::function<void(std::string_view)> beforeWrite;
   size_t lastWriteSent = 0;
+  double quietGap = 0;    // the line's own quiet gap (0: the usual)
+  size_t beforeLoss = 0;  // of the incoming bytes, those that came before the last loss
 };
 
 // Records failure codes and returns, as a handled failure does.
