@@ -15,7 +15,7 @@
 namespace tav {
 namespace {
 
-constexpr const char* kLostNote = "line lost, reconnecting";
+constexpr const char* kLostNote = "line lost, reconnecting; keys are not sent";
 constexpr const char* kBackNote = "reconnected";
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The serial port the program uses: the line whose kind takes the device's name (the termios port
 // for a path, the network line for a network form), made at each open; and the row-25 note while
-// the line is down ("line lost, reconnecting", or the line's own word, then "reconnected" for a
-// few seconds).
+// the line is down ("line lost, reconnecting; keys are not sent", or the line's own word, then
+// "reconnected" for a few seconds).
 #pragma once
 
 #include <memory>
@@ -47,6 +47,9 @@ class DevicePort : public SerialPort {
   unsigned long LineLosses() const override;
   // Kept for every line opened from here on.
   void StayLost() override;
+  void KeyTyped() override {
+    if (line_ != nullptr) line_->KeyTyped();
+  }
   size_t WaitingBeforeLoss() override { return IsOpen() ? line_->WaitingBeforeLoss() : 0; }
   double QuietGap() const override { return line_ != nullptr ? line_->QuietGap() : 0; }
   // Readable when the line has bytes or news, or when the note is due to change.

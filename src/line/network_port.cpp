@@ -92,6 +92,16 @@ void NetworkPort::Poke() {
   PostEvent(commandFd_);
 }
 
+void NetworkPort::KeyTyped() {
+  if (!open_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  // On a line taken over by another user, a key is the user's word to try again.
+  if (down_ && takenOver_ && !tryAgain_) {
+    tryAgain_ = true;
+    Poke();
+  }
+}
+
 void NetworkPort::Write(std::string_view bytes) {
   lastWriteSent_ = 0;
   if (!open_ || RaisePending() || bytes.empty()) return;
@@ -99,15 +109,9 @@ void NetworkPort::Write(std::string_view bytes) {
   bool stuck = false;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (down_) {
-      // The line is down: what is typed meanwhile is not sent, now or later. On a line taken
-      // over by another user, a key is the user's word to try again.
-      if (takenOver_ && !tryAgain_) {
-        tryAgain_ = true;
-        Poke();
-      }
-      return;
-    }
+    // The line is down: what is typed meanwhile is not sent, now or later (the key itself tries
+    // a line taken over again: KeyTyped).
+    if (down_) return;
     // A line that stopped taking bytes was reported; until it takes them again, writes go nowhere.
     if (stalled_ && !out_.empty()) return;
     stalled_ = false;

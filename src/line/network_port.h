@@ -41,8 +41,9 @@ class NetworkPort : public Line {
     int reconnectMaxMs = 4000;    // twice as long as the one before, up to this
     int askEveryMs = 5000;        // over RFC 2217 the baud rate is asked this often...
     int lostAfterMs = 15000;      // ...and a question unanswered this long loses the line
-    int quickDropMs = 5000;       // a connection dropped sooner than this after it came up was
-                                  // taken over: no try until a key is typed
+    int quickDropMs = 5000;       // a connection dropped sooner than this after it came up (or
+                                  // closed by the server at any time) was taken over: no try
+                                  // until a key is typed
     int writeStallMs = 5000;      // a write that moves no byte for this long is given up (57)
   };
 
@@ -65,6 +66,7 @@ class NetworkPort : public Line {
   // write (a key typed) starts one new try.
   void Write(std::string_view bytes) override;
   void Close() override;
+  void KeyTyped() override;
   // A server such as ser2net hands a steady stream on in pieces of 64 bytes, 66.7 ms at 9600
   // baud, each held up to 20 ms more (its character delay): a shorter gap is inside the stream.
   static constexpr double kQuietGapSeconds = 0.1;

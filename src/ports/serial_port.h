@@ -41,6 +41,9 @@ class SerialPort {
   // A line lost stays lost: it never connects again by itself (the commands for scripts, where
   // a lost line ends the command).
   virtual void StayLost() {}
+  // The user typed a key (sent or not, a bar's acknowledgement too): a line taken over by
+  // another user tries once again.
+  virtual void KeyTyped() {}
   // How long the line must be without a byte to count as quiet, when it needs longer than a
   // local line (0: the usual gap): a server that hands a steady stream on in pieces leaves gaps
   // inside it.

@@ -1,6 +1,7 @@
 // The terminal loop and its key step.
 #include "tavterm/terminal_loop.h"
 
+#include <algorithm>
 #include <string>
 
 #include "model/colours.h"
@@ -40,6 +41,7 @@ int IdleWakeMs(Session& s) {
 
 void KeyStep(Session& s) {
   s.keyText = s.io.keyboard.ReadKey();
+  s.io.port.KeyTyped();  // a line taken over tries again
   // What a scroll or command key starts waits on the line itself: the reception thread takes the
   // line back for it.
   if (IsScrollKey(s.keyText)) {
@@ -58,11 +60,13 @@ void KeyStep(Session& s) {
     toBoard = HandlerOf(*k)(s);
     s.loop.commandKey.clear();
   }
-  const std::string sent = toBoard ? s.keyText : std::string();
+  std::string sent = toBoard ? s.keyText : std::string();
   if (!sent.empty()) {
     s.io.port.Write(sent);  // on its way before it is echoed
     s.loop.keySentAt = s.io.clock.Now();
     s.io.port.HandBackLater();
+    // A key the line did not take (it is down) is not echoed either.
+    sent.resize(std::min(sent.size(), s.io.port.LastWriteSent()));
   }
   if (s.on(kLocalEcho)) {
     s.screen.SetColour(kCyan, kBlack);

@@ -1,7 +1,7 @@
 // tavterm under strain against tavsim: a stream larger than the receive buffer with the log open,
 // MiB of binary bytes unpaced into a file and into the log (a full disk is disk_full_e2e_test.cpp),
-// the board vanishing in the middle of a receive and of a transmit, ending signals with the log open, a second program on the
-// same port, and random bytes from the board.
+// the board vanishing in the middle of a receive and of a transmit, ending signals with the log
+// open, a second program on the same port, and random bytes from the board.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -174,9 +174,8 @@ TEST_P(LineNoteWhileAKeyIsAwaited, FollowsTheLine) {
     return atPrompt ? RowStartingWith(t, "Name of Log-File: ") > 0 && RowHolding(t, bar) == 0
                     : BarShown(t, bar);
   };
-  ASSERT_TRUE(t.WaitUntil([&] {
-    return waiting() && t.RowText(25) == PaddedRow("line lost, reconnecting");
-  })) << t.ScreenText();
+  ASSERT_TRUE(t.WaitUntil([&] { return waiting() && t.RowText(25) == PaddedRow(kLineLostNote); }))
+      << t.ScreenText();
   r.sim.Start();
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == PaddedRow("reconnected"); }, 10000))
       << t.ScreenText();
@@ -230,7 +229,7 @@ TEST(ReliabilityE2E, BoardVanishingMidTransmitIsReportedOnceAndTheSessionGoesOn)
   t.Send("k");
   // Neither a bar for each piece left nor a transmit that never ends. With the transmit's note
   // gone, row 25 tells that the line is still down.
-  const std::string lost = PaddedRow("line lost, reconnecting");
+  const std::string lost = PaddedRow(kLineLostNote);
   ASSERT_TRUE(t.WaitUntil(
       [&] {
         return t.RowText(1) == IdleStatusLine() && HelpBoxShown(t) && RowHolding(t, bar) == 0 &&
