@@ -55,6 +55,7 @@ inline std::string TakeOfConnection(SerialPort& port, unsigned long losses, bool
   }
   lost = port.LineLosses() != losses;
   if (lost) {
+    port.Waiting();  // the loss's own report first, so that the take is no failed operation
     if (const size_t before = port.WaitingBeforeLoss(); before > 0) bytes += port.Take(before);
   }
   return bytes;

@@ -67,6 +67,12 @@ std::optional<std::string> Query(Line& line, std::string_view command, LineEnd l
   return Exchange(line, command, lineEnd, waitSeconds, failureText, why);
 }
 
+void SendUnread(Line& line, std::string_view command) {
+  if (const size_t waiting = line.port.Waiting(); waiting > 0)
+    Output(line, line.port.Take(waiting));
+  line.port.Write(command);
+}
+
 bool Send(Line& line, std::string_view command, Failure* why) {
   if (!BeforeCommand(line, why)) return false;
   line.port.Write(command);

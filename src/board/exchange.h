@@ -48,6 +48,9 @@ std::optional<std::string> Query(Line& line, std::string_view command, LineEnd l
 
 // BeforeCommand, then the command without a reply to wait for. False when it was withheld.
 bool Send(Line& line, std::string_view command, Failure* why);
+// A command whose answer nobody reads: what is waiting goes the line's output way, and the
+// command goes out at once, never waiting for a quiet line.
+void SendUnread(Line& line, std::string_view command);
 
 // First byte + 256 x last byte of a field of one or two bytes (0 for an empty one).
 uint16_t DecodeWord(std::string_view field);

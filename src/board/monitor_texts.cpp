@@ -32,12 +32,20 @@ std::string ChVariablesCommand() {
 
 bool RunVersionRoutine(Line& line, const PubProTable& table,
                        const std::function<void(std::string_view)>& routineOutput, Failure* why) {
+  // Only a routine whose output is read waits for a quiet line, before each command (the "D"
+  // command's wait takes in the rest of it); otherwise both go out as they come.
+  if (!routineOutput) {
+    SendUnread(line, VersionRoutineCommand(table));
+    line.clock.Pause(kVersionRoutineSeconds);
+    SendUnread(line, ChVariablesCommand());
+    return true;
+  }
   if (!Send(line, VersionRoutineCommand(table), why)) return false;
   line.clock.Pause(kVersionRoutineSeconds);
   // The routine's output of that half second goes the board output's way before the "D"
   // command (which waits for the line to be quiet first).
   Line routine = line;
-  if (routineOutput) routine.output = routineOutput;
+  routine.output = routineOutput;
   return Send(routine, ChVariablesCommand(), why);
 }
 

@@ -64,7 +64,6 @@ Sending SendPieces(Session& s, int64_t size, unsigned long losses) {
 struct Outcome {
   bool cancelled = false;  // ESC at a prompt: nothing was sent, the terminal area stays
   bool empty = false;      // it ended on an empty (or new) file
-  bool withheld = false;   // the board kept sending: nothing was sent
   std::string name;
   int64_t size = 0, filled = 0, sent = 0;
   bool lineLost = false;
@@ -90,14 +89,6 @@ void ShowFilledText(Session& s, const Outcome& o) {
   s.screen.SetColour(kLightRed, kBlack);
   s.screen.Print(std::to_string(o.filled) + " of the " + std::to_string(o.size) + " bytes of " +
                  o.name + " could not be read and were sent as 0");
-  s.screen.NewLine();
-  s.screen.SetColour(kLightGray, kBlack);
-}
-
-// Shown again on the cleared window, as the empty file's notice is.
-void ShowStillSendingText(Session& s) {
-  s.screen.SetColour(kLightRed, kBlack);
-  s.screen.Print("The board is still sending: " + s.loop.commandKey + " not sent");
   s.screen.NewLine();
   s.screen.SetColour(kLightGray, kBlack);
 }
@@ -140,11 +131,11 @@ Outcome TransmitDialog(Session& s, bool distantEcho) {
       return Cancelled();
     }
     command = board::DownloadCommand(*startText, o.size);
-    // Board output that came during the dialog goes the terminal's way first; a board that
-    // keeps sending gets no command.
-    o.withheld = !HandleOutputBeforeCommand(s, distantEcho);
+    // Board output that came during the dialog goes the terminal's way first. The command reads
+    // no answer: it goes out whether the board is quiet or not.
+    HandleWaitingOutput(s, distantEcho);
   }
-  if (!o.empty && !o.withheld) {
+  if (!o.empty) {
     if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
     screen.SetColour(kCyan, kBlack);
     const unsigned long losses = s.io.port.LineLosses();
@@ -185,7 +176,6 @@ bool TransmitFromDiskCommand(Session& s) {
   // the cleared window.
   if (o.empty) ShowEmptyFileText(s);
   ShowLineLostText(s, o);
-  if (o.withheld) ShowStillSendingText(s);
   ShowFilledText(s, o);
   return false;
 }

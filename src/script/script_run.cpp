@@ -26,10 +26,12 @@ int ComNumber(const std::string& device) {
 // Board output on stderr: control characters escaped, a line feed kept as the end of a line.
 void EscapedToStderr(std::string_view bytes) {
   std::string text;
-  for (size_t end; !bytes.empty(); bytes.remove_prefix(end + 1)) {
-    end = std::min(bytes.find('\n'), bytes.size());
+  while (!bytes.empty()) {
+    const size_t end = std::min(bytes.find('\n'), bytes.size());
     text += EscapeControls(bytes.substr(0, end));
-    if (end < bytes.size()) text += "\\n\n";
+    if (end == bytes.size()) break;
+    text += "\\n\n";
+    bytes.remove_prefix(end + 1);
   }
   std::fputs(text.c_str(), stderr);
 }

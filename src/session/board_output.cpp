@@ -72,6 +72,8 @@ double EchoSettledAt(const Session& s, double now) {
                                                         : now;
 }
 
+}  // namespace
+
 void SayStillSending(Session& s) {
   TextScreen& t = s.screen;
   if (t.Col() != 1) t.NewLine();
@@ -81,9 +83,15 @@ void SayStillSending(Session& s) {
   t.SetColour(kLightGray, kBlack);
 }
 
-}  // namespace
-
 bool HandleOutputBeforeCommand(Session& s, bool shown) {
+  if (s.loop.commandWithheld) return false;
+  board::Failure why;
+  if (WaitBeforeCommand(s, shown, &why)) return true;
+  if (why.fault == board::Fault::kStillSending) SayStillSending(s);
+  return false;
+}
+
+bool WaitBeforeCommand(Session& s, bool shown, board::Failure* why) {
   if (s.loop.commandWithheld) return false;
   Clock& clock = s.io.clock;
   const double start = clock.Now();
@@ -98,9 +106,9 @@ bool HandleOutputBeforeCommand(Session& s, bool shown) {
   board::Line line{s.io.port, clock,
                    [&s, shown](std::string_view bytes) { HandleBoardOutput(s, bytes, shown); },
                    EchoSettledAt(s, start)};
-  if (board::WaitForQuietLine(line, nullptr)) return true;
+  // A line lost meanwhile withholds the command too; its bar tells it.
+  if (board::WaitForQuietLine(line, why)) return true;
   s.loop.commandWithheld = true;
-  SayStillSending(s);
   return false;
 }
 

@@ -37,5 +37,11 @@ void HandleWaitingOutput(Session& s, bool shown);
 // not be sent. Gives false at once once a command of the key has been withheld. `shown` is
 // distant echo as the loop would use it.
 [[nodiscard]] bool HandleOutputBeforeCommand(Session& s, bool shown);
+// The same, without the "still sending" line when the command is withheld (`why` says why: the
+// board still sending, or the line lost): the command's screen comes first, and SayStillSending
+// after it.
+[[nodiscard]] bool WaitBeforeCommand(Session& s, bool shown, board::Failure* why);
+// "The board is still sending: ^X not sent", on a line of its own.
+void SayStillSending(Session& s);
 
 }  // namespace tav

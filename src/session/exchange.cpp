@@ -31,8 +31,10 @@ std::optional<std::string> QueryMonitor(Session& s, std::string_view command, Li
 }
 
 bool SendCommand(Session& s, std::string_view command) {
+  if (s.loop.commandWithheld) return false;  // the key's first command did not go out
   board::Line line = SessionLine(s);
-  return board::Send(line, command, nullptr);
+  board::SendUnread(line, command);
+  return true;
 }
 
 void ShowReceiveError(Session& s, std::string_view failureText) {
