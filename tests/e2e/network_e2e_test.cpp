@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e/board_image.h"
+#include "e2e/script_rig.h"
 #include "e2e/ser2net_rig.h"
 #include "e2e/session_rig.h"
 
@@ -292,6 +293,45 @@ TEST(NetworkE2E, AUserThrownOutOfATakeOverPortComesBackOnlyAtAKey) {
       << r.t.ScreenText();
   ASSERT_TRUE(second.WaitUntil([&] { return BarShown(second, kIoBar); }, 10000))
       << second.ScreenText();
+}
+
+// A steady 9600-baud stream through ser2net comes in pieces with gaps between them: a query key
+// waits for the stream's end (which follows it), and one that outlasts the wait gets no command.
+TEST(NetworkE2E, AStreamThroughTheServerIsNeverTakenForAQuietLine) {
+  NetworkRig r({});
+  Terminal& t = r.t;
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  for (const bool outlasts : {false, true}) {
+    SCOPED_TRACE(outlasts);
+    t.Send(outlasts ? "U0,4000." : "U2048,1500.");
+    t.Pump(500);
+    t.Send("\x10");
+    if (outlasts) {
+      ASSERT_TRUE(t.WaitForText("The board is still sending: ^P not sent", 10000))
+          << t.ScreenText();
+    } else {
+      ASSERT_TRUE(t.WaitForText("TAV-BIOS Ext-A V2.03 (tavsim)", 10000)) << t.ScreenText();
+      EXPECT_EQ(RowHolding(t, "The board is still sending"), 0) << t.ScreenText();
+    }
+    t.Settle(500, 6000);
+  }
+}
+
+// A server that does not answer the telnet offer (stopped, or a raw port): no answer to the line
+// settings within 10 s, as for settings that go unanswered.
+TEST(NetworkE2E, AStoppedServerIsNoAnswerToTheLineSettings) {
+  Simulator sim({"--no-pacing"});
+  Ser2net server(sim.Dir(), sim.Link(), Ser2net::Accepter::kRfc2217);
+  ASSERT_TRUE(server.Started());
+  server.Pause();
+  const std::string dir = SessionRig::MakeDir(sim.Dir() + "/work");
+  const CommandResult r = RunScript(dir, {"query", server.Device(), "version"}, 30000);
+  server.Resume();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("no answer from 127.0.0.1:" + std::to_string(server.Port()) +
+                       " to the line settings within 10 s"),
+            std::string::npos)
+      << r.err;
 }
 
 // The fatal screen for 68, then, once the terminal is restored, the line that says why.

@@ -161,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlockReplies, testing::ValuesIn(kShapes),
                            return name;
                          });
 
-// A typed address beyond single precision is refused before anything is sent; any other goes
+// A typed address beyond single precision (or beyond double, which reads as 0) is refused before
+// anything is sent; any other goes
 // out as its number text forms it: 1e7 as "U1E+07,512.", which tavsim takes for no command and
 // echoes, a short reply that is shown and logged after the receive error. The session goes on.
 struct AddressCase {
@@ -207,6 +208,7 @@ TEST_P(TypedAddress, IsRefusedOnlyBeyondSinglePrecision) {
 INSTANTIATE_TEST_SUITE_P(RepliesE2E, TypedAddress, testing::Values(
     AddressCase{"Huge",          "1e308",   ""},
     AddressCase{"PastFloat",     "1e39",    ""},
+    AddressCase{"PastDouble",    "1e400",   ""},
     AddressCase{"TenMillion",    "1e7",     "U1E+07,512."}),
     [](const testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.label); });
 // clang-format on
