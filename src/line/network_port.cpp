@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "line/gensio_library.h"
+#include "ports/failure.h"
 #include "ports/failure_codes.h"
 
 namespace tav {
@@ -57,12 +58,31 @@ void NetworkPort::OpenDevice(const std::string& device) {
   {
     // Name lookups and connects run on the gensio thread, which keeps their time limits and
     // says why; the session only waits for the result, with room.
+    // The user's terminal is served meanwhile: an ending signal or a quit key ends the program.
     std::unique_lock<std::mutex> lock(mutex_);
     const auto limit =
+        std::chrono::steady_clock::now() +
         std::chrono::milliseconds(timing_.openLimitMs + timing_.settingsLimitMs + 2000);
-    const bool settled =
-        changed_.wait_for(lock, limit, [&] { return opened_ || openFailed_ || threadDone_; });
+    auto done = [&] { return opened_ || openFailed_ || threadDone_; };
+    bool settled = false, ending = false;
+    while (!(settled = done()) && !ending && std::chrono::steady_clock::now() < limit) {
+      changed_.wait_for(lock, std::chrono::milliseconds(50), done);
+      lock.unlock();
+      try {
+        ending = ServeWaitEvents();
+      } catch (...) {
+        Close();
+        throw;
+      }
+      lock.lock();
+    }
     if (opened_) return;
+    if (ending) {
+      lock.unlock();
+      Close();
+      Fail("the open was ended by a signal");
+      return;
+    }
     reason = openFailed_ ? openReason_
              : settled   ? "the network line could not be set up"
                          : "no answer from " + form_.Where();
@@ -86,6 +106,15 @@ void NetworkPort::Close() {
   }
   CloseEvents({&wakeFd_, &commandFd_});
   open_ = false;
+}
+
+bool NetworkPort::ServeWaitEvents() {
+  if (events_ == nullptr) return false;
+  pollfd p{events_->EventFd(), POLLIN, 0};
+  if (p.fd >= 0 && ::poll(&p, 1, 0) > 0) events_->HandleEvents();
+  // Asked at every look: a lone ESC becomes the key only once its delay has run.
+  if (events_->QuitKeyTyped()) throw ProgramEnd{0, ""};
+  return events_->Ending();
 }
 
 void NetworkPort::Poke() {
@@ -142,14 +171,11 @@ void NetworkPort::Write(std::string_view bytes) {
     // Between slices of the wait the user's terminal is served; an ending signal ends the
     // program from there, with the lock given back.
     // A signal its caller ends on stops the write where it is: what was not handed to gensio
-    // yet never goes out.
+    // yet never goes out. A quit key ends the program from here.
     bool ending = false;
     auto serveEvents = [&] {
-      pollfd p{events_ != nullptr ? events_->EventFd() : -1, POLLIN, 0};
-      if (p.fd < 0 || ::poll(&p, 1, 0) <= 0) return;
       lock.unlock();
-      events_->HandleEvents();
-      ending = events_->Ending();
+      ending = ServeWaitEvents();
       lock.lock();
       if (ending) out_.clear();
     };

@@ -102,6 +102,10 @@ class NetworkPort : public Line {
   void StartClose();
 
   void Poke();  // wakes the gensio thread
+  // Serves the user's terminal during a wait of the session's thread: its events (an ending
+  // signal ends the program there), and a quit key, which ends the program (ProgramEnd). True
+  // when an ending signal its caller ends on came (the commands for scripts).
+  bool ServeWaitEvents();
   void RoomMade() override { Poke(); }
   void Fail(const std::string& reason);
 

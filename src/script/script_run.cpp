@@ -4,6 +4,7 @@
 #include <cctype>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/real_clock.h"
@@ -77,6 +78,12 @@ int RunScriptCommand(const std::vector<std::string>& args) {
       port.Open(n);
     } else {
       port.OpenDevice(options.device);
+    }
+    if (const int sig = signals.Signalled(); !port.IsOpen() && sig != 0) {
+      std::fprintf(stderr, "tavterm: %s: %s: the open of %s was given up\n",
+                   options.command.c_str(), strsignal(sig), EscapeControls(options.device).c_str());
+      if (boardOutput) std::fclose(boardOutput);
+      return kScriptSignalled + sig;
     }
     if (!port.IsOpen()) {
       const std::string why = port.OpenFailure();

@@ -31,6 +31,12 @@ class KeyDecoder {
   // delay); a partial typed character waits without a delay.
   bool Pending() const { return !pending_.empty() && pending_[0] == '\x1b'; }
   bool HasKey() const { return !keys_.empty(); }
+  // Whether `key` is among the decoded keys waiting.
+  bool Holds(std::string_view key) const {
+    for (const std::string& k : keys_)
+      if (k == key) return true;
+    return false;
+  }
   // The oldest decoded key; only when HasKey().
   std::string TakeKey();
 

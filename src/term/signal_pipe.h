@@ -18,7 +18,7 @@ int ReadFd();
 struct Seen {
   bool resized = false;
   bool resumed = false;  // the program went on after a stop: the terminal is to be taken again
-  int endSignal = 0;  // the first ending signal seen, or 0
+  int endSignal = 0;     // the first ending signal seen, or 0
 };
 // Takes everything waiting in the pipe.
 Seen Drain();

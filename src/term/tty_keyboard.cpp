@@ -69,15 +69,20 @@ bool TtyTerminal::PollOnce(int fd, int timeoutMs, int alsoFd) {
   int wait = timeoutMs;
   if (const int esc = EscapeWaitMs(); esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
   // poll passes over a negative descriptor.
-  pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}, {fd, POLLIN, 0},
-                   {alsoFd, POLLIN, 0}};
-  alsoReady_ = true;  // an interrupted poll tells nothing
+  pollfd fds[4] = {
+      {STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}, {fd, POLLIN, 0}, {alsoFd, POLLIN, 0}};
+  alsoReady_ = true;                         // an interrupted poll tells nothing
   if (poll(fds, 4, wait) < 0) return false;  // interrupted: the signal pipe tells why
   alsoReady_ = fds[3].revents != 0;
   keysReady_ = fds[0].revents != 0;
   if (!keysReady_ && fds[1].revents == 0) quietUntil_ = Seconds() + kQuietLookSeconds;
   if (fds[1].revents) HandleSignals();
   return fds[2].revents != 0 || fds[3].revents != 0;
+}
+
+bool TtyTerminal::QuitKeyTyped() {
+  Pump();  // a lone ESC becomes the key once the escape delay has run
+  return decoder_.Holds("\x11") || decoder_.Holds("\x1b");
 }
 
 bool TtyTerminal::KeyWaiting() {

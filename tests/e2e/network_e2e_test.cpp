@@ -3,7 +3,11 @@
 // byte, a MiB into the log, the server going away and coming back, paused (a dead network),
 // killed mid-Ctrl-T, restarted right after the line came back, two users on a port the newest
 // connection takes over, a refused connection and a second user turned away at start-up.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -332,6 +336,51 @@ TEST(NetworkE2E, AStoppedServerIsNoAnswerToTheLineSettings) {
                        " to the line settings within 10 s"),
             std::string::npos)
       << r.err;
+}
+
+// Ctrl-Q and ESC end the program within a second from a network wait: a connect that hangs at
+// start-up (the server's backlog full, its SYNs unanswered), and a Ctrl-T into a server stopped
+// dead.
+TEST(NetworkE2E, QuitKeysEndTheProgramFromANetworkWait) {
+  auto endsAtOnce = [](Terminal& t, const char* key) {
+    t.Send(key);
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(t.WaitExit(5000), 0) << t.ScreenText();
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1500));
+    ExpectModesRestored(t);
+  };
+  for (const char* key : {"\x11", "\x1b"}) {
+    SCOPED_TRACE(static_cast<int>(key[0]));
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener, 0);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);  // the one the backlog holds
+    Terminal t(TavtermOn("tcp://127.0.0.1:" + std::to_string(ntohs(a.sin_port))));
+    ASSERT_TRUE(AnswerPortQuestion(t)) << t.ScreenText();
+    t.Pump(1500);
+    ASSERT_TRUE(t.Running());
+    endsAtOnce(t, key);
+    ::close(filler);
+    ::close(listener);
+  }
+  NetworkRig r({"--no-pacing"});
+  WriteFileBytes(r.Path("up.bin"), std::string(30000, 'x'));
+  ASSERT_TRUE(OpenSession(r.t)) << r.t.ScreenText();
+  r.t.Send("\x14");
+  r.Answer("Name of file to read from: ", "up.bin");
+  r.Answer("Enter TAV load start address in decimal: ", "20000");
+  ASSERT_TRUE(r.t.WaitForText("Xmt UP.BIN")) << r.t.ScreenText();
+  r.t.Pump(1000);
+  r.server.Pause();
+  r.t.Pump(1500);
+  endsAtOnce(r.t, "\x11");
+  r.server.Resume();
 }
 
 // The fatal screen for 68, then, once the terminal is restored, the line that says why.

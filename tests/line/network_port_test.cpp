@@ -341,8 +341,17 @@ TEST(NetworkPort, AServerClosingTheLineAtAnyTimeWaitsForAKey) {
     line.Open();
     ASSERT_TRUE(line.port.IsOpen());
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    if (!reset) line.server.SendData("tail");  // the board's last bytes, just before the close
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     line.server.EndConnection(reset);
     ASSERT_TRUE(WaitUntil(line.port, [&] { return line.port.LineDown(); }));
+    // What came before the loss is the program's at once, down or not.
+    if (!reset) {
+      line.port.Waiting();  // the loss raised
+      EXPECT_EQ(line.port.WaitingBeforeLoss(), 4u);
+      EXPECT_EQ(line.port.Take(line.port.Waiting()), "tail");
+      EXPECT_TRUE(line.port.LineDown());
+    }
     const auto until = SteadyClock::now() + std::chrono::milliseconds(1000);
     WaitUntil(line.port, [&] { return SteadyClock::now() > until; });
     EXPECT_EQ(line.server.Connections(), 1);
