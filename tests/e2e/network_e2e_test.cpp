@@ -3,11 +3,7 @@
 // byte, a MiB into the log, the server going away and coming back, paused (a dead network),
 // killed mid-Ctrl-T, restarted right after the line came back, two users on a port the newest
 // connection takes over, a refused connection and a second user turned away at start-up.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +14,7 @@
 #include <vector>
 
 #include "e2e/board_image.h"
+#include "e2e/raw_server.h"
 #include "e2e/script_rig.h"
 #include "e2e/ser2net_rig.h"
 #include "e2e/session_rig.h"
@@ -351,23 +348,12 @@ TEST(NetworkE2E, QuitKeysEndTheProgramFromANetworkWait) {
   };
   for (const char* key : {"\x11", "\x1b"}) {
     SCOPED_TRACE(static_cast<int>(key[0]));
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener, 0);
-    socklen_t len = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);  // the one the backlog holds
-    Terminal t(TavtermOn("tcp://127.0.0.1:" + std::to_string(ntohs(a.sin_port))));
+    FullBacklog server;
+    Terminal t(TavtermOn(server.Device()));
     ASSERT_TRUE(AnswerPortQuestion(t)) << t.ScreenText();
     t.Pump(1500);
     ASSERT_TRUE(t.Running());
     endsAtOnce(t, key);
-    ::close(filler);
-    ::close(listener);
   }
   NetworkRig r({"--no-pacing"});
   WriteFileBytes(r.Path("up.bin"), std::string(30000, 'x'));

@@ -9,8 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -19,21 +21,53 @@
 
 namespace tav::e2e {
 
+// A socket listening on 127.0.0.1 and a free port (set in `port`) with room for `backlog`
+// connections not accepted yet.
+inline int ListenOnLoopback(int backlog, int& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(fd, backlog);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
+// A server whose backlog is full and that accepts nothing: a connect to it hangs, its SYNs
+// unanswered.
+class FullBacklog {
+ public:
+  FullBacklog() : listenFd_(ListenOnLoopback(0, port_)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port_));
+    fillerFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ::connect(fillerFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);  // the one the backlog holds
+  }
+  ~FullBacklog() {
+    ::close(fillerFd_);
+    ::close(listenFd_);
+  }
+  FullBacklog(const FullBacklog&) = delete;
+  FullBacklog& operator=(const FullBacklog&) = delete;
+  std::string Device() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int port_ = 0;
+  int listenFd_ = -1, fillerFd_ = -1;
+};
+
 class RawServer {
  public:
   // Serves connection `n` (from 1) on `fd`; the server closes it when the function returns.
   using Serve = std::function<void(RawServer& server, int n, int fd)>;
 
-  explicit RawServer(Serve serve) : serve_(std::move(serve)) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listenFd_, 8);
-    socklen_t len = sizeof a;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+  explicit RawServer(Serve serve)
+      : serve_(std::move(serve)), listenFd_(ListenOnLoopback(8, port_)) {
     thread_ = std::thread([this] { Run(); });
   }
   ~RawServer() {
@@ -107,7 +141,8 @@ class RawServer {
   }
 
   Serve serve_;
-  int listenFd_ = -1, port_ = 0;
+  int port_ = 0;
+  int listenFd_ = -1;
   std::thread thread_;
   std::vector<std::thread> connections_;
   std::atomic<bool> stop_{false};

@@ -261,25 +261,14 @@ TEST(ScriptLineE2E, ASignalEndsASendOverTheNetworkAtOnce) {
 TEST(ScriptLineE2E, ASignalEndsAConnectThatHangs) {
   Simulator unused({"--no-pacing"});
   const std::string dir = SessionRig::MakeDir(unused.Dir() + "/work");
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(listener, 0);
-  socklen_t len = sizeof a;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-  const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);  // the one the backlog holds
-  ScriptRun run(dir, {"query", "tcp://127.0.0.1:" + std::to_string(ntohs(a.sin_port)), "version"});
+  FullBacklog server;
+  ScriptRun run(dir, {"query", server.Device(), "version"});
   run.Pump(1500);
   run.Signal(SIGINT);
   const auto signalled = std::chrono::steady_clock::now();
   const CommandResult r = run.Wait(5000);
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(500));
   EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
-  ::close(filler);
-  ::close(listener);
 }
 
 }  // namespace
