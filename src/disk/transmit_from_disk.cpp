@@ -64,6 +64,7 @@ Sending SendPieces(Session& s, int64_t size, unsigned long losses) {
 struct Outcome {
   bool cancelled = false;  // ESC at a prompt: nothing was sent, the terminal area stays
   bool empty = false;      // it ended on an empty (or new) file
+  bool withheld = false;   // the line was lost before the command: nothing was sent
   std::string name;
   int64_t size = 0, filled = 0, sent = 0;
   bool lineLost = false;
@@ -93,6 +94,7 @@ void ShowFilledText(Session& s, const Outcome& o) {
   s.screen.SetColour(kLightGray, kBlack);
 }
 
+// Shown again on the cleared window, as the empty file's notice is.
 // The dialog. `distantEcho` is the distant echo as it was before the key (it is off meanwhile):
 // it decides whether the board output that comes before the command is shown.
 Outcome TransmitDialog(Session& s, bool distantEcho) {
@@ -119,6 +121,7 @@ Outcome TransmitDialog(Session& s, bool distantEcho) {
   o.size = s.io.files.Length(kSourceChannel);
   o.empty = o.size <= 0;
   std::string command;
+  std::optional<unsigned long> started;
   if (o.empty) {
     ShowEmptyFileText(s);
   } else {
@@ -132,14 +135,19 @@ Outcome TransmitDialog(Session& s, bool distantEcho) {
     }
     command = board::DownloadCommand(*startText, o.size);
     // Board output that came during the dialog goes the terminal's way first. The command reads
-    // no answer: it goes out whether the board is quiet or not.
-    HandleWaitingOutput(s, distantEcho);
+    // no answer: it goes out whether the board is quiet or not (only a line lost meanwhile
+    // keeps it back, and its bar tells it).
+    board::Line line = SessionLine(s, distantEcho);
+    line.quietGap = 0;
+    board::Failure why;
+    started = board::StartDownload(line, *startText, o.size, &why);
+    o.withheld = !started;
+    if (o.withheld) s.loop.commandWithheld = true;
   }
-  if (!o.empty) {
+  if (!o.empty && !o.withheld) {
     if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
     screen.SetColour(kCyan, kBlack);
-    const unsigned long losses = s.io.port.LineLosses();
-    s.io.port.Write(command);
+    const unsigned long losses = *started;
     screen.Print(command);
     screen.Print(" wait ...");
     screen.SetColour(kLightGray, kBlack);

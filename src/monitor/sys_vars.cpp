@@ -30,7 +30,7 @@ bool SysVariablesCommand(Session& s) {
   // What came before the key stays above. A board that keeps sending gets no command: the screen
   // is drawn as for a block that did not come, and the note follows it.
   board::Failure why;
-  const bool quiet = WaitBeforeCommand(s, s.on(kDistantEcho), &why);
+  const bool quiet = !s.loop.commandWithheld && WaitBeforeCommand(s, s.on(kDistantEcho), &why);
   t.NewLine();
   if (quiet) {
     FetchSysVars(s);  // the screen follows in every case, with whatever the tables hold
@@ -38,11 +38,12 @@ bool SysVariablesCommand(Session& s) {
     ShowReceiveError(s, board::kSysVarsFailure);
   }
   t.SetColour(kWhite, kBlack);
-  t.Print("SysVar" + RightAlign(DecimalDigits(s.board.SysVar[0]), 6));
+  t.Print("SysVar" + RightAlign(board::DecimalDigits(s.board.SysVar[0]), 6));
   t.SetColour(kLightGray, kBlack);
   for (size_t i = 1; i <= kWords; ++i) {
     NextZone(t);
-    t.Print(std::string(sysNames[i]) + RightAlign(DecimalDigits(s.board.SysVar[i]), 6));
+    t.Print(std::string(board::sysNames[i]) +
+            RightAlign(board::DecimalDigits(s.board.SysVar[i]), 6));
   }
   t.NewLine();
   t.SetColour(kWhite, kBlack);
@@ -50,10 +51,12 @@ bool SysVariablesCommand(Session& s) {
   t.SetColour(kLightGray, kBlack);
   for (size_t j = 1; j <= kBytes; ++j) {
     NextZone(t);
-    t.Print(std::string(sysNames[kWords + j]) + RightAlign(DecimalDigits(s.board.SysByt[j]), 4));
+    t.Print(std::string(board::sysNames[kWords + j]) +
+            RightAlign(board::DecimalDigits(s.board.SysByt[j]), 4));
   }
   t.NewLine();
-  if (!quiet && why.fault == board::Fault::kStillSending) SayStillSending(s);
+  if (!quiet && why.fault == board::Fault::kStillSending) WithholdCommand(s);
+  if (!quiet) s.loop.commandWithheld = true;
   return false;
 }
 

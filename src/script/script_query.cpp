@@ -1,6 +1,8 @@
 // tavterm query DEVICE procedures|variables|version|extended-version|words: what the board's
 // tables and texts say, as aligned text or one JSON object.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ struct Entry {
   std::string name;
   long address;  // -1: none
   long value;
+  bool supplied = false;  // the program's own value, not read from the board
 };
 
 // Aligned text: the name in 6 columns, the value right-aligned, one entry a line.
@@ -44,15 +47,22 @@ std::string EntriesJson(const std::string& key, const std::vector<Entry>& entrie
     const Entry& e = entries[i];
     out += (i ? ", " : "") + std::string("{\"name\": ") + JsonString(e.name);
     if (e.address >= 0) out += ", \"address\": " + std::to_string(e.address);
-    out += ", \"value\": " + std::to_string(e.value) + "}";
+    out += ", \"value\": " + std::to_string(e.value);
+    if (e.supplied) out += ", \"supplied\": true";
+    out += "}";
   }
   return out + "]";
 }
 
-int Print(ScriptContext& c, const std::string& text, const std::string& json) {
-  const std::string& out = c.options.json ? json : text;
-  if (std::fputs(out.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
-    return c.Report(kScriptFileError, "writing to stdout failed");
+// The text on stdout, or `data` (the result's members) for a JSON result.
+int Print(ScriptContext& c, const std::string& text, const std::string& data) {
+  if (c.JsonResult()) {
+    c.data = data;
+    return kScriptDone;
+  }
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+    return c.Report(kScriptFileError,
+                    std::string("writing stdout failed (") + std::strerror(errno) + ")");
   return kScriptDone;
 }
 
@@ -60,15 +70,15 @@ int Procedures(ScriptContext& c, board::PubProTable& table) {
   std::vector<Entry> entries;
   for (size_t i = 0; i < table.size(); ++i)
     entries.push_back({Trimmed(board::pubProNames[i]), -1, table[i]});
-  entries.push_back({"WarmSt", -1, 2573});  // a fixed label of the session's table
-  return Print(c, EntryLines(entries), "{" + EntriesJson("procedures", entries) + "}\n");
+  entries.push_back({"WarmSt", -1, 2573, true});  // a fixed label of the session's table
+  return Print(c, EntryLines(entries), EntriesJson("procedures", entries));
 }
 
 int Variables(ScriptContext& c) {
   board::SysVarTable vars{};
   board::SysBytTable bytes{};
   board::Failure why;
-  if (!board::FetchSysVars(c.line, vars, bytes, &why)) return c.ReportFailure(why, "U65280,98.");
+  if (!board::FetchSysVars(c.line, vars, bytes, &why)) return c.ReportFailure(why);
   std::vector<Entry> words, single;
   for (size_t i = 1; i <= board::kSysWords; ++i)
     words.push_back({Trimmed(board::sysNames[i]),
@@ -79,53 +89,48 @@ int Variables(ScriptContext& c) {
                       bytes[j]});
   const std::string text =
       "SysVar 65280\n" + EntryLines(words) + "SysByt 65324\n" + EntryLines(single);
-  const std::string json = "{\"SysVar\": 65280, " + EntriesJson("variables", words) +
-                           ", \"SysByt\": 65324, " + EntriesJson("bytes", single) + "}\n";
+  const std::string json = "\"SysVar\": 65280, " + EntriesJson("variables", words) +
+                           ", \"SysByt\": 65324, " + EntriesJson("bytes", single);
   return Print(c, text, json);
 }
 
 int Text(ScriptContext& c, const std::string& key, const std::string& text) {
-  return Print(c, text + "\n", "{" + JsonString(key) + ": " + JsonString(text) + "}\n");
+  return Print(c, text + "\n", JsonText(key) + ": " + JsonString(text));
 }
 
 }  // namespace
 
 int RunQuery(ScriptContext& c) {
   const std::string& what = c.options.operands[0];
+  if (const int status = c.OpenPort(); status != kScriptDone) return status;
   board::Failure why;
   if (what == "variables") return Variables(c);
   if (what == "extended-version") {
     const auto reply = board::FetchExtendedVersion(c.line, &why);
-    if (!reply) return c.ReportFailure(why, "AVer.");
+    if (!reply) return c.ReportFailure(why);
     return Text(c, "extended-version", board::WithoutLineEnds(*reply));
   }
   if (what == "words") {
     const auto reply = board::FetchDefinedWords(c.line, &why);
-    if (!reply) return c.ReportFailure(why, "AList,N.");
+    if (!reply) return c.ReportFailure(why);
     std::string text;
     for (const std::string& line : board::DefinedWordsLines(board::WithoutLineEnds(*reply)))
       text += line + "\n";
-    std::string json = "{\"words\": [";
+    std::string json = "\"words\": [";
     const std::vector<std::string> names = board::DefinedWordNames(*reply);
     for (size_t i = 0; i < names.size(); ++i) json += (i ? ", " : "") + JsonString(names[i]);
-    return Print(c, text, json + "]}\n");
+    return Print(c, text, json + "]");
   }
   // The procedure table first, as the session's start-up fetches it.
   board::PubProTable table{};
-  if (!board::FetchPubPro(c.line, table, &why))
-    return c.ReportFailure(
-        why, why.what == board::kPubProVectorFailure ? "U100,2." : "the procedure list");
+  size_t entriesRead = 0;
+  if (!board::FetchPubPro(c.line, table, entriesRead, &why)) return c.ReportFailure(why);
   if (what == "procedures") return Procedures(c, table);
   // version: what the version routine prints.
   std::string printed;
   if (!board::RunVersionRoutine(
-          c.line, table, [&printed](std::string_view b) { printed.append(b); }, &why))
-    return c.ReportFailure(why,
-                           printed.empty() ? board::VersionRoutineCommand(table) : "D65320,8,");
-  if (printed.empty()) {
-    return c.Report(kScriptNoAnswer, "the board's version routine printed nothing after " +
-                                         board::VersionRoutineCommand(table));
-  }
+          c.line, table, entriesRead, [&printed](std::string_view b) { printed.append(b); }, &why))
+    return c.ReportFailure(why);
   // The lines as the session shows them: CR ends a line, LF shows nothing.
   std::vector<std::string> lines(1);
   for (char ch : printed) {
@@ -136,12 +141,12 @@ int RunQuery(ScriptContext& c) {
     }
   }
   while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
-  std::string text, json = "{\"version\": " + JsonString(lines[0]) + ", \"lines\": [";
+  std::string text, json = "\"version\": " + JsonString(lines[0]) + ", \"lines\": [";
   for (size_t i = 0; i < lines.size(); ++i) {
     text += lines[i] + "\n";
     json += (i ? ", " : "") + JsonString(lines[i]);
   }
-  return Print(c, text, json + "]}\n");
+  return Print(c, text, json + "]");
 }
 
 }  // namespace tav

@@ -1,47 +1,85 @@
-// The entry of the commands for scripts: the command line, the port opened as the interactive
-// program opens it (the same lock, the same reasons on stderr), and the command run on it.
+// The entry of the commands for scripts: the command line, the context each command runs in
+// (the port, opened by the command once its own checks are done, as the interactive program
+// opens it), and the command run.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/real_clock.h"
 #include "line/device_port.h"
 #include "model/escaped_text.h"
 #include "script/script_commands.h"
 #include "script/script_context.h"
+#include "script/script_json.h"
 
 namespace tav {
 namespace {
 
-// COM1 to COM4, in any case: the port number, else 0.
-int ComNumber(const std::string& device) {
-  if (device.size() != 4) return 0;
-  const std::string head = device.substr(0, 3);
-  if ((head[0] | 0x20) != 'c' || (head[1] | 0x20) != 'o' || (head[2] | 0x20) != 'm') return 0;
-  return device[3] >= '1' && device[3] <= '4' ? device[3] - '0' : 0;
-}
+constexpr const char* kCommandWords[] = {"receive", "send",  "query", "block",
+                                         "capture", "reset", "run"};
 
-// Board output on stderr: control characters escaped, a line feed kept as the end of a line.
-void EscapedToStderr(std::string_view bytes) {
-  std::string text;
-  while (!bytes.empty()) {
-    const size_t end = std::min(bytes.find('\n'), bytes.size());
-    text += EscapeControls(bytes.substr(0, end));
-    if (end == bytes.size()) break;
-    text += "\\n\n";
-    bytes.remove_prefix(end + 1);
+// How many single-letter edits (insert, delete, change, swap of two neighbours) turn a into b.
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t change = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
   }
-  std::fputs(text.c_str(), stderr);
+  return d[a.size()][b.size()];
 }
 
 }  // namespace
 
 bool IsScriptCommand(std::string_view word) {
-  return word == "receive" || word == "send" || word == "query" || word == "block" ||
-         word == "capture";
+  for (const char* w : kCommandWords)
+    if (word == w) return true;
+  return false;
+}
+
+std::string NearScriptCommand(std::string_view word) {
+  if (word.size() < 3 || word.starts_with("-")) return {};
+  std::string lower(word);
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  for (const char* w : kCommandWords)
+    if (EditDistance(lower, w) <= (std::string_view(w).size() > 5 ? 2u : 1u)) return w;
+  return {};
+}
+
+int RunOnPort(ScriptContext& c) {
+  const std::string& command = c.options.command;
+  if (command == "receive") return RunReceive(c);
+  if (command == "send") return RunSend(c);
+  if (command == "query") return RunQuery(c);
+  if (command == "block") return RunBlock(c);
+  if (command == "capture") return RunCapture(c);
+  if (command == "reset") return RunReset(c);
+  if (command == "run") return RunSteps(c);
+  if (command == "sleep") {
+    if (const int status = c.OpenPort(); status != kScriptDone) return status;
+    const double end = c.clock.Now() + c.options.seconds;
+    for (double left; (left = end - c.clock.Now()) > 0;) {
+      if (const int sig = c.signals.Signalled(); sig != 0)
+        return c.ReportSignal(sig, "nothing sent");
+      c.WaitForLine(static_cast<int>(std::min(left, 0.5) * 1000.0) + 1);
+      // Board output meanwhile is no reply: it goes its way.
+      if (const size_t waiting = c.port.Waiting(); waiting > 0)
+        board::Output(c.line, c.port.Take(waiting));
+    }
+    c.data = "\"seconds\": " + std::to_string(c.options.seconds);
+    return kScriptDone;
+  }
+  return c.Report(kScriptUsage, "no command '" + command + "'");
 }
 
 int RunScriptCommand(const std::vector<std::string>& args) {
@@ -49,6 +87,10 @@ int RunScriptCommand(const std::vector<std::string>& args) {
   if (!options.error.empty()) {
     std::fprintf(stderr, "tavterm: %s\nTry 'tavterm %s --help'.\n", options.error.c_str(),
                  options.command.c_str());
+    if (options.json || options.format == "json")
+      std::fputs(
+          JsonEnvelope(options.command, options.device, kScriptUsage, options.error, "").c_str(),
+          stdout);
     return kScriptUsage;
   }
   if (options.help) {
@@ -73,45 +115,21 @@ int RunScriptCommand(const std::vector<std::string>& args) {
     DevicePort port;
     port.SetFailureSink(&failures);
     port.SetPauseEvents(&signals);
+    port.SetNoReset(options.noReset);
     port.StayLost();  // a command begun on one connection never goes on over another
-    if (const int n = ComNumber(options.device); n > 0) {
-      port.Open(n);
-    } else {
-      port.OpenDevice(options.device);
+    ScriptContext c(options, port, clock, signals, boardOutput);
+    status = RunOnPort(c);
+    // A JSON result goes to stdout once, in its envelope, failed or not (a run wrote its own,
+    // and block's -o FILE took it).
+    if (c.JsonResult() && options.command != "run" &&
+        !(options.command == "block" && !options.output.empty())) {
+      const std::string out = c.Envelope(status);
+      if ((std::fputs(out.c_str(), stdout) < 0 || std::fflush(stdout) != 0) && status == 0)
+        status = c.Report(kScriptFileError,
+                          std::string("writing stdout failed (") + std::strerror(errno) + ")");
     }
-    if (const int sig = signals.Signalled(); !port.IsOpen() && sig != 0) {
-      std::fprintf(stderr, "tavterm: %s: %s: the open of %s was given up\n",
-                   options.command.c_str(), strsignal(sig), EscapeControls(options.device).c_str());
-      if (boardOutput) std::fclose(boardOutput);
-      return kScriptSignalled + sig;
-    }
-    if (!port.IsOpen()) {
-      const std::string why = port.OpenFailure();
-      if (!why.empty()) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-      } else {
-        std::fprintf(stderr, "tavterm: %s: cannot open %s\n", options.command.c_str(),
-                     EscapeControls(options.device).c_str());
-      }
-      if (boardOutput) std::fclose(boardOutput);
-      return kScriptPortFailed;
-    }
-    ScriptContext c{options,          port, clock, signals, {port, clock, nullptr}, boardOutput,
-                    port.LineLosses()};
-    c.line.output = [&c](std::string_view bytes) {
-      if (c.boardOutput) {
-        std::fwrite(bytes.data(), 1, bytes.size(), c.boardOutput);
-        std::fflush(c.boardOutput);
-      } else {
-        EscapedToStderr(bytes);
-      }
-    };
-    if (options.command == "receive") status = RunReceive(c);
-    if (options.command == "send") status = RunSend(c);
-    if (options.command == "query") status = RunQuery(c);
-    if (options.command == "block") status = RunBlock(c);
-    if (options.command == "capture") status = RunCapture(c);
-    port.Close();
+    if (port.IsOpen()) port.Close();
+    if (c.stderrMidLine) std::fputc('\n', stderr);
   }
   if (boardOutput && std::fclose(boardOutput) != 0 && status == kScriptDone) {
     std::fprintf(stderr, "tavterm: %s: writing the board output failed: %m\n",

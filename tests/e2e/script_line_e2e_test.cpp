@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <utility>
@@ -54,14 +55,14 @@ TEST_F(PacedBoardE2E, ABoardVanishingMidReceiveLeavesExactlyWhatCame) {
 
 TEST_F(PacedBoardE2E, ABoardVanishingMidSendSaysHowMuchWentOut) {
   // A board that stopped reading: the line's buffers fill, and the send waits on them.
-  WriteFileBytes(Path("big.bin"), std::string(1 << 20, 'x'));
+  WriteFileBytes(Path("big.bin"), std::string(65536, 'x'));  // all the board's memory
   sim.Pause();
   ScriptRun run(dir, {"send", sim.Link(), "0", "big.bin"});
   run.Pump(1500);
   sim.Kill();
   const CommandResult r = run.Wait();
   EXPECT_EQ(r.status, 5) << r.err;
-  EXPECT_NE(r.err.find(" of 1048576 bytes of big.bin went out before the line was lost"),
+  EXPECT_NE(r.err.find(" of 65536 bytes of big.bin went out before the line was lost"),
             std::string::npos)
       << r.err;
 }
@@ -95,7 +96,8 @@ TEST_F(NetworkScriptE2E, TransfersQueriesBlockAndCaptureOverRfc2217) {
     const CommandResult net = Run({"query", device, what, "--json"});
     const CommandResult local = Run({"query", sim.Link(), what, "--json"});
     EXPECT_EQ(net.status, 0) << what << net.err;
-    EXPECT_EQ(net.out, local.out) << what;
+    EXPECT_EQ(ResultData(net.out), ResultData(local.out)) << what;
+    ExpectValid(net.out);
   }
   r = Run({"block", device, "4352", "--format", "csv"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -106,6 +108,42 @@ TEST_F(NetworkScriptE2E, TransfersQueriesBlockAndCaptureOverRfc2217) {
   r = Run({"capture", device, "--send", "E8704.", "--until", "\r\n", "--seconds", "5"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "TAV-BIOS V2.0 (tavsim)\r\n");
+}
+
+// A board behind ser2net that prints a banner as its line opens: the banner is board output, the
+// replies after it whole and exact.
+struct BannerNetworkScriptE2E : NetworkScriptE2E {
+  BannerNetworkScriptE2E() : NetworkScriptE2E({"--no-pacing", "--banner", "TAV boot\\r\\n> "}) {}
+};
+
+TEST_F(BannerNetworkScriptE2E, TheBannerIsNoPartOfAnyReply) {
+  const std::string device = server.Device();
+  CommandResult r = Run({"receive", device, "4096", "16", "F"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FileBytes(Path("F")), kMemory.substr(4096, 16));
+  EXPECT_NE(r.err.find("TAV boot"), std::string::npos) << r.err;
+  r = Run({"query", device, "extended-version", "--json"});
+  EXPECT_EQ(ResultData(r.out), "{\"extended-version\": \"TAV-BIOS Ext-A V2.03 (tavsim)\"}")
+      << r.err;
+  r = Run({"block", device, "4096", "--format", "csv"});
+  EXPECT_TRUE(r.out.starts_with("address,value\n4096,128\n")) << r.out.substr(0, 40) << r.err;
+}
+
+// A server whose device is missing takes the connection, says so and closes it: never a
+// success, and its words are what the line says, over raw TCP and over RFC 2217.
+TEST(ServerWithoutDeviceE2E, IsALostLineWithTheServersWords) {
+  Simulator unused({"--no-pacing"});
+  const std::string dir = SessionRig::MakeDir(unused.Dir() + "/work");
+  for (const auto accepter : {Ser2net::Accepter::kRaw, Ser2net::Accepter::kRfc2217}) {
+    Ser2net server(unused.Dir(), unused.Dir() + "/no-such-device", accepter);
+    ASSERT_TRUE(server.Started());
+    const CommandResult r = RunScript(dir, {"receive", server.Device(), "0", "10", "F"});
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_NE(r.err.find("\"Device open failure"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("another user"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/F"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/F.partial"));
+  }
 }
 
 struct PacedNetworkScriptE2E : NetworkScriptE2E {
@@ -127,7 +165,7 @@ TEST_F(PacedNetworkScriptE2E, TheServerVanishingMidReceiveLeavesExactlyWhatCame)
 
 // Scripted raw TCP servers, each closing at another moment of a command: a loss at any moment
 // fails it with 5 and sends nothing more, no command reconnects, bytes of one connection never
-// count for another, and what came before the close serves the command it was for.
+// count for another, and what came before the close is kept and counted.
 std::string Pattern(size_t n) {
   std::string bytes;
   for (size_t i = 0; i < n; ++i) bytes += static_cast<char>(i % 251);
@@ -191,27 +229,28 @@ TEST_P(ServerClosing, EndsTheCommandOnItsOwnConnection) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(ScriptLineE2E, ServerClosing, testing::Values(
-    LossCase{"ReceiveLostInTheQuietWait", DripsThenCloses, {"receive", "0", "16", "f.bin"}, 5,
-             "tavterm: receive: the line was lost: U0,16. not sent\n", "", "", true},
-    LossCase{"SendLostInTheQuietWait", DripsThenCloses, {"send", "0", "up.bin"}, 5,
-             "tavterm: send: the line was lost: D0,3000. not sent\n", "", "", true},
-    LossCase{"QueryLostInTheQuietWait", DripsThenCloses, {"query", "version"}, 5,
+    LossCase{"ReceiveLostInTheQuietWait", DripsThenCloses, {"receive", "0", "16", "f.bin", "--settle", "0"}, 5,
+             "tavterm: receive: the line was lost: U0,16. not sent", "", "", true},
+    LossCase{"SendLostInTheQuietWait", DripsThenCloses, {"send", "0", "up.bin", "--settle", "0"}, 5,
+             "tavterm: send: the line was lost: D0,3000. not sent", "", "", true},
+    LossCase{"QueryLostInTheQuietWait", DripsThenCloses, {"query", "version", "--settle", "0"}, 5,
              "the line was lost: ", "", "", true},
-    LossCase{"WholeUploadBeforeTheClose", AnswersThenCloses("U0,16.", Pattern(16)),
-             {"receive", "0", "16", "f.bin"}, 0, "", "f.bin", Pattern(16)},
+    LossCase{"WholeUploadRightBeforeTheClose", AnswersThenCloses("U0,16.", Pattern(16)),
+             {"receive", "0", "16", "f.bin"}, 5, "", "f.bin.partial", Pattern(16)},
     LossCase{"PartOfTheUploadBeforeTheClose", AnswersThenCloses("U0,64.", Pattern(20)),
              {"receive", "0", "64", "f.bin"}, 5,
              "20 of 64 bytes came before the line was lost; kept in f.bin.partial",
              "f.bin.partial", Pattern(20)},
-    LossCase{"WholeBlockBeforeTheClose", AnswersThenCloses("U4096,512.", Pattern(512)),
-             {"block", "4096", "--format", "csv", "--output", "b.csv"}, 0, "", "", ""},
+    LossCase{"WholeBlockRightBeforeTheClose", AnswersThenCloses("U4096,512.", Pattern(512)),
+             {"block", "4096", "--format", "csv", "--output", "b.csv"}, 5,
+             "the line was lost after U4096,512.", "", ""},
     LossCase{"ShortBlockBeforeTheClose", AnswersThenCloses("U4096,512.", Pattern(100)),
-             {"block", "4096"}, 5, "the line was lost after U4096,512. (100 bytes", "", ""}),
+             {"block", "4096"}, 5, "the line was lost after U4096,512.", "", ""}),
     [](const testing::TestParamInfo<LossCase>& info) { return std::string(info.param.label); });
 // clang-format on
 
-// Board output on stderr: a byte from 0x80 up that is no UTF-8 character is escaped, never
-// written raw (0x9B is a terminal's CSI).
+// Board output on stderr: every byte from 0x80 up is escaped (the board's text is code page
+// 437), never written raw (0x9B is a terminal's CSI).
 TEST(ScriptLineE2E, BoardOutputBytesThatAreNoUtf8AreEscapedOnStderr) {
   Simulator unused({"--no-pacing"});
   const std::string dir = SessionRig::MakeDir(unused.Dir() + "/work");
@@ -223,7 +262,7 @@ TEST(ScriptLineE2E, BoardOutputBytesThatAreNoUtf8AreEscapedOnStderr) {
   });
   const CommandResult r = RunScript(dir, {"query", server.Device(), "extended-version"});
   EXPECT_EQ(r.status, 3) << r.err;
-  EXPECT_NE(r.err.find("\\x9B2J caf\xc3\xa9 \\xE9\\x0D\\n\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\\x9B2J caf\\xC3\\xA9 \\xE9\\x0D\\n\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find('\x9b'), std::string::npos);
 }
 
@@ -269,6 +308,18 @@ TEST(ScriptLineE2E, ASignalEndsAConnectThatHangs) {
   const CommandResult r = run.Wait(5000);
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(500));
   EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+}
+
+// A line lost while it settles after the opening: nothing is sent.
+TEST(ScriptLineE2E, ALossWhileThePortSettlesSendsNothing) {
+  Simulator unused({"--no-pacing"});
+  const std::string dir = SessionRig::MakeDir(unused.Dir() + "/work");
+  RawServer server(DripsThenCloses);
+  const CommandResult r = RunScript(dir, {"receive", server.Device(), "0", "16", "f.bin"});
+  EXPECT_EQ(r.status, 5) << r.err;
+  EXPECT_NE(r.err.find("the line was lost as the port opened"), std::string::npos) << r.err;
+  EXPECT_EQ(server.Received(), "");
+  EXPECT_EQ(server.Connections(), 1);
 }
 
 }  // namespace

@@ -112,6 +112,11 @@ class FakePort : public SerialPort {
   size_t LastWriteSent() const override { return lastWriteSent; }
   double QuietGap() const override { return quietGap; }
   size_t WaitingBeforeLoss() override { return std::min(beforeLoss, incoming.size()); }
+  ControlResult SetControl(LineControl which, bool on, std::string& why) override {
+    controls.emplace_back(which, on);
+    if (controlResult != ControlResult::kDone) why = "refused by the fake";
+    return controlResult;
+  }
 
   // When the bytes sent since the last answer end with `trigger`, `reply` becomes waiting.
   void Answer(std::string trigger, std::string reply) {
@@ -133,6 +138,8 @@ class FakePort : public SerialPort {
   size_t lastWriteSent = 0;
   double quietGap = 0;    // the line's own quiet gap (0: the usual)
   size_t beforeLoss = 0;  // of the incoming bytes, those that came before the last loss
+  std::vector<std::pair<LineControl, bool>> controls;  // each SetControl, in order
+  ControlResult controlResult = ControlResult::kDone;
 };
 
 // Records failure codes and returns, as a handled failure does.
