@@ -1,7 +1,6 @@
 // The terminal loop and its key step.
 #include "tavterm/terminal_loop.h"
 
-#include <algorithm>
 #include <string>
 
 #include "model/colours.h"
@@ -9,9 +8,11 @@
 #include "session/board_output.h"
 #include "session/command_keys.h"
 #include "session/session.h"
+#include "session/text_input.h"
 #include "tavterm/frame_pace.h"
 #include "tavterm/history_view.h"
 #include "tavterm/key_handlers.h"
+#include "tavterm/typed_keys.h"
 
 namespace tav {
 namespace {
@@ -41,7 +42,8 @@ int IdleWakeMs(Session& s) {
 
 void KeyStep(Session& s) {
   s.keyText = s.io.keyboard.ReadKey();
-  s.io.port.KeyTyped();  // a line taken over tries again
+  s.io.port.KeyTyped();                         // a line taken over tries again
+  if (EndsCancelledNote(s, s.keyText)) return;  // an ESC pressed twice at a dialog does not quit
   // What a scroll or command key starts waits on the line itself: the reception thread takes the
   // line back for it.
   if (IsScrollKey(s.keyText)) {
@@ -50,8 +52,19 @@ void KeyStep(Session& s) {
     s.keyText = BrowseHistory(s, s.keyText);
     if (s.keyText.empty()) return;
   }
+  if (IsPasteKey(s.keyText)) {
+    // Text for the board, never its command keys.
+    SendPaste(s, PastedText(s.keyText));
+    s.keyText.clear();
+    return;
+  }
+  if (s.keyText == std::string(1, kPrefixKey)) {
+    SendPrefixed(s);
+    s.keyText.clear();
+    return;
+  }
   bool toBoard = true;
-  if (const CommandKey* k = FindCommandKey(s.keyText)) {
+  if (const CommandKey* k = CommandOf(s, s.keyText)) {
     s.io.port.HandBackLater();
     if (s.loop.noteClearAt != 0) ClearTransferNote(s);
     // The key's monitor commands wait for a quiet line and tell which key they belong to.
@@ -60,18 +73,11 @@ void KeyStep(Session& s) {
     toBoard = HandlerOf(*k)(s);
     s.loop.commandKey.clear();
   }
-  std::string sent = toBoard ? s.keyText : std::string();
-  if (!sent.empty()) {
-    s.io.port.Write(sent);  // on its way before it is echoed
-    s.loop.keySentAt = s.io.clock.Now();
-    s.io.port.HandBackLater();
-    // A key the line did not take (it is down) is not echoed either.
-    sent.resize(std::min(sent.size(), s.io.port.LastWriteSent()));
-  }
-  if (s.on(kLocalEcho)) {
-    s.screen.SetColour(kCyan, kBlack);
-    s.screen.Print(sent);
-    s.screen.SetColour(kLightGray, kBlack);
+  if (!toBoard) s.keyText.clear();
+  if (!s.keyText.empty()) {
+    SendKey(s, s.keyText);
+  } else if (s.on(kLocalEcho)) {
+    s.screen.SetColour(kLightGray, kBlack);  // the echo of nothing leaves the colour as ever
   }
 }
 

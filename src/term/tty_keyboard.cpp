@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -34,7 +35,7 @@ void TtyTerminal::Pump() {
   // once, and a look right after one that found nothing does not ask again.
   bool ready = std::exchange(keysReady_, false);
   if (!ready && Seconds() < quietUntil_) {
-    if (EscapeWaitMs() == 0) decoder_.TimeoutPassed();
+    TimeoutsPassed();
     return;
   }
   for (;;) {
@@ -56,18 +57,39 @@ void TtyTerminal::Pump() {
     if (n <= 0) throw ProgramEnd{128 + SIGHUP, ""};
     // The terminal's answers come among the keys and are taken out before the key decoder.
     decoder_.Feed(answers_.Take(std::string_view(buf, static_cast<size_t>(n))));
+    if (decoder_.TakeKittyAnswer()) TakeKittyKeys();
     lastInput_ = Seconds();
     if (static_cast<size_t>(n) < sizeof buf) {  // a short read took all there was
       quietUntil_ = lastInput_ + kQuietLookSeconds;
       break;
     }
   }
+  TimeoutsPassed();
+}
+
+void TtyTerminal::AwaitAnswer() {
+  answers_.Await();
+  answerUntil_ = Seconds() + kAnswerWaitSeconds;
+}
+
+int TtyTerminal::AnswerWaitMs() const {
+  if (!answers_.Awaiting()) return -1;
+  return std::max(0, static_cast<int>((answerUntil_ - Seconds()) * 1000.0) + 1);
+}
+
+void TtyTerminal::TimeoutsPassed() {
+  if (answers_.Awaiting() && Seconds() >= answerUntil_) {
+    decoder_.Feed(answers_.GiveUp());
+    lastInput_ = Seconds();
+  }
   if (EscapeWaitMs() == 0) decoder_.TimeoutPassed();
 }
 
 bool TtyTerminal::PollOnce(int fd, int timeoutMs, int alsoFd) {
   int wait = timeoutMs;
-  if (const int esc = EscapeWaitMs(); esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
+  for (const int limit : {EscapeWaitMs(), AnswerWaitMs()}) {
+    if (limit >= 0 && (wait < 0 || limit < wait)) wait = limit;
+  }
   // poll passes over a negative descriptor.
   pollfd fds[4] = {
       {STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}, {fd, POLLIN, 0}, {alsoFd, POLLIN, 0}};

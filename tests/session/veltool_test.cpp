@@ -103,6 +103,18 @@ TEST(LineInput, EchoesInCurrentColourAndEndsOnEnter) {
   EXPECT_EQ(t.Col(), 1);
 }
 
+// A paste goes into the prompt up to its first line end, its control bytes left out, and does
+// not end it; Ctrl-Backspace steps back like Backspace.
+TEST(DialogInput, PasteIsTypedUpToItsLineEnd) {
+  test::Rig rig;
+  rig.keyboard.Press(std::string(kPasteKey) +
+                     "m\x1b"
+                     "em.bin\rsecond\r");
+  rig.keyboard.Type("x\x7f\r");
+  EXPECT_EQ(DialogInput(rig.s, "Name: "), "mem.bin");
+  EXPECT_EQ(rig.s.screen.RowText(1).substr(0, 14), "Name: mem.bin ");
+}
+
 // ESC ends a dialog's prompt with what was typed left on the screen; the port question and the
 // fatal screen's line take no notice of it.
 TEST(DialogInput, EscapeCancelsAndLineInputIgnoresIt) {
@@ -119,6 +131,23 @@ TEST(DialogInput, EscapeCancelsAndLineInputIgnoresIt) {
       "1\x1b"
       "2\r");
   EXPECT_EQ(LineInput(rig.s, "? "), "12");
+}
+
+// A line typed at the window's bottom row scrolls it; Backspace then erases the last character
+// shown, wherever the scroll moved it, and the screen shows the line that is returned.
+TEST(LineInput, BackspaceAfterAScrollErasesTheLastCharacterShown) {
+  test::Rig rig;
+  TextScreen& t = rig.s.screen;
+  t.SetWindow(9, 24);
+  t.Locate(24, 1);
+  std::string typed;
+  for (int i = 0; i < 160; ++i) typed += static_cast<char>('a' + i % 26);
+  rig.keyboard.Type(typed + std::string(100, '\x08') + "\r");
+  EXPECT_EQ(LineInput(rig.s, "Name: "), typed.substr(0, 60));
+  EXPECT_EQ(t.RowText(22), test::Pad("Name: " + typed.substr(0, 60)));
+  EXPECT_EQ(t.RowText(23), test::Pad(""));
+  EXPECT_EQ(t.RowText(24), test::Pad(""));
+  EXPECT_EQ(t.Row(), 23);
 }
 
 // The line after a cancelled prompt, in colour 3; keyText emptied; ESC keys waiting are dropped
