@@ -3,6 +3,7 @@
 #include "blockview/block_fetch.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "board/memory_block.h"
@@ -49,7 +50,9 @@ std::optional<float> AskStartAddress(Session& s) {
     ShowCancelled(s);
     return std::nullopt;
   }
-  const auto address = static_cast<float>(NumberFromText(*typed));
+  // A number beyond double precision is no address, though it reads as 0.
+  const auto address = NumberBeyondRange(*typed) ? std::numeric_limits<float>::infinity()
+                                                 : static_cast<float>(NumberFromText(*typed));
   if (StartAddressAccepted(s, address, *typed)) return address;
   s.keyText.clear();  // nothing goes to the board
   return std::nullopt;
