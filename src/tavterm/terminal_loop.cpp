@@ -1,6 +1,7 @@
 // The terminal loop and its key step.
 #include "tavterm/terminal_loop.h"
 
+#include <cmath>
 #include <string>
 
 #include "model/colours.h"
@@ -60,9 +61,9 @@ void KeyStep(Session& s) {
   }
   const std::string sent = toBoard ? s.keyText : std::string();
   if (!sent.empty()) {
-    s.io.port.Write(sent);  // on its way before it is echoed
+    // On its way before it is echoed. The loop keeps the line: its next wait watches it.
+    s.io.port.Write(sent);
     s.loop.keySentAt = s.io.clock.Now();
-    s.io.port.HandBackLater();
   }
   if (s.on(kLocalEcho)) {
     s.screen.SetColour(kCyan, kBlack);
@@ -101,9 +102,9 @@ void TerminalLoop(Session& s) {
         s.io.display.Present();
         frames.Drawn(now);
       }
-      // Into the log after the frame: a lone echo is on the screen before it is on the disk
-      // (and a full disk's bar waits with the line back with the reception thread).
-      port.HandBackLater();
+      // Into the log after the frame: output at the board's own rate is on the screen before it
+      // is on the disk (a full disk's bar gives the line back to the reception thread while it
+      // waits for its key).
       LogReceivedChunk(s, chunk);
       continue;
     }
@@ -113,18 +114,18 @@ void TerminalLoop(Session& s) {
     const int wake = IdleWakeMs(s);
     const double now = s.io.clock.Now();
     if (const double due = frames.DueIn(now); due > 0) {
-      const int dueMs = static_cast<int>(due * 1000.0) + 1;
-      // Bytes that come meanwhile are taken when the frame is due, unless they pile up. In a
-      // flood the reception thread takes them as they come, at once; a line now and then waits
-      // in the device until the thread has it back (at most 10 ms).
-      if (lastChunk >= kFloodChunk) {
-        port.StopIdleWatching();
-      } else {
-        port.HandBackLater();
-      }
+      const int dueMs = static_cast<int>(std::ceil(due * 1000.0));
+      // The loop keeps the line while it holds a frame. In a flood it reads what comes as it
+      // comes, shows it and logs it, as cat copies; otherwise what comes meanwhile waits in the
+      // device and is read once, when the frame is due. A line the loop cannot read itself
+      // (-1) wakes it from a pile of bytes on.
+      const int watched = port.BeginIdleWatch();
+      const bool flood = lastChunk >= kFloodChunk;
       port.WakeFrom(kHeldWakeBytes);
-      keyboard.WaitUndrawn(port.WakeFd(), wake >= 0 && wake < dueMs ? wake : dueMs);
+      const bool ready = keyboard.WaitUndrawn(
+          port.WakeFd(), wake >= 0 && wake < dueMs ? wake : dueMs, flood ? watched : -1);
       port.WakeFrom(1);
+      port.EndIdleWatch(flood ? ready : watched >= 0);
       continue;
     }
     if (frames.DueIn(now) == 0) frames.Drawn(now);
