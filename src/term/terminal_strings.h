@@ -14,10 +14,10 @@ struct TerminalStrings {
   // are empty.
   static bool Load(const char* term, int fd, TerminalStrings& out);
 
-  std::string cup, csr, ind, ri, clear, sgr0, bold, rev, smacs, rmacs, enacs, civis, cnorm, smcup,
-      rmcup, bel;
-  bool autoMargins = false;  // am: writing the last column moves to the next line
-  bool lateWrap = false;     // xenl: ... only when the next character comes
+  std::string cup, csr, ind, ri, cr, clear, sgr0, bold, rev, smacs, rmacs, enacs, civis, cnorm,
+      smcup, rmcup, bel;
+  bool autoMargins = false;    // am: writing the last column moves to the next line
+  bool lateWrap = false;       // xenl: ... only when the next character comes
   bool eraseInColour = false;  // bce: erasing fills with the current background
   int colours = 0, pairs = 0;
   int rows = 24, cols = 80;  // the size the description gives

@@ -115,11 +115,7 @@ TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse) : model_(&model) {
   if (haveSaved_) {
     const termios modes = ProgramModes(saved_);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
-    // What leaves the screen at once, for a way out that cannot wait for Restore (and a stop):
-    // attributes off, the cursor shown, the normal screen back.
-    signal_pipe::SetTerminalToRestore(
-        STDIN_FILENO, saved_, modes,
-        strings_.sgr0 + strings_.cnorm + strings_.rmcup + giveBack_);
+    programModes_ = modes;
   }
   ApplyResize();
 }
@@ -140,6 +136,7 @@ void TtyTerminal::Restore() {
   std::string out;
   if (entered_) {
     // The shell's prompt comes back on the bottom row where there is no alternate screen.
+    writer_->ReleaseRegion(out);
     out += strings_.sgr0 + strings_.cnorm;
     strings_.MoveTo(rows_ - 1, 0, out);
     out += strings_.rmcup;
@@ -182,6 +179,15 @@ void TtyTerminal::ApplyResize() {
   }
   tooSmall_ = rows_ < 24 || cols_ < TextScreen::kCols;
   writer_->Resize(rows_, cols_);
+  if (haveSaved_) {
+    // What leaves the screen at once, for a way out that cannot wait for Restore (and a stop):
+    // the whole screen scrolling again, attributes off, the cursor shown, the normal screen back.
+    std::string reset;
+    if (!strings_.csr.empty()) strings_.ScrollRegion(0, rows_ - 1, reset);
+    signal_pipe::SetTerminalToRestore(
+        STDIN_FILENO, saved_, programModes_,
+        reset + strings_.sgr0 + strings_.cnorm + strings_.rmcup + giveBack_);
+  }
   shadowValid_ = false;
   noticeShown_ = false;
   pixelsDirty_ = pixels_ != nullptr;
@@ -271,6 +277,7 @@ void TtyTerminal::PlaceCursor(std::string& out) {
 
 void TtyTerminal::DrawNotice(std::string& out) {
   EnterScreen(out);
+  writer_->ReleaseRegion(out);
   ShowCursor(true, out);
   out += strings_.sgr0;
   if (depth_ != colour::Depth::kMono) out += strings_.foreground[7] + strings_.background[0];
@@ -291,6 +298,7 @@ void TtyTerminal::DrawPixels() {
   drawnPixelGeneration_ = pixels_->Generation();
   std::string out;
   EnterScreen(out);
+  writer_->ReleaseRegion(out);
   ShowCursor(false, out);  // the cursor would stand on top of the picture
   out += strings_.sgr0;
   if (pixelRenderer) out += pixelRenderer(*pixels_, rows_, cols_);

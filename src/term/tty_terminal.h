@@ -26,10 +26,10 @@ namespace tav {
 class TtyTerminal : public Display, public Keyboard, public PauseEvents {
  public:
   // Takes over the terminal on standard input and output; throws ProgramEnd when its description
-  // cannot be read. The caller has asked CheckTerminal first (before anything went to the terminal).
-  // With `mouse`, the terminal is asked for SGR mouse reports (the wheel scrolls the history);
-  // on terminals that keep a title stack the user's title is saved. Both are given back by
-  // Restore, and by the last resort of an ending signal.
+  // cannot be read. The caller has asked CheckTerminal first (before anything went to the
+  // terminal). With `mouse`, the terminal is asked for SGR mouse reports (the wheel scrolls the
+  // history); on terminals that keep a title stack the user's title is saved. Both are given back
+  // by Restore, and by the last resort of an ending signal.
   explicit TtyTerminal(const TextScreen& model, bool mouse = true);
   ~TtyTerminal() override;
   TtyTerminal(const TtyTerminal&) = delete;
@@ -120,7 +120,7 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   std::string ask_, giveBack_;
   bool active_ = false;
   bool entered_ = false;  // the alternate screen is taken
-  termios saved_{};
+  termios saved_{}, programModes_{};
   bool haveSaved_ = false;
 
   TerminalStrings strings_;
