@@ -106,7 +106,8 @@ void TerminalLoop(Session& s) {
       // is on the disk (a full disk's bar gives the line back to the reception thread while it
       // waits for its key).
       LogReceivedChunk(s, chunk);
-      continue;
+      // With nothing more to take the loop goes to its wait, whose poll looks at the keys too.
+      if (port.Waiting() > 0) continue;
     }
     // Nothing to do: sleep until a key or a received byte comes, however long that takes, or
     // until a finished transfer's note is due to go, or the frame held back is due (the terminal
