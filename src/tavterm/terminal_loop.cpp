@@ -19,7 +19,7 @@ namespace {
 constexpr int kIdleWakeMs = 1000;
 // While a frame is held back, received bytes wake the loop only from this many on.
 constexpr size_t kHeldWakeBytes = 4 * 1024;
-// A take of this many bytes or more is a flood.
+// A take of this many bytes or more starts a flood; it lasts while a frame's time brings as much.
 constexpr size_t kFloodChunk = 1024;
 
 void ClearTransferNote(Session& s) {
@@ -76,7 +76,14 @@ void TerminalLoop(Session& s) {
   Keyboard& keyboard = s.io.keyboard;
   SerialPort& port = s.io.port;
   FramePace frames;
-  size_t lastChunk = 0;
+  // A flood: the board sends faster than frames are worth drawing; bytes since the last frame.
+  bool flood = false;
+  size_t sinceFrame = 0;
+  auto drawn = [&](double now) {
+    frames.Drawn(now);
+    if (sinceFrame < kFloodChunk) flood = false;
+    sinceFrame = 0;
+  };
   for (;;) {
     if (keyboard.KeyWaiting()) {
       KeyStep(s);
@@ -97,10 +104,11 @@ void TerminalLoop(Session& s) {
       IdleWakeMs(s);  // a board that never pauses does not keep a note up
       const double now = s.io.clock.Now();
       frames.Output(now, chunk.size());
-      lastChunk = chunk.size();
+      sinceFrame += chunk.size();
+      if (chunk.size() >= kFloodChunk) flood = true;
       if (frames.DueIn(now) == 0) {
         s.io.display.Present();
-        frames.Drawn(now);
+        drawn(now);
       }
       // Into the log after the frame: output at the board's own rate is on the screen before it
       // is on the disk (a full disk's bar gives the line back to the reception thread while it
@@ -121,7 +129,12 @@ void TerminalLoop(Session& s) {
       // device and is read once, when the frame is due. A line the loop cannot read itself
       // (-1) wakes it from a pile of bytes on.
       const int watched = port.BeginIdleWatch();
-      const bool flood = lastChunk >= kFloodChunk;
+      if (flood && watched >= 0) {
+        // What came while the last take was shown and logged is read without a poll first.
+        port.EndIdleWatch(true);
+        if (port.Waiting() > 0) continue;
+        port.BeginIdleWatch();
+      }
       port.WakeFrom(kHeldWakeBytes);
       const bool ready = keyboard.WaitUndrawn(
           port.WakeFd(), wake >= 0 && wake < dueMs ? wake : dueMs, flood ? watched : -1);
@@ -129,7 +142,7 @@ void TerminalLoop(Session& s) {
       port.EndIdleWatch(flood ? ready : watched >= 0);
       continue;
     }
-    if (frames.DueIn(now) == 0) frames.Drawn(now);
+    if (frames.DueIn(now) == 0) drawn(now);
     s.io.display.Present();
     // A byte that ends this wait is read by the loop itself (a lone echo), not handed over.
     const int watched = port.BeginIdleWatch();
