@@ -169,9 +169,11 @@ uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std
   };
   // The shift (row r now shows what row r + shift showed) and the run of rows it serves that
   // saves the most rows to draw.
+  // The small shifts first: a shift of k rows saves at most the visible rows less k, so the
+  // search ends where no larger shift can do better.
   int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = 0;
-  for (int shift = 1 - visible; shift < visible; ++shift) {
-    if (shift == 0) continue;
+  for (int i = 0; i < 2 * (visible - 1) && visible - (i / 2 + 1) > bestGain; ++i) {
+    const int shift = i % 2 == 0 ? i / 2 + 1 : -(i / 2 + 1);
     if ((shift > 0 ? strings_.ind : strings_.ri).empty()) continue;
     const int from = shift < 0 ? -shift : 0, to = shift > 0 ? visible - shift : visible;
     int first = from, gain = 0;
