@@ -131,8 +131,6 @@ def measure_baud_text(term, board, pid, count, every):
     terminal's bytes per board byte, and CPU time."""
     text = b"".join(line(n) for n in range(count // 62 + 2))[:count]
     wait_quiet(term, 0.05)
-    with term._cond:
-        first_chunk = len(term.ends)
     mark0 = term.mark()
     cpu0 = cpu_seconds(pid)
     sent_at = []
@@ -145,7 +143,8 @@ def measure_baud_text(term, board, pid, count, every):
     cpu1, mark1 = cpu_seconds(pid), term.mark()
     with term._cond:
         out = bytes(term.output[mark0 - term.base:mark1 - term.base])
-        ends, times = term.ends[first_chunk:], term.times[first_chunk:]
+        first = bisect.bisect_right(term.ends, mark0)
+        ends, times = term.ends[first:], term.times[first:]
     # Where each glyph the program wrote is: escape sequences masked, control bytes skipped.
     masked = bytearray(out)
     for m in _ESCAPES.finditer(out):
@@ -154,7 +153,7 @@ def measure_baud_text(term, board, pid, count, every):
     for i, b in enumerate(masked):
         if b >= 0x21 and b != 0x7f:
             j = bisect.bisect_right(ends, mark0 + i)
-            glyph_times.append(times[j] if j < len(times) else times[-1])
+            glyph_times.append(times[min(j, len(times) - 1)])
     printable = [t for t, b in zip(sent_at, text) if b >= 0x21]
     delays = [g - s for g, s in zip(glyph_times, printable)]
     frames = len(ends)
