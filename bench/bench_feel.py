@@ -155,7 +155,10 @@ def measure_baud_text(term, board, pid, count, every):
             j = bisect.bisect_right(ends, mark0 + i)
             glyph_times.append(times[min(j, len(times) - 1)])
     printable = [t for t, b in zip(sent_at, text) if b >= 0x21]
-    delays = [g - s for g, s in zip(glyph_times, printable)]
+    # A program that writes a glyph more than once (a row drawn again) has no n-th glyph to
+    # match: its delays are not told.
+    delays = ([g - s for g, s in zip(glyph_times, printable)]
+              if len(glyph_times) == len(printable) else [])
     frames = len(ends)
     span = (times[-1] - times[0]) if frames > 1 else 0
     return {"bytes": count, "frames": frames,
@@ -324,8 +327,7 @@ def run_feel(progs, args, workdir, failed):
                                                        sess.term.pid, args.baud_bytes,
                                                        10 / 9600))
         for name, got in rounds.items():
-            got = [r for r in got if r["delay"]]
-            got.sort(key=lambda r: r["delay"]["median_us"])
+            got.sort(key=lambda r: r["delay"]["median_us"] if r["delay"] else float("inf"))
             if got:
                 results[name]["baud_9600"] = dict(got[len(got) // 2], rounds=len(got))
         for name, sess in sessions.items():
