@@ -54,12 +54,14 @@ void TextScreen::ScrollUp() {
     std::fill(row, row + kCols, Cell{' ', attr_});
     shift_ = (shift_ + 1) % (bottom_ - top_ + 1);
     scrolled_ = true;
+    ++scrolls_;
     return;
   }
   auto first = cells_.begin() + (top_ - 1) * kCols;
   auto last = cells_.begin() + bottom_ * kCols;
   std::copy(first + kCols, last, first);
   std::fill(last - kCols, last, Cell{' ', attr_});
+  ++scrolls_;
   Changed(top_, bottom_);
 }
 

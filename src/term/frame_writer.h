@@ -73,6 +73,10 @@ class FrameWriter {
   // Makes terminal row `row` show the 80 cells at `now`.
   void DrawCells(const Cell* now, int row, std::string& out);
   void PutCell(int row, int col, Cell cell, std::string& out);
+  // The glyph at row, col in the cell's pen, the cursor moved there first where it is not.
+  void WriteGlyph(int row, int col, Cell cell, std::string& out);
+  // The screen's last cell on a terminal that wraps (and scrolls) as soon as it is written.
+  void PutLastCell(int row, int col, Cell cell, std::string& out);
   // Writes the row black from `fromCol` to the terminal's last column (beyond the frame's cells,
   // where the terminal clears in its own colours).
   void Blacken(int row, int fromCol, std::string& out);
@@ -85,6 +89,7 @@ class FrameWriter {
   bool usesLineDrawing_ = false;
   std::array<Style, 256> styles_{};
   int rows_ = 24, cols_ = 80;
+  int visible_ = kRows;  // the terminal's rows the frame's cells take
   bool cleared_ = false;
   Frame shadow_{};
   std::array<bool, kRows> known_{};

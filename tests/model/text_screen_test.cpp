@@ -285,6 +285,7 @@ TEST(TextScreen, GatheredScrollsAreTheScrollsOneByOne) {
     }
     EXPECT_EQ(run.Row(), one.Row());
     EXPECT_EQ(run.Col(), one.Col());
+    EXPECT_EQ(run.Scrolls(), one.Scrolls());
     ASSERT_EQ(hRun.Size(), hOne.Size());
     for (size_t i = 0; i < hOne.Size(); ++i) ASSERT_EQ(hRun.Line(i), hOne.Line(i)) << "line " << i;
   }

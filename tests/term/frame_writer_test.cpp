@@ -204,7 +204,9 @@ TEST_P(FrameWriterOn, ShowsEveryFrameOfARandomRun) {
     SCOPED_TRACE("step " + std::to_string(step));
     rig.ExpectShows(f, row, col);
   }
-  EXPECT_GT(scrolls, 10) << "the run hardly ever scrolled the terminal";
+  if (!rig.Strings().csr.empty()) {
+    EXPECT_GT(scrolls, 10) << "the run hardly ever scrolled the terminal";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, FrameWriterOn,
@@ -212,7 +214,10 @@ INSTANTIATE_TEST_SUITE_P(, FrameWriterOn,
                                          Terminal{"xterm-256color", 30, 100},
                                          Terminal{"screen-256color", 30, 100},  // no bce
                                          Terminal{"xterm", 24, 80},  // 8 colours, 24 rows
-                                         Terminal{"linux", 25, 80}),
+                                         Terminal{"linux", 25, 80},
+                                         // wraps at once: the last cell by an inserted blank
+                                         Terminal{"ansi", 25, 80}, Terminal{"ansi", 25, 100},
+                                         Terminal{"cygwin", 25, 80}),  // ... by insert mode
                          [](const testing::TestParamInfo<Terminal>& info) {
                            std::string name = info.param.term;
                            for (char& c : name)
