@@ -224,7 +224,7 @@ void PosixSerialPort::Run() {
       HandBackTimerRang();
     }
     if (fd < 0) {
-      if (ready == 0) TryReconnect();
+      if (ready == 0 && !stayLost_.load()) TryReconnect();
       continue;
     }
     // Bytes that came as the watch began are the program's to read.
@@ -299,6 +299,7 @@ void PosixSerialPort::Vanish() {
   CloseDevice(dev_);
   // A hang-up that a write met first was counted there.
   if (!hangUpReported_) ++losses_;
+  MarkLoss();
   down_ = true;
   goneReported_ = hangUpReported_;
   hangUpReported_ = false;
@@ -402,7 +403,7 @@ void PosixSerialPort::Write(std::string_view bytes) {
           // A hang-up: this write is where the loss shows, so it reports it, once. The reception
           // thread closes the device when it sees the same hang-up, and then reports nothing.
           std::lock_guard<std::mutex> lock(mutex_);
-          if (!hangUpReported_) failure = kDeviceIoError, ++losses_;
+          if (!hangUpReported_) failure = kDeviceIoError, ++losses_, MarkLoss();
           hangUpReported_ = true;
         } else {
           failure = FailureCodeForErrno(errno, HostOp::kDevice);
@@ -416,7 +417,8 @@ void PosixSerialPort::Write(std::string_view bytes) {
         stalled_ = true;
         break;
       }
-      WaitOnLine(fd, true, 100);
+      // An ending signal that the caller ends on (the commands for scripts): the rest is not sent.
+      if (WaitOnLine(fd, true, 100)) break;
     }
     lastWriteSent_ = done;
     if (failure == 0 && done == bytes.size() && !pseudo && !DrainOutput(fd)) {
@@ -433,11 +435,12 @@ void PosixSerialPort::Write(std::string_view bytes) {
   if (failure != 0) Raise(failure);
 }
 
-void PosixSerialPort::WaitOnLine(int fd, bool forRoom, int ms) {
+bool PosixSerialPort::WaitOnLine(int fd, bool forRoom, int ms) {
   pollfd fds[2] = {{fd, static_cast<short>(forRoom ? POLLOUT : 0), 0},
                    {events_ != nullptr ? events_->EventFd() : -1, POLLIN, 0}};
   // An interrupted poll is a signal: the event descriptor holds it, and the next look sees it.
   if (::poll(fds, 2, ms) > 0 && fds[1].revents != 0) events_->HandleEvents();
+  return events_ != nullptr && events_->Ending();
 }
 
 bool PosixSerialPort::DrainOutput(int fd) {
@@ -448,7 +451,7 @@ bool PosixSerialPort::DrainOutput(int fd) {
   auto lastProgress = std::chrono::steady_clock::now();
   while (left > 0) {
     const int before = left;
-    WaitOnLine(fd, false, 20);
+    if (WaitOnLine(fd, false, 20)) return true;  // ending: what is queued is not waited for
     if (::ioctl(fd, TIOCOUTQ, &left) != 0) break;
     const auto now = std::chrono::steady_clock::now();
     if (left < before) {
