@@ -27,13 +27,16 @@ import time
 
 from pty_session import run_session
 
-# command as README shows it -> (file of the project that runs it, what it needs)
+# command as README shows it -> (file of the project that runs it, the words it runs it with,
+# why not here)
 ELSEWHERE = {
-    "scripts/test": (".ci/run", "it is the whole suite; CI runs it"),
-    "scripts/package": ("tests/install/package_test.sh", "the package check builds it"),
+    "scripts/test": (".ci/run", ["scripts/test"], "it is the whole suite; CI runs it"),
+    "scripts/package": ("tests/install/package_test.sh", ["scripts/package"],
+                        "the package check builds it"),
     "sudo dpkg -i tavterm_*.deb; sudo apt-get -f install":
-        ("tests/install/package_test.sh", "installs into the machine, as root; the package check does"),
-    "scripts/fuzz": ("scripts/test", "the fuzz targets run from the test command"),
+        ("tests/install/package_test.sh", ["dpkg_lock_wait -i", "apt-get -f install"],
+         "it installs into the machine, as root; the package check does"),
+    "scripts/fuzz": ("scripts/test", ["scripts/fuzz"], "the fuzz targets run from the test command"),
 }
 SCRIPT_WORDS = {"receive", "send", "query", "block", "capture", "--list-ports", "-l", "--version",
                 "--help", "-h"}
@@ -149,10 +152,15 @@ class Check:
 
     def run(self, command, line):
         if command in ELSEWHERE:
-            path, why = ELSEWHERE[command]
-            if not os.path.exists(os.path.join(self.source, path)):
-                self.failures.append("line %d: %s: %s should run it, and is not there" %
-                                     (line, command, path))
+            path, words, why = ELSEWHERE[command]
+            try:
+                with open(os.path.join(self.source, path)) as f:
+                    runner = f.read()
+            except OSError:
+                runner = ""
+            if not all(w in runner for w in words):
+                self.failures.append("line %d: %s: %s should run it with %s, and does not" %
+                                     (line, command, path, words))
             else:
                 print("-- line %d: %s: not here (%s): %s" % (line, command, why, path))
             return
