@@ -2,7 +2,8 @@
 # installed_test.sh VERSION PREFIX: checks tavterm and tavsim as installed under PREFIX (/usr for
 # the package): found on PATH, `tavterm --version` says VERSION, `tavterm --list-ports` runs,
 # `tavterm receive` reads the installed tavsim's memory exactly, `man tavterm` and `man tavsim`
-# are found by man, and bash-completion finds the completion by itself and completes with it.
+# are found by man, bash-completion finds the completion by itself and completes with it, and
+# Debian's python3 imports the Python client where one is installed.
 # installed_test.sh VERSION --cmake-install BUILD_DIR: `cmake --install` of BUILD_DIR into a
 # temporary prefix first, then the same checks there.
 set -eu
@@ -92,5 +93,19 @@ case $(echo "$got" | head -n 1) in
 esac
 got=$(echo "$got" | tail -n +2)
 [ "$got" = "--version" ] || fail "the completion of 'tavterm --vers' is '$got', expected '--version'"
+
+# The Python client, where the project installs one: Debian's python3 imports it from there (under
+# a prefix other than /usr, with that folder on PYTHONPATH).
+client=$(find "$prefix/lib" -type d -name tavboard -path '*/dist-packages/*' 2>/dev/null | head -n 1)
+if [ -n "$client" ]; then
+  pythonpath=
+  [ "$prefix" = /usr ] || pythonpath=$(dirname "$client")
+  got=$(PYTHONPATH=$pythonpath /usr/bin/python3 -c 'import tavboard; print(tavboard.__file__)' 2>&1) ||
+    fail "python3 does not import the installed tavboard: $got"
+  case $got in
+    "$client"/*) ;;
+    *) fail "python3 imports tavboard from $got, not from $client" ;;
+  esac
+fi
 
 echo "PASS: tavterm $version under $prefix"
