@@ -15,7 +15,7 @@ using tav::fuzz::Check;
 
 void CheckExtremes(std::string_view half) {
   const std::string_view held = half.substr(0, 256);
-  const int least = tav::BlockMinimum(half), most = tav::BlockMaximum(half);
+  const int least = tav::board::BlockMinimum(half), most = tav::board::BlockMaximum(half);
   Check(least >= 0 && least <= 255 && most >= 0 && most <= 255, "extremes are byte values");
   if (held.empty()) return;
   const auto [lo, hi] = std::minmax_element(held.begin(), held.end(), [](char a, char b) {

@@ -6,16 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "board/monitor_texts.h"
 #include "fuzz_rig.h"
 #include "monitor/commands.h"
-#include "monitor/defined_words.h"
 
 namespace {
 
 using tav::fuzz::Check;
 
 void CheckLines(std::string_view text) {
-  const std::vector<std::string> lines = tav::DefinedWordsLines(text);
+  const std::vector<std::string> lines = tav::board::DefinedWordsLines(text);
   Check(!lines.empty(), "at least one line");
   std::string joined;
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.screen.SetWindow(in.ConsumeIntegralInRange(1, 24), 24);
   tav::DefinedWordsCommand(s);
   tav::fuzz::CheckCursor(s.screen);
-  Check(tav::WithoutLineEnds(r.LastReply()).find_first_of("\r\n") == std::string::npos,
+  Check(tav::board::WithoutLineEnds(r.LastReply()).find_first_of("\r\n") == std::string::npos,
         "no line ends left");
   Check(r.rig.recorded.codes.empty(), "no failure raised");
   return 0;

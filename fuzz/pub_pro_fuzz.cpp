@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The list command names the address the vector gave.
   const std::string& sent = r.rig.port.sent;
   if (sent.size() > 8) {
-    tav::fuzz::Check(sent == "U100,2.\rU" + tav::DecimalDigits(s.board.PubPro[0]) + ",52.\r",
+    tav::fuzz::Check(sent == "U100,2.\rU" + tav::board::DecimalDigits(s.board.PubPro[0]) + ",52.\r",
                      "the list is asked for at the vector's address");
   }
   tav::AddressesCommand(s);

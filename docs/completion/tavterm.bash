@@ -15,11 +15,11 @@ _tavterm_commands="receive send query block capture"
 _tavterm_command() {
   local command=$1 cur=$2 prev=$3 options i operands=0
   case $command in
-    receive) options="-q --quiet --board-output --timeout -h --help" ;;
-    send) options="-q --quiet --board-output -h --help" ;;
-    query) options="--json --board-output -h --help" ;;
-    block) options="--format -o --output --board-output -h --help" ;;
-    capture) options="--send --until --seconds -o --output -h --help" ;;
+    receive) options="-q --quiet --board-output --timeout --settle --wait-lock -h --help" ;;
+    send) options="-q --quiet --board-output --settle --wait-lock -h --help" ;;
+    query) options="--json --board-output --timeout --settle --wait-lock -h --help" ;;
+    block) options="--format -o --output --board-output --timeout --settle --wait-lock -h --help" ;;
+    capture) options="--send --until --seconds -o --output --settle --wait-lock -h --help" ;;
   esac
   case $prev in
     --format)
@@ -30,7 +30,7 @@ _tavterm_command() {
       COMPREPLY=($(compgen -f -- "$cur"))
       return
       ;;
-    --timeout | --seconds | --send | --until)
+    --timeout | --seconds | --send | --until | --settle | --wait-lock)
       COMPREPLY=()
       return
       ;;
@@ -42,7 +42,8 @@ _tavterm_command() {
   # Operands before this word, options and their values left out.
   for ((i = 2; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      --format | -o | --output | --board-output | --timeout | --seconds | --send | --until) ((i++)) ;;
+      --format | -o | --output | --board-output | --timeout | --seconds | --send | --until | \
+        --settle | --wait-lock) ((i++)) ;;
       -*) ;;
       *) ((operands++)) ;;
     esac

@@ -17,20 +17,20 @@
 
 namespace tav {
 void FetchBlock(Session& s, std::string& reply, std::string_view command) {
-  if (auto got =
-          QueryMonitor(s, command, LineEnd::kNone, board::kBlockWaitSeconds, board::kBlockFailure))
+  if (auto got = QueryMonitor(s, command, board::LineEnd::kNone, board::kBlockWaitSeconds,
+                              board::kBlockFailure))
     reply = *got;
 }
 
 bool FetchShowableBlock(Session& s, std::string& reply, std::string_view command,
                         std::string& beyond) {
   beyond.clear();
-  auto got =
-      QueryMonitor(s, command, LineEnd::kNone, board::kBlockWaitSeconds, board::kBlockFailure);
+  auto got = QueryMonitor(s, command, board::LineEnd::kNone, board::kBlockWaitSeconds,
+                          board::kBlockFailure);
   if (!got) return false;  // the receive error is printed; an earlier block is never shown
   board::Failure why;
   std::string block;
-  if (!board::WholeBlock(*got, block, beyond, &why)) {
+  if (!board::WholeBlock(*got, command, block, beyond, &why)) {
     // Cut short: the block counts as not received, and what the board sent (maybe its own
     // error text) goes the terminal's way after the receive error.
     reply = *got;

@@ -29,9 +29,6 @@ bool StartAddressAccepted(Session& s, float address, std::string_view typed);
 // of its own (kept in keyText); nothing when it is refused or the prompt is cancelled with ESC
 // (keyText is then empty).
 std::optional<float> AskStartAddress(Session& s);
-// Smallest and largest byte value at positions 1-256 of a half.
-using board::BlockMaximum;
-using board::BlockMinimum;
 // block.lowHalf := first 256 bytes of block.blockReply, block.highHalf := last 256 (the whole when
 // shorter).
 void SplitHalves(Session& s);

@@ -68,12 +68,13 @@ void PrintGraphStatistics(PixelScreen& p, std::string_view lowHalf, std::string_
   // Row 24: the low half's extremes from column 6, the high half's ending in column 74.
   p.Locate(24, 6);
   p.Print(Cp437("≡ Low:"));
-  p.Print(PrintedNumber(BlockMinimum(lowHalf)));
+  p.Print(PrintedNumber(board::BlockMinimum(lowHalf)));
   p.Print(Cp437("≡ High:"));
-  p.Print(PrintedNumber(BlockMaximum(lowHalf)));
+  p.Print(PrintedNumber(board::BlockMaximum(lowHalf)));
   p.Print(Cp437("≡ "));
-  const std::string right = Cp437("≡ Low:") + NumberText(BlockMinimum(highHalf)) +
-                            Cp437(" ≡ High:") + NumberText(BlockMaximum(highHalf)) + Cp437(" ≡");
+  const std::string right = Cp437("≡ Low:") + NumberText(board::BlockMinimum(highHalf)) +
+                            Cp437(" ≡ High:") + NumberText(board::BlockMaximum(highHalf)) +
+                            Cp437(" ≡");
   p.Locate(24, 75 - static_cast<int>(right.size()));
   p.Print(right);
 }

@@ -4,8 +4,70 @@
 #include <algorithm>
 
 namespace tav::board {
+namespace {
+
+// How long a checked wait sleeps at most before it looks again.
+constexpr double kLookSeconds = 0.005;
+
+bool Named(Failure* why, std::string_view command) {
+  if (why) why->command = std::string(command);
+  return false;
+}
+
+// Whether a checked reply is whole: its size, or a text ending in a line end.
+bool Whole(const std::string& reply, ReplyShape shape) {
+  if (shape.size > 0) return reply.size() >= shape.size;
+  if (shape.text) return !reply.empty() && (reply.back() == '\n' || reply.back() == '\r');
+  return !reply.empty();
+}
+
+std::optional<std::string> CheckedReply(Line& line, double waitSeconds, ReplyShape shape,
+                                        std::string_view failureText, unsigned long losses,
+                                        Failure* why) {
+  Clock& clock = line.clock;
+  const double window = line.replySeconds > 0 ? line.replySeconds : waitSeconds;
+  const double deadline = clock.Now() + window;
+  std::string reply;
+  double lastByte = clock.Now();
+  for (;;) {
+    if (const size_t waiting = line.port.Waiting(); waiting > 0) {
+      reply += line.port.Take(waiting);
+      lastByte = clock.Now();
+    }
+    if (line.port.LineLosses() != losses) {
+      Output(line, reply);
+      Fail(why, Fault::kLineLost, std::string(failureText), {}, reply.size(), shape.size);
+      return std::nullopt;
+    }
+    if (Stopped(line)) {
+      Output(line, reply);
+      Fail(why, Fault::kStopped, std::string(failureText), {}, reply.size(), shape.size);
+      return std::nullopt;
+    }
+    const double now = clock.Now();
+    // A whole reply ends after a quiet gap without more; what comes within it is too much.
+    const bool whole = Whole(reply, shape);
+    if (whole && shape.size > 0 && reply.size() > shape.size) {
+      Output(line, reply);
+      Fail(why, Fault::kLongAnswer, std::string(failureText), {}, reply.size(), shape.size);
+      return std::nullopt;
+    }
+    if (whole && now - lastByte >= kQuietGapSeconds) return reply;
+    if (now >= deadline && !whole) {
+      Output(line, reply);
+      Fail(why, reply.empty() ? Fault::kNoAnswer : Fault::kShortAnswer, std::string(failureText),
+           {}, reply.size(), shape.size);
+      return std::nullopt;
+    }
+    const double until = whole ? lastByte + kQuietGapSeconds : deadline;
+    Idle(line, std::min(kLookSeconds, std::max(until - now, 0.0)));
+  }
+}
+
+}  // namespace
 
 bool WaitForQuietLine(Line& line, Failure* why) {
+  if (line.withheld) return Fail(why, Fault::kStillSending, "the board is still sending");
   Clock& clock = line.clock;
   const double start = clock.Now();
   // A byte can be on its way at any time, so the line is watched for a whole gap even when
@@ -18,21 +80,32 @@ bool WaitForQuietLine(Line& line, Failure* why) {
       Output(line, line.port.Take(waiting));
       lastByte = clock.Now();
     }
+    if (Stopped(line)) return Fail(why, Fault::kStopped, "stopped before the command");
     const double now = clock.Now();
-    const double quietAt = std::max(lastByte + kQuietGapSeconds, settled);
+    const double quietAt = std::max(lastByte + line.quietGap, settled);
     if (now >= quietAt) return true;
-    if (now - start >= kQuietLimitSeconds) break;
-    clock.Pause(std::min(quietAt, start + kQuietLimitSeconds) - now);
+    if (now - start >= line.quietLimit) break;
+    Idle(line, std::min(quietAt, start + line.quietLimit) - now);
   }
   return Fail(why, Fault::kStillSending, "the board is still sending");
 }
 
-std::optional<std::string> Exchange(Line& line, std::string_view command, LineEnd lineEnd,
-                                    double waitSeconds, std::string_view failureText,
-                                    Failure* why) {
-  const unsigned long losses = line.port.LineLosses();
+bool WriteCommand(Line& line, std::string_view command, LineEnd lineEnd, Failure* why) {
+  if (line.checked) {
+    if (const size_t early = line.port.Waiting(); early > 0) {
+      Output(line, line.port.Take(early));
+      return Fail(why, Fault::kEarlyAnswer, "bytes came before the command", command, early);
+    }
+  }
   line.port.Write(command);
   if (lineEnd == LineEnd::kCR) line.port.Write("\r");
+  return true;
+}
+
+std::optional<std::string> TakeReply(Line& line, double waitSeconds, ReplyShape shape,
+                                     std::string_view failureText, unsigned long losses,
+                                     Failure* why) {
+  if (line.checked) return CheckedReply(line, waitSeconds, shape, failureText, losses, why);
   // The wait starts once the whole command is out; the port keeps receiving meanwhile.
   line.clock.Pause(waitSeconds);
   const size_t waiting = line.port.Waiting();
@@ -45,21 +118,20 @@ std::optional<std::string> Exchange(Line& line, std::string_view command, LineEn
   return line.port.Take(waiting);
 }
 
-bool BeforeCommand(Line& line, Failure* why) {
-  if (!line.beforeCommand) return WaitForQuietLine(line, why);
-  if (line.beforeCommand()) return true;
-  return Fail(why, Fault::kStillSending, "the board is still sending");
-}
-
 std::optional<std::string> Query(Line& line, std::string_view command, LineEnd lineEnd,
-                                 double waitSeconds, std::string_view failureText, Failure* why) {
-  if (!BeforeCommand(line, why)) return std::nullopt;
-  return Exchange(line, command, lineEnd, waitSeconds, failureText, why);
+                                 double waitSeconds, ReplyShape shape, std::string_view failureText,
+                                 Failure* why) {
+  if (!WaitForQuietLine(line, why)) return Named(why, command), std::nullopt;
+  const unsigned long losses = line.port.LineLosses();
+  if (!WriteCommand(line, command, lineEnd, why)) return std::nullopt;
+  auto reply = TakeReply(line, waitSeconds, shape, failureText, losses, why);
+  if (!reply) Named(why, command);
+  return reply;
 }
 
 bool Send(Line& line, std::string_view command, Failure* why) {
-  if (!BeforeCommand(line, why)) return false;
-  line.port.Write(command);
+  if (!WaitForQuietLine(line, why) || !WriteCommand(line, command, LineEnd::kNone, why))
+    return Named(why, command);
   return true;
 }
 

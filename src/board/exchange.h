@@ -1,5 +1,6 @@
-// The command exchange with the board's monitor: the quiet line before a command, send, pause a
-// fixed time, take every byte that has arrived; the word and number forms of the commands.
+// The command exchange with the board's monitor: the quiet line before a command, send, take the
+// reply (within the operation's fixed wait, or checked and ended as soon as it is whole); the
+// word and number forms of the commands.
 #pragma once
 
 #include <cstdint>
@@ -13,32 +14,36 @@ namespace tav::board {
 
 enum class LineEnd { kNone, kCR };
 
-// The line counts as quiet after this long without a byte (USB adapters deliver every 16 ms,
-// network servers hold bytes up to 20 ms); the wait for that lasts at most kQuietLimitSeconds.
-inline constexpr double kQuietGapSeconds = 0.03;
-inline constexpr double kQuietLimitSeconds = 2.0;
+// What a whole reply is, for a checked line: `size` bytes, or a text ended by CR or LF.
+struct ReplyShape {
+  size_t size = 0;
+  bool text = false;
+};
 
-// Watches the line until it has been quiet for kQuietGapSeconds (and Line::notQuietBefore has
+// Watches the line until it has been quiet for Line::quietGap (and Line::notQuietBefore has
 // passed), handing everything that arrives meanwhile to the line's output. False (kStillSending)
-// when the board never goes quiet within kQuietLimitSeconds: the command must not go out.
+// when the board never goes quiet within Line::quietLimit, or a command was withheld already:
+// the command must not go out; kStopped when Line::stop ended the wait.
 bool WaitForQuietLine(Line& line, Failure* why);
 
-// Sends the command (and CR when asked), pauses `waitSeconds` once it is all out, and returns
-// every byte that arrived since; bytes that were already waiting are the reply's first bytes.
-// With nothing there: no reply, kNoAnswer with `failureText` (kLineLost when the line went away
-// meanwhile).
-std::optional<std::string> Exchange(Line& line, std::string_view command, LineEnd lineEnd,
-                                    double waitSeconds, std::string_view failureText, Failure* why);
+// Writes the command (and CR when asked). On a checked line bytes that came after the quiet
+// line are no reply to it: they go to the output and the command is not written (kEarlyAnswer).
+bool WriteCommand(Line& line, std::string_view command, LineEnd lineEnd, Failure* why);
 
-// What goes before every command: Line::beforeCommand when set, else WaitForQuietLine. False
-// (kStillSending) withholds the command.
-bool BeforeCommand(Line& line, Failure* why);
+// Takes the reply to a command that went out (`losses` is LineLosses() from before it).
+// Unchecked: pauses `waitSeconds` and returns every byte that arrived; nothing there is no
+// reply (kNoAnswer with `failureText`, kLineLost when the line went away meanwhile). Checked:
+// see Line::checked; the wait is Line::replySeconds when set.
+std::optional<std::string> TakeReply(Line& line, double waitSeconds, ReplyShape shape,
+                                     std::string_view failureText, unsigned long losses,
+                                     Failure* why);
 
-// BeforeCommand, then Exchange.
+// WaitForQuietLine, WriteCommand, TakeReply; a failure names the command.
 std::optional<std::string> Query(Line& line, std::string_view command, LineEnd lineEnd,
-                                 double waitSeconds, std::string_view failureText, Failure* why);
+                                 double waitSeconds, ReplyShape shape, std::string_view failureText,
+                                 Failure* why);
 
-// BeforeCommand, then the command without a reply to wait for. False when it was withheld.
+// WaitForQuietLine, then the command without a reply to wait for. False when it was withheld.
 bool Send(Line& line, std::string_view command, Failure* why);
 
 // First byte + 256 x last byte of a field of one or two bytes (0 for an empty one).

@@ -12,13 +12,14 @@ std::string BlockCommand(std::string_view addressText) {
 }
 
 std::optional<std::string> FetchBlockReply(Line& line, std::string_view addressText, Failure* why) {
-  return Query(line, BlockCommand(addressText), LineEnd::kNone, kBlockWaitSeconds, kBlockFailure,
-               why);
+  return Query(line, BlockCommand(addressText), LineEnd::kNone, kBlockWaitSeconds,
+               ReplyShape{kBlockLength}, kBlockFailure, why);
 }
 
-bool WholeBlock(std::string_view reply, std::string& block, std::string& beyond, Failure* why) {
+bool WholeBlock(std::string_view reply, std::string_view command, std::string& block,
+                std::string& beyond, Failure* why) {
   if (reply.size() < kBlockLength)
-    return Fail(why, Fault::kShortAnswer, kBlockFailure, reply.size());
+    return Fail(why, Fault::kShortAnswer, kBlockFailure, command, reply.size(), kBlockLength);
   block = reply.substr(0, kBlockLength);
   beyond = reply.substr(kBlockLength);
   return true;

@@ -18,12 +18,14 @@ inline constexpr double kBlockWaitSeconds = 1.0;
 // "U<address text>,512."
 std::string BlockCommand(std::string_view addressText);
 
-// The whole reply to the block command (1 s), however long; no reply with kNoAnswer.
+// The whole reply to the block command (1 s, or checked: its 512 bytes), however long; no reply
+// with kNoAnswer.
 std::optional<std::string> FetchBlockReply(Line& line, std::string_view addressText, Failure* why);
 
 // A reply split into the 512 bytes of the block and what followed them. False (kShortAnswer)
 // when fewer than 512 came: the block counts as not received.
-bool WholeBlock(std::string_view reply, std::string& block, std::string& beyond, Failure* why);
+bool WholeBlock(std::string_view reply, std::string_view command, std::string& block,
+                std::string& beyond, Failure* why);
 
 // The first 256 bytes and the last 256 (the whole when shorter).
 std::string LowHalf(std::string_view block);

@@ -27,18 +27,30 @@ const std::array<const char*, 57> sysNames = {
     "spare5", "spare6", "spare7",
 };
 
-bool FetchPubPro(Line& line, PubProTable& table, Failure* why) {
-  const auto vector = Query(line, "U100,2.", LineEnd::kCR, 0.2, kPubProVectorFailure, why);
+bool FetchPubPro(Line& line, PubProTable& table, size_t& entriesRead, Failure* why) {
+  constexpr const char* kVector = "U100,2.";
+  const auto vector =
+      Query(line, kVector, LineEnd::kCR, 0.2, ReplyShape{2}, kPubProVectorFailure, why);
   if (!vector) return false;
+  // Only the word itself gives the list's address: no command is built from anything else.
+  if (vector->size() != 2) {
+    return Fail(why, vector->size() < 2 ? Fault::kShortAnswer : Fault::kLongAnswer,
+                kPubProVectorFailure, kVector, vector->size(), 2);
+  }
   table[0] = DecodeWord(*vector);
-  const auto list = Query(line, "U" + DecimalDigits(table[0]) + ",52.", LineEnd::kCR, 0.2,
+  entriesRead = std::max<size_t>(entriesRead, 1);
+  const std::string listCommand = "U" + DecimalDigits(table[0]) + ",52.";
+  const auto list = Query(line, listCommand, LineEnd::kCR, 0.2, ReplyShape{kPubProListLength},
                           kPubProListFailure, why);
   if (!list) return false;
-  DecodePubProList(*list, table);
+  entriesRead = std::max(entriesRead, 1 + DecodePubProList(*list, table));
+  if (list->size() < kPubProListLength)
+    return Fail(why, Fault::kShortAnswer, kPubProListFailure, listCommand, list->size(),
+                kPubProListLength);
   return true;
 }
 
-void DecodePubProList(std::string_view reply, PubProTable& table) {
+size_t DecodePubProList(std::string_view reply, PubProTable& table) {
   // Half the length, rounded half to even (the default rounding of nearbyint).
   const auto fields = static_cast<size_t>(std::nearbyint(static_cast<double>(reply.size()) / 2));
   const size_t n = std::min<size_t>(fields, table.size() - 1);
@@ -46,13 +58,17 @@ void DecodePubProList(std::string_view reply, PubProTable& table) {
     const size_t at = 2 * (i - 1);
     table[i] = DecodeWord(reply.substr(at, std::min<size_t>(2, reply.size() - at)));
   }
+  return n;
 }
 
 bool FetchSysVars(Line& line, SysVarTable& vars, SysBytTable& bytes, Failure* why) {
-  const auto reply = Query(line, "U65280,98.", LineEnd::kNone, 0.5, kSysVarsFailure, why);
+  constexpr const char* kCommand = "U65280,98.";
+  const auto reply = Query(line, kCommand, LineEnd::kNone, 0.5, ReplyShape{kSystemBlockLength},
+                           kSysVarsFailure, why);
   if (!reply) return false;
   if (!DecodeSysVars(*reply, vars, bytes))
-    return Fail(why, Fault::kShortAnswer, kSysVarsFailure, reply->size());
+    return Fail(why, Fault::kShortAnswer, kSysVarsFailure, kCommand, reply->size(),
+                kSystemBlockLength);
   return true;
 }
 

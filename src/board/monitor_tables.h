@@ -18,6 +18,7 @@ using SysBytTable = std::array<uint8_t, 15>;   // index 1-14
 inline constexpr const char* kPubProVectorFailure = "Receive Error: Vector to PubPro";
 inline constexpr const char* kPubProListFailure = "Receive Error: PubPro List";
 inline constexpr const char* kSysVarsFailure = "Receive Error: SysVars & SysByts";
+inline constexpr size_t kPubProListLength = 52;
 inline constexpr uint16_t kSystemBlock = 65280;
 inline constexpr size_t kSysWords = 42;
 inline constexpr size_t kSysBytes = 14;
@@ -28,16 +29,20 @@ extern const std::array<const char*, 30> pubProNames;
 // Index 1-56 (index 0 unused): 1-42 name SysVar entries, 43-56 SysByt entries.
 extern const std::array<const char*, 57> sysNames;
 
-// "U100,2." and "U<vector>,52.", each followed by CR, 0.2 s each. The vector's reply sets entry
-// 0 (the whole reply is the field); the list's reply the entries it covers. Without the
-// vector's reply the list's command is not sent. False with the failure when a reply is missing.
-bool FetchPubPro(Line& line, PubProTable& table, Failure* why);
+// "U100,2." and "U<vector>,52.", each followed by CR, 0.2 s each (checked: until their 2 and 52
+// bytes). The vector's reply sets entry 0 when it is exactly the two bytes of the word; any other
+// reply sends no list command (kShortAnswer or kLongAnswer, entry 0 unchanged). The list's reply
+// sets the entries it covers; fewer than 52 bytes is kShortAnswer. `entriesRead` is raised to the
+// count of entries from 0 on that came from the board (1 for the vector, 27 for a whole list);
+// a command built from an entry at or past it would take an address the board never gave. False
+// with the failure when a reply is missing or short.
+bool FetchPubPro(Line& line, PubProTable& table, size_t& entriesRead, Failure* why);
 // The entries a reply of the list covers: half its length, .5 going to the even count, at most
-// 29; an odd last field is its one byte.
-void DecodePubProList(std::string_view reply, PubProTable& table);
+// 29; an odd last field is its one byte. Gives the count set.
+size_t DecodePubProList(std::string_view reply, PubProTable& table);
 
-// "U65280,98.", 0.5 s. A reply of fewer than 98 bytes counts as not received (kShortAnswer) and
-// leaves the tables as they were.
+// "U65280,98.", 0.5 s (checked: until its 98 bytes). A reply of fewer than 98 bytes counts as not
+// received (kShortAnswer) and leaves the tables as they were.
 bool FetchSysVars(Line& line, SysVarTable& vars, SysBytTable& bytes, Failure* why);
 bool DecodeSysVars(std::string_view reply, SysVarTable& vars, SysBytTable& bytes);
 

@@ -15,29 +15,49 @@ constexpr char kChVariables[] = {'\x54', '\xFF', '\x01', '\x00', '\x54', '\xFF',
 }  // namespace
 
 std::optional<std::string> FetchExtendedVersion(Line& line, Failure* why) {
-  return Query(line, "AVer.", LineEnd::kNone, 0.5, kExtendedVersionFailure, why);
+  return Query(line, "AVer.", LineEnd::kNone, 0.5, ReplyShape{0, true}, kExtendedVersionFailure,
+               why);
 }
 
 std::optional<std::string> FetchDefinedWords(Line& line, Failure* why) {
-  return Query(line, "AList,N.", LineEnd::kNone, 0.5, kDefinedWordsFailure, why);
+  return Query(line, "AList,N.", LineEnd::kNone, 0.5, ReplyShape{0, true}, kDefinedWordsFailure,
+               why);
 }
 
 std::string VersionRoutineCommand(const PubProTable& table) {
-  return "E" + DecimalDigits(table[5]) + ".H.";  // entry 5 is "WhoWho"
+  return "E" + DecimalDigits(table[kWhoWho]) + ".H.";
 }
 
 std::string ChVariablesCommand() {
   return "D65320,8," + std::string(kChVariables, sizeof kChVariables);
 }
 
-bool RunVersionRoutine(Line& line, const PubProTable& table,
+bool RunVersionRoutine(Line& line, const PubProTable& table, size_t entriesRead,
                        const std::function<void(std::string_view)>& routineOutput, Failure* why) {
-  if (!Send(line, VersionRoutineCommand(table), why)) return false;
+  if (entriesRead <= kWhoWho) return Fail(why, Fault::kTableUnread, kPubProListFailure, "E", 0, 0);
+  Line routine = line;
+  if (routineOutput) routine.output = routineOutput;
+  const std::string command = VersionRoutineCommand(table);
+  const unsigned long losses = line.port.LineLosses();
+  if (!Send(line, command, why)) return false;
+  if (line.checked) {
+    // The routine's text, ended by its line end, is what the command is for.
+    const auto printed = TakeReply(line, kVersionRoutineSeconds, ReplyShape{0, true},
+                                   kVersionRoutineFailure, losses, why);
+    if (!printed) {
+      if (why) why->command = command;
+      return false;
+    }
+    Output(routine, *printed);
+    // The text ended with the quiet gap: the line is quiet for the "D" command already. The "D"
+    // has no reply to tell apart, so what came since is the routine's too.
+    if (const size_t late = line.port.Waiting(); late > 0) Output(routine, line.port.Take(late));
+    line.port.Write(ChVariablesCommand());
+    return true;
+  }
   line.clock.Pause(kVersionRoutineSeconds);
   // The routine's output of that half second goes the board output's way before the "D"
   // command (which waits for the line to be quiet first).
-  Line routine = line;
-  if (routineOutput) routine.output = routineOutput;
   return Send(routine, ChVariablesCommand(), why);
 }
 
@@ -46,7 +66,7 @@ std::string MemoryViewCommand(std::string_view startText, std::string_view count
 }
 
 std::string DumpRoutineCommand(const PubProTable& table) {
-  return "E" + DecimalDigits(table[4]) + ".";  // entry 4 is "DumpIt"
+  return "E" + DecimalDigits(table[kDumpIt]) + ".";
 }
 
 std::string WithoutLineEnds(std::string_view reply) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,16 @@ inline constexpr int64_t kDownloadPieceSize = 1024;
 // "U<start>,<count>." and "D<start>,<count>.", the numbers' texts as given.
 std::string UploadCommand(std::string_view startText, std::string_view countText);
 std::string DownloadCommand(std::string_view startText, int64_t count);
+
+// Waits for the quiet line, then (when `ready` agrees: it may still prepare the target, false
+// withholds the command with kStopped) takes the loss snapshot and writes the command. Gives the
+// snapshot (LineLosses() from before the command) for TakeUpload or SendDownload, or nothing
+// with the failure, the command named.
+std::optional<unsigned long> StartUpload(Line& line, std::string_view startText,
+                                         std::string_view countText, Failure* why,
+                                         const std::function<bool()>& ready = {});
+std::optional<unsigned long> StartDownload(Line& line, std::string_view startText, int64_t count,
+                                           Failure* why, const std::function<bool()>& ready = {});
 
 // What the caller watches while a transfer waits.
 struct UploadWatch {
@@ -39,22 +50,27 @@ struct UploadResult {
 };
 
 // Takes the upload after its command went out (`losses` is LineLosses() from before the
-// command) until `count` bytes have come.
+// command) until `count` bytes have come; on a checked line, then the quiet gap, so that bytes
+// past the count (in `beyond`) and a loss right after it are seen.
 UploadResult TakeUpload(Line& line, int64_t count, unsigned long losses, UploadWatch& watch);
 
 struct DownloadResult {
   int64_t sent = 0;    // bytes that went out
   int64_t filled = 0;  // of them, made up with zero bytes
   bool lineLost = false;
+  bool stopped = false;  // Line::stop ended it between two pieces
+  bool stalled = false;  // checked: the line took only part of a piece, and nothing more went
 };
 
 // Sends the `size` data bytes of a download after its command went out: whole pieces of
 // kDownloadPieceSize, then the remainder, each read with `read` (fewer bytes than asked are made
 // up with zero bytes, so the board, which counts the announced bytes as data, never takes what
 // follows for them). Ends where the line is lost (`losses` changes): the board left the command
-// with the line, so what follows would reach it as commands.
+// with the line, so what follows would reach it as commands; or where Line::stop says so before
+// a piece. `pieceSize` of a caller that looks at its signals more often.
 DownloadResult SendDownload(Line& line, int64_t size, unsigned long losses,
                             const std::function<std::string(size_t)>& read,
-                            const std::function<void(int64_t)>& progress);
+                            const std::function<void(int64_t)>& progress,
+                            int64_t pieceSize = kDownloadPieceSize);
 
 }  // namespace tav::board

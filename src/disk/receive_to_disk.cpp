@@ -232,26 +232,31 @@ Outcome ReceiveDialog(Session& s, bool distantEcho) {
     return o;
   }
   // Board output that came during the dialog is no part of the upload; a board that keeps
-  // sending gets no command, and the file stays as it was.
-  if (!HandleOutputBeforeCommand(s, distantEcho)) {
+  // sending gets no command, and the file stays as it was: it is emptied only once the line is
+  // quiet, just before the command goes out.
+  board::Line line = SessionLine(s, distantEcho);
+  board::Failure why;
+  const auto emptied = [&s] {
+    s.lastFileError = 0;
+    s.io.files.EmptyForWriting(kTargetChannel);
+    return s.lastFileError == 0;
+  };
+  const std::optional<unsigned long> started =
+      board::StartUpload(line, *startText, *countText, &why, emptied);
+  if (!started) {
+    const bool withheld = why.fault == board::Fault::kStillSending;
+    if (withheld) WithholdCommand(s);
+    s.lastFileError = 0;  // a refused emptying's bar has been shown
     s.io.files.Close(kTargetChannel);
     s.transferFileName.clear();
     Outcome o = GiveUp(s);
-    o.message.push_back("The board is still sending: " + s.loop.commandKey + " not sent");
+    if (withheld)
+      o.message.push_back("The board is still sending: " + s.loop.commandKey + " not sent");
     return o;
   }
-  s.lastFileError = 0;
-  s.io.files.EmptyForWriting(kTargetChannel);
-  if (s.lastFileError != 0) {  // its bar has been shown
-    s.lastFileError = 0;
-    s.io.files.Close(kTargetChannel);
-    s.transferFileName.clear();
-    return GiveUp(s);
-  }
+  const unsigned long losses = *started;
   if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
   screen.SetColour(kCyan, kBlack);
-  const unsigned long losses = s.io.port.LineLosses();
-  s.io.port.Write(command);
   screen.Print(command);
   screen.Print("  wait ...");
   screen.NewLine();

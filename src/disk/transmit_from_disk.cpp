@@ -128,6 +128,7 @@ Outcome TransmitDialog(Session& s, bool distantEcho) {
   o.size = s.io.files.Length(kSourceChannel);
   o.empty = o.size <= 0;
   std::string command;
+  std::optional<unsigned long> started;
   if (o.empty) {
     ShowEmptyFileText(s);
   } else {
@@ -142,13 +143,16 @@ Outcome TransmitDialog(Session& s, bool distantEcho) {
     command = board::DownloadCommand(*startText, o.size);
     // Board output that came during the dialog goes the terminal's way first; a board that
     // keeps sending gets no command.
-    o.withheld = !HandleOutputBeforeCommand(s, distantEcho);
+    board::Line line = SessionLine(s, distantEcho);
+    board::Failure why;
+    started = board::StartDownload(line, *startText, o.size, &why);
+    o.withheld = !started;
+    if (o.withheld) WithholdCommand(s);
   }
   if (!o.empty && !o.withheld) {
     if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
     screen.SetColour(kCyan, kBlack);
-    const unsigned long losses = s.io.port.LineLosses();
-    s.io.port.Write(command);
+    const unsigned long losses = *started;
     screen.Print(command);
     screen.Print(" wait ...");
     screen.SetColour(kLightGray, kBlack);

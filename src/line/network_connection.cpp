@@ -7,6 +7,7 @@
 
 #include "line/gensio_library.h"
 #include "line/network_port.h"
+#include "line/server_words.h"
 #include "model/escaped_text.h"
 
 namespace tav {
@@ -14,10 +15,27 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// How long a server is listened to for its words after a silent close.
+constexpr int kServerWordsMs = 500;
+
 // A connection closed before anything was answered and without a word: a server turning a second
-// user away whose words did not come before its close, or a reset. libgensio reports a reset and
-// a close alike, so the reason names both.
+// user away whose words did not come before its close (a telnet connection closed during its
+// negotiation lets none through), or a reset. A plain connection asks the server once more for
+// its words; without them, libgensio reports a reset and a close alike, so the reason names both.
+// A connection the server closed before the line came up, with its words: held by another user
+// when they say the port is in use (ser2net's "Port already in use"), else the server's words
+// alone ("Device open failure: ...").
+std::string ClosedWithWords(const NetworkForm& form, const std::string& words) {
+  if (words.find("in use") != std::string::npos)
+    return "held by another program (" + form.Where() + " said \"" + words + "\")";
+  return form.Where() + " closed the connection: \"" + words + "\"";
+}
+
 std::string SilentClose(const NetworkForm& form) {
+  if (form.kind != NetworkForm::Kind::kStack) {
+    const std::string words = HearServerWords(form.host, form.port, kServerWordsMs);
+    if (!words.empty()) return ClosedWithWords(form, words);
+  }
   return "the server reset or closed the connection at once (" + form.Where() +
          "; is another user on the port?)";
 }
@@ -44,22 +62,6 @@ std::string ConnectReason(const GensioLibrary& gio, int err, const NetworkForm& 
     default:
       return form.Where() + ": " + gio.err_to_str(err);
   }
-}
-
-// The server's words, on one line and short.
-std::string Quote(const std::string& heard) {
-  std::string text;
-  for (char c : heard) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == '\r' || b == '\n' || b == '\t') {
-      if (!text.empty() && text.back() != ' ') text += ' ';
-    } else if (b >= 32 && b < 127) {
-      text += c;
-    }
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  if (text.size() > 80) text = text.substr(0, 77) + "...";
-  return text;
 }
 
 // One set of os funcs for the program's life: gensio keeps data of its own tied to the first
@@ -245,7 +247,7 @@ void NetworkPort::Lost(const std::string& why, bool byServer) {
   const bool wasUp = wasUp_;
   const bool setting = link_ == Link::kSetting;
   const auto now = SteadyClock::now();
-  const std::string said = byServer && !wasUp ? Quote(heardBeforeUp_) : std::string();
+  const std::string said = byServer && !wasUp ? ServerWordsOf(heardBeforeUp_) : std::string();
   heardBeforeUp_.clear();
   StartClose();
   std::lock_guard<std::mutex> lock(mutex_);
@@ -255,7 +257,7 @@ void NetworkPort::Lost(const std::string& why, bool byServer) {
     if (!openFailed_) {
       openFailed_ = true;
       if (!said.empty()) {
-        openReason_ = "held by another program (" + form_.Where() + " said \"" + said + "\")";
+        openReason_ = ClosedWithWords(form_, said);
       } else if (byServer && setting && why == kServerClosed) {
         // Closed before a setting was answered and without a word.
         openReason_ = SilentClose(form_);

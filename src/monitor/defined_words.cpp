@@ -1,7 +1,5 @@
 // Ctrl-W: the extended command "AList,N." and its text reply, the monitor's defined words,
 // broken into lines of at most 79 characters.
-#include "monitor/defined_words.h"
-
 #include "board/monitor_texts.h"
 #include "model/colours.h"
 #include "monitor/commands.h"
@@ -20,7 +18,7 @@ void ListDefinedWords(Session& s) {
     ReportBoardFailure(s, why);
     return;
   }
-  for (const std::string& line : DefinedWordsLines(WithoutLineEnds(*reply))) {
+  for (const std::string& line : board::DefinedWordsLines(board::WithoutLineEnds(*reply))) {
     s.screen.Print(line);
     s.screen.NewLine();
   }

@@ -2,7 +2,6 @@
 #include "board/monitor_texts.h"
 #include "model/colours.h"
 #include "monitor/commands.h"
-#include "monitor/defined_words.h"
 #include "session/exchange.h"
 #include "session/session.h"
 
@@ -17,7 +16,7 @@ void ShowExtendedVersion(Session& s) {
     ReportBoardFailure(s, why);
     return;
   }
-  s.screen.Print(WithoutLineEnds(*reply));
+  s.screen.Print(board::WithoutLineEnds(*reply));
   s.screen.NewLine();
 }
 

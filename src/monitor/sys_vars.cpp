@@ -37,11 +37,12 @@ bool SysVariablesCommand(Session& s) {
     return false;
   }
   t.SetColour(kWhite, kBlack);
-  t.Print("SysVar" + RightAlign(DecimalDigits(s.board.SysVar[0]), 6));
+  t.Print("SysVar" + RightAlign(board::DecimalDigits(s.board.SysVar[0]), 6));
   t.SetColour(kLightGray, kBlack);
   for (size_t i = 1; i <= kWords; ++i) {
     NextZone(t);
-    t.Print(std::string(sysNames[i]) + RightAlign(DecimalDigits(s.board.SysVar[i]), 6));
+    t.Print(std::string(board::sysNames[i]) +
+            RightAlign(board::DecimalDigits(s.board.SysVar[i]), 6));
   }
   t.NewLine();
   t.SetColour(kWhite, kBlack);
@@ -49,7 +50,8 @@ bool SysVariablesCommand(Session& s) {
   t.SetColour(kLightGray, kBlack);
   for (size_t j = 1; j <= kBytes; ++j) {
     NextZone(t);
-    t.Print(std::string(sysNames[kWords + j]) + RightAlign(DecimalDigits(s.board.SysByt[j]), 4));
+    t.Print(std::string(board::sysNames[kWords + j]) +
+            RightAlign(board::DecimalDigits(s.board.SysByt[j]), 4));
   }
   t.NewLine();
   return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "board/monitor_tables.h"
 
@@ -10,13 +11,13 @@ namespace tav {
 
 struct Session;
 
-// Six characters each; index 0 is "PubPro".
-using board::pubProNames;
-// Index 1-56 (index 0 unused): 1-42 name SysVar entries, 43-56 SysByt entries.
-using board::sysNames;
-
-// Reads the word at board address 100 and the list it points to into board.PubPro (start-up only).
+// Reads the word at board address 100 and the list it points to into board.PubPro (start-up
+// only); board.PubProRead says how much of it came. A vector reply of other than two bytes is
+// a receive error with its size, and no list command goes out.
 void FetchPubPro(Session& s);
+// The receive error of a command key whose command would take PubPro entry `entry`, which never
+// came from the board: "Receive Error: PubPro List: WhoWho not read, ^U not sent".
+void ShowUnreadEntry(Session& s, size_t entry);
 // Reads the 98-byte system block at 65280 into board.SysVar and board.SysByt.
 void FetchSysVars(Session& s);
 

@@ -5,6 +5,7 @@
 #include "board/monitor_texts.h"
 #include "model/colours.h"
 #include "monitor/commands.h"
+#include "monitor/tables.h"
 #include "session/board_output.h"
 #include "session/exchange.h"
 #include "session/session.h"
@@ -25,6 +26,10 @@ bool ViewMemoryCommand(Session& s) {
     return false;
   }
   s.keyText = *start;
+  if (s.board.PubProRead <= board::kDumpIt) {  // DumpIt's entry never came from the board
+    ShowUnreadEntry(s, board::kDumpIt);
+    return false;
+  }
   if (!SendCommand(s, board::MemoryViewCommand(s.keyText, *count))) {
     return false;
   }

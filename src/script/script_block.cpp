@@ -1,5 +1,7 @@
 // tavterm block DEVICE START: the 512 bytes from START on as the session's two tables, as csv or
 // json, or as the graph's PNG.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "model/escaped_text.h"
 #include "model/pixel_screen.h"
 #include "script/script_context.h"
+#include "script/script_files.h"
 #include "session/veltool.h"
 
 namespace tav {
@@ -31,24 +34,29 @@ std::string Tables(const std::string& lowTitle, const std::string& highTitle,
   return out;
 }
 
-int WriteOut(ScriptContext& c, const std::string& text) {
-  FILE* f = c.options.output.empty() ? stdout : std::fopen(c.options.output.c_str(), "wb");
-  if (!f)
-    return c.Report(kScriptFileError,
-                    EscapeControls(c.options.output) + ": " + std::strerror(errno));
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = f == stdout ? std::fflush(f) == 0 : std::fclose(f) == 0;
-  if (!written || !closed)
-    return c.Report(kScriptFileError,
-                    "writing " +
-                        (f == stdout ? std::string("stdout") : EscapeControls(c.options.output)) +
-                        " failed");
-  return kScriptDone;
+// The text to stdout, or into -o's file (written beside and renamed when whole).
+int WriteOut(ScriptContext& c, OutputFile& f, const std::string& text) {
+  if (c.options.output.empty()) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+      return c.Report(kScriptFileError,
+                      std::string("writing stdout failed (") + std::strerror(errno) + ")");
+    return kScriptDone;
+  }
+  if (!WriteAll(f.fd, text)) {
+    const int err = errno;
+    DropOutput(f);
+    return c.Report(kScriptFileError, "writing " + EscapeControls(f.partial) + " failed (" +
+                                          std::strerror(err) + "); " + f.shown + " not written");
+  }
+  return FinishOutput(c, f, true);
 }
 
-int Png(ScriptContext& c, const std::string& addressText, const std::string& block) {
+int Png(ScriptContext& c, OutputFile& f, const std::string& addressText, const std::string& block) {
   PixelScreen p(SystemFonts());  // the graph's font, as the session reads it
-  if (!p.HasFont()) return c.Report(kScriptFileError, p.FontError());
+  if (!p.HasFont()) {
+    DropOutput(f);
+    return c.Report(kScriptFileError, p.FontError());
+  }
   // The graph as Ctrl-G draws it, in the mode the session draws it in.
   DrawGraph(p, DetectGraphicsMode(), addressText, block);
   PrintGraphStatistics(p, board::LowHalf(block), board::HighHalf(block));
@@ -58,9 +66,15 @@ int Png(ScriptContext& c, const std::string& addressText, const std::string& blo
       pixels[static_cast<size_t>(y) * static_cast<size_t>(p.Width()) + static_cast<size_t>(x)] =
           p.At(x, y);
   std::string why;
-  if (!WritePng(c.options.output, p.Width(), p.Height(), pixels, kVgaRgb, &why))
-    return c.Report(kScriptFileError, EscapeControls(c.options.output) + ": " + why);
-  return kScriptDone;
+  // Into the partial file beside FILE, renamed once the picture is whole.
+  ::close(f.fd);
+  f.fd = -1;
+  if (!WritePng(f.partial, p.Width(), p.Height(), pixels, kVgaRgb, &why)) {
+    DropOutput(f);
+    return c.Report(kScriptFileError,
+                    EscapeControls(f.partial) + ": " + why + "; " + f.shown + " not written");
+  }
+  return FinishOutput(c, f, true);
 }
 
 }  // namespace
@@ -73,18 +87,33 @@ int RunBlock(ScriptContext& c) {
   // The address as the session writes it into the command and the titles.
   const auto address = static_cast<float>(start);
   const std::string addressText = AddressText(address);
+  OutputFile f;
+  if (!c.options.output.empty()) {
+    if (const int status = PrepareOutput(c, c.options.output, false, f); status != kScriptDone)
+      return status;
+  }
+  if (const int status = c.OpenPort(); status != kScriptDone) {
+    DropOutput(f);
+    return status;
+  }
   board::Failure why;
   const auto reply = board::FetchBlockReply(c.line, addressText, &why);
   std::string block, beyond;
-  if (!reply || !board::WholeBlock(*reply, block, beyond, &why)) {
+  if (!reply || !board::WholeBlock(*reply, board::BlockCommand(addressText), block, beyond, &why)) {
     if (reply) board::Output(c.line, *reply);  // what came instead, maybe the board's own words
-    return c.ReportFailure(why, board::BlockCommand(addressText));
+    DropOutput(f);
+    return c.ReportFailure(why);
   }
   board::Output(c.line, beyond);
+  if (c.LostSinceOpen()) {
+    DropOutput(f);
+    return c.Report(kScriptLineLost, "the line was lost right after " +
+                                         board::BlockCommand(addressText) + c.LostWords());
+  }
   const std::string& format = c.options.format;
-  if (format == "png") return Png(c, addressText, block);
+  if (format == "png") return Png(c, f, addressText, block);
   if (format == "table")
-    return WriteOut(c, Tables(addressText, AddressText(address + 256.0f), block));
+    return WriteOut(c, f, Tables(addressText, AddressText(address + 256.0f), block));
   std::string out = format == "csv" ? "address,value\n"
                                     : "{\"start\": " + std::to_string(start) + ", \"bytes\": [";
   for (size_t i = 0; i < block.size(); ++i) {
@@ -98,7 +127,7 @@ int RunBlock(ScriptContext& c) {
     }
   }
   if (format == "json") out += "]}\n";
-  return WriteOut(c, out);
+  return WriteOut(c, f, out);
 }
 
 }  // namespace tav

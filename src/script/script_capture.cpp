@@ -8,6 +8,7 @@
 
 #include "model/escaped_text.h"
 #include "script/script_context.h"
+#include "script/script_files.h"
 
 namespace tav {
 namespace {
@@ -22,11 +23,19 @@ std::string SecondsText(double seconds) {
 
 int RunCapture(ScriptContext& c) {
   const ScriptOptions& o = c.options;
+  if (!o.output.empty()) {
+    if (const std::string problem = OutputNameProblem(o.output); !problem.empty())
+      return c.Report(kScriptFileError, EscapeControls(o.output) + " " + problem);
+  }
   FILE* out = o.output.empty() ? stdout : std::fopen(o.output.c_str(), "wb");
   if (!out)
     return c.Report(kScriptFileError, EscapeControls(o.output) + ": " + std::strerror(errno));
   const std::string shownOut = o.output.empty() ? "stdout" : EscapeControls(o.output);
-  const unsigned long losses = c.port.LineLosses();
+  if (const int status = c.OpenPort(); status != kScriptDone) {
+    if (out != stdout) std::fclose(out);
+    return status;
+  }
+  const unsigned long losses = c.lossesAtOpen;
   if (!o.send.empty()) c.port.Write(o.send);
   const double start = c.clock.Now();
   std::string tail;  // the last bytes, for an --until text split across pieces
@@ -60,14 +69,18 @@ int RunCapture(ScriptContext& c) {
     if (left <= 0) break;
     c.WaitForLine(static_cast<int>(std::min(left, 1.0) * 1000.0) + 1);
   }
+  const int writeErrno = errno;
   const bool closed = out == stdout ? std::fflush(out) == 0 : std::fclose(out) == 0;
-  if (failed || !closed) return c.Report(kScriptFileError, "writing " + shownOut + " failed");
-  if (lost) return c.Report(kScriptLineLost, "the line was lost; what came is kept in " + shownOut);
+  if (failed || !closed)
+    return c.Report(kScriptFileError, "writing " + shownOut + " failed (" +
+                                          std::strerror(failed ? writeErrno : errno) + ")");
+  if (lost)
+    return c.Report(kScriptLineLost,
+                    "the line was lost" + c.LostWords() + "; what came is kept in " + shownOut);
+  if (sig != 0 && !seen) return c.ReportSignal(sig, "what came is kept in " + shownOut);
   if (o.hasUntil && !seen) {
-    const std::string why =
-        sig != 0 ? std::string(strsignal(sig)) + " came" : SecondsText(o.seconds) + " s passed";
-    return c.Report(kScriptUntilMissed,
-                    "'" + EscapeControls(o.until) + "' did not come before " + why);
+    return c.Report(kScriptUntilMissed, "'" + EscapeControls(o.until) + "' did not come before " +
+                                            SecondsText(o.seconds) + " s passed");
   }
   return kScriptDone;
 }

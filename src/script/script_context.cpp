@@ -1,4 +1,5 @@
-// The commands' shared machinery: signals, failure lines, progress, waits for the line.
+// The commands' shared machinery: signals, the port's opening and settling, failure lines,
+// progress, waits for the line.
 #include "script/script_context.h"
 
 #include <fcntl.h>
@@ -8,11 +9,28 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
+#include "board/exchange.h"
 #include "disk/transfer_progress.h"
+#include "line/network_form.h"
+#include "line/server_words.h"
+#include "model/escaped_text.h"
 
 namespace tav {
 namespace {
+
+// Every signal whose default is to end the program (SIGPIPE is ignored: a closed stdout is a
+// failed write, told as such).
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,  SIGALRM, SIGUSR1,
+                                  SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ, SIGIO,
+                                  SIGPWR,  SIGSYS,    SIGTRAP, SIGSTKFLT};
+
+template <class F>
+void ForEachEndingSignal(F f) {
+  for (const int sig : kEndingSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
 
 int g_signalWrite = -1;
 
@@ -25,6 +43,41 @@ void OnSignal(int sig) {
 
 int g_signalled = 0;
 
+// How much of the board's last output is kept for a server's words.
+constexpr size_t kHeardKept = 240;
+
+// COM1 to COM4, in any case: the port number, else 0.
+int ComNumber(const std::string& device) {
+  if (device.size() != 4) return 0;
+  if ((device[0] | 0x20) != 'c' || (device[1] | 0x20) != 'o' || (device[2] | 0x20) != 'm') return 0;
+  return device[3] >= '1' && device[3] <= '4' ? device[3] - '0' : 0;
+}
+
+bool IsNetworkName(const std::string& device) {
+  return device.starts_with("rfc2217://") || device.starts_with("tcp://") ||
+         device.starts_with("gensio:");
+}
+
+// Board output on stderr: control characters and bytes from 0x80 on as \xNN, a line feed kept
+// as the end of a line.
+std::string EscapedBoardBytes(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == '\n') {
+      text += "\\n\n";
+    } else if (b >= 0x80) {
+      text += "\\x";
+      text += kHex[b >> 4];
+      text += kHex[b & 15];
+    } else {
+      text += EscapeControls(std::string_view(&ch, 1));
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 ScriptSignals::ScriptSignals() {
@@ -36,14 +89,12 @@ ScriptSignals::ScriptSignals() {
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGINT, &sa, nullptr);
-  ::sigaction(SIGTERM, &sa, nullptr);
+  ForEachEndingSignal([&sa](int sig) { ::sigaction(sig, &sa, nullptr); });
   ::signal(SIGPIPE, SIG_IGN);  // a closed stdout is a failed write, told as such
 }
 
 ScriptSignals::~ScriptSignals() {
-  ::signal(SIGINT, SIG_DFL);
-  ::signal(SIGTERM, SIG_DFL);
+  ForEachEndingSignal([](int sig) { ::signal(sig, SIG_DFL); });
   if (g_signalWrite >= 0) ::close(g_signalWrite);
   g_signalWrite = -1;
   if (readFd_ >= 0) ::close(readFd_);
@@ -61,24 +112,130 @@ int ScriptSignals::Signalled() {
   return g_signalled;
 }
 
-int ScriptContext::Report(int status, const std::string& text) const {
+ScriptContext::ScriptContext(const ScriptOptions& o, SerialPort& p, Clock& k, ScriptSignals& s,
+                             FILE* out)
+    : options(o), port(p), clock(k), signals(s), line{p, k, nullptr}, boardOutput(out) {
+  line.output = [this](std::string_view bytes) { BoardOutput(bytes); };
+  line.checked = true;
+  if (o.command != "receive" && o.timeoutGiven) line.replySeconds = o.timeout;
+  line.stop = [this] { return signals.Signalled() != 0; };
+  line.idle = [this](double seconds) { WaitForLine(static_cast<int>(seconds * 1000.0 + 0.999)); };
+}
+
+void ScriptContext::BoardOutput(std::string_view bytes) {
+  if (bytes.empty()) return;
+  heard += bytes;
+  if (heard.size() > kHeardKept) heard.erase(0, heard.size() - kHeardKept);
+  if (boardOutput) {
+    std::fwrite(bytes.data(), 1, bytes.size(), boardOutput);
+    std::fflush(boardOutput);
+    return;
+  }
+  const std::string text = EscapedBoardBytes(bytes);
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+  stderrMidLine = !text.empty() && text.back() != '\n';
+}
+
+int ScriptContext::OpenPort() {
+  if (IsNetworkName(options.device)) {
+    NetworkForm form;
+    std::string error;
+    if (!ParseNetworkForm(options.device, form, error))
+      return Report(kScriptUsage, EscapeControls(options.device) + ": " + error);
+  }
+  const double start = clock.Now();
+  for (;;) {
+    if (const int n = ComNumber(options.device); n > 0) {
+      port.Open(n);
+    } else {
+      port.OpenDevice(options.device);
+    }
+    if (port.IsOpen()) break;
+    std::string why = port.OpenFailure();
+    if (why.empty()) why = "tavterm: cannot open " + EscapeControls(options.device);
+    const bool held = why.find("held by another program") != std::string::npos;
+    // A server that took the connection and closed it again with its words.
+    const bool closed = why.find(" closed the connection: \"") != std::string::npos;
+    if (held && clock.Now() - start < options.waitLock) {
+      if (const int sig = signals.Signalled(); sig != 0)
+        return ReportSignal(sig, "waiting for the port; nothing sent");
+      clock.Pause(0.1);
+      continue;
+    }
+    if (stderrMidLine) std::fputc('\n', stderr);
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return held ? kScriptPortHeld : closed ? kScriptLineLost : kScriptPortFailed;
+  }
+  lossesAtOpen = port.LineLosses();
+  // What the board sends around the opening (a board reset by DTR prints while it boots) is
+  // board output, never part of a reply.
+  if (options.settle <= 0) return kScriptDone;
+  board::Line settling = line;
+  settling.quietGap = options.settle;
+  settling.quietLimit = options.settle + board::kQuietLimitSeconds;
+  board::Failure why;
+  if (!board::WaitForQuietLine(settling, &why)) {
+    if (why.fault == board::Fault::kStopped)
+      return ReportSignal(signals.Signalled(), "nothing sent");
+    return Report(kScriptStillSending,
+                  "the board is still sending since the port opened; "
+                  "nothing sent");
+  }
+  if (LostSinceOpen())
+    return Report(kScriptLineLost,
+                  "the line was lost as the port opened" + LostWords() + "; nothing sent");
+  return kScriptDone;
+}
+
+int ScriptContext::Report(int status, const std::string& text) {
+  if (stderrMidLine) std::fputc('\n', stderr);
+  stderrMidLine = false;
   std::fprintf(stderr, "tavterm: %s: %s\n", options.command.c_str(), text.c_str());
   if (status == kScriptUsage)
     std::fprintf(stderr, "Try 'tavterm %s --help'.\n", options.command.c_str());
   return status;
 }
 
-int ScriptContext::ReportFailure(const board::Failure& why, const std::string& command) const {
+std::string ScriptContext::LostWords() const {
+  if (!IsNetworkName(options.device)) return {};
+  const std::string words = ServerWordsOf(heard);
+  return words.empty() ? std::string() : " (the server said \"" + words + "\")";
+}
+
+int ScriptContext::ReportSignal(int sig, const std::string& kept) {
+  return Report(kScriptSignalled + sig,
+                SignalName(sig) + " ended the " + options.command + "; " + kept);
+}
+
+int ScriptContext::ReportFailure(const board::Failure& why, const std::string& kept) {
+  const std::string& command = why.command;
+  const std::string got = std::to_string(why.got) + (why.got == 1 ? " byte" : " bytes");
   switch (why.fault) {
     case board::Fault::kStillSending:
       return Report(kScriptStillSending, "the board is still sending: " + command + " not sent");
     case board::Fault::kLineLost:
-      return Report(kScriptLineLost, "the line was lost after " + command);
+      return Report(kScriptLineLost, "the line was lost after " + command + LostWords());
     case board::Fault::kShortAnswer:
-      return Report(kScriptNoAnswer, why.what + ": " + std::to_string(why.got) +
-                                         " bytes came in answer to " + command);
+      if (why.asked == 0)
+        return Report(kScriptNoAnswer, why.what + ": the text in answer to " + command +
+                                           " ended early, after " + got + " without its line end");
+      return Report(kScriptNoAnswer, why.what + ": " + got + " came in answer to " + command +
+                                         ", " + std::to_string(why.asked) + " asked");
+    case board::Fault::kLongAnswer:
+      return Report(kScriptNoAnswer, why.what + ": " + got + " came in answer to " + command +
+                                         ", only " + std::to_string(why.asked) + " asked; " + kept);
+    case board::Fault::kEarlyAnswer:
+      return Report(kScriptNoAnswer, got + " came after the line was quiet, before " + command +
+                                         " went out: no reply can be told from them; " + command +
+                                         " not sent");
     case board::Fault::kNoAnswer:
       return Report(kScriptNoAnswer, why.what + ": the board did not answer " + command);
+    case board::Fault::kTableUnread:
+      return Report(kScriptNoAnswer, why.what + ": the procedure table was not read whole; " +
+                                         command + " not sent");
+    case board::Fault::kStopped:
+      return ReportSignal(signals.Signalled(), kept);
     case board::Fault::kNone:
       break;
   }
@@ -90,9 +247,9 @@ void ScriptContext::WaitForLine(int ms) {
   if (::poll(fds, 2, ms) > 0 && (fds[0].revents & POLLIN)) port.ServeLineNote();
 }
 
-ScriptProgress::ScriptProgress(const ScriptContext& c, std::string label, std::string name,
-                               int64_t total)
+ScriptProgress::ScriptProgress(ScriptContext& c, std::string label, std::string name, int64_t total)
     : shown_(!c.options.quiet && ::isatty(STDERR_FILENO)),
+      midLine_(c.stderrMidLine),
       clock_(c.clock),
       label_(std::move(label)),
       name_(std::move(name)),
@@ -110,6 +267,7 @@ void ScriptProgress::Finish(int64_t done) {
   if (!shown_) return;
   Draw(done);
   std::fputc('\n', stderr);
+  midLine_ = drawn_ = false;
 }
 
 void ScriptProgress::Draw(int64_t done) {
@@ -124,8 +282,9 @@ void ScriptProgress::Draw(int64_t done) {
   const size_t shown = text.size();
   if (text.size() < width_) text += std::string(width_ - text.size(), ' ');
   width_ = shown;
-  std::fprintf(stderr, "\r%s", text.c_str());
+  std::fprintf(stderr, "%s%s", drawn_ ? "\r" : midLine_ ? "\n" : "", text.c_str());
   std::fflush(stderr);
+  midLine_ = drawn_ = true;
 }
 
 bool DecimalOperand(const std::string& text, long low, long high, long& value) {
@@ -135,6 +294,21 @@ bool DecimalOperand(const std::string& text, long low, long high, long& value) {
   if (v < low || v > high) return false;
   value = v;
   return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::string SignalName(int sig) {
+  const char* name = strsignal(sig);
+  return name ? name : "signal " + std::to_string(sig);
 }
 
 }  // namespace tav

@@ -1,11 +1,12 @@
-// What every command for scripts works with: the opened port, the clock, the board's line with
-// its board-output sink, the signals that end a command, progress on stderr, and the one line
-// on stderr that tells a failure.
+// What every command for scripts works with: the port (opened once the command's own checks are
+// done), the clock, the board's line with its board-output sink, the signals that end a command,
+// progress on stderr, and the one line on stderr that tells a failure.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "board/board_line.h"
 #include "ports/clock.h"
@@ -16,7 +17,8 @@
 
 namespace tav {
 
-// SIGINT and SIGTERM on a self-pipe: a pause ends its wait early, and the commands look at
+// Every ending signal (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, ... and the
+// real-time ones) on a self-pipe: a pause ends its wait early, and the commands look at
 // `Signalled`.
 class ScriptSignals : public PauseEvents {
  public:
@@ -40,26 +42,47 @@ class ScriptFailures : public FailureSink {
 };
 
 struct ScriptContext {
+  ScriptContext(const ScriptOptions& options, SerialPort& port, Clock& clock,
+                ScriptSignals& signals, FILE* boardOutput);
+  ScriptContext(const ScriptContext&) = delete;
+  ScriptContext& operator=(const ScriptContext&) = delete;
+
   const ScriptOptions& options;
   SerialPort& port;
   Clock& clock;
   ScriptSignals& signals;
   board::Line line;
   FILE* boardOutput = nullptr;  // --board-output's file, or null: stderr, escaped
+  bool stderrMidLine = false;   // board output on stderr has not ended its line
+  std::string heard;            // the last board output, for a server's words
+  unsigned long lossesAtOpen = 0;
 
-  // "tavterm: <command>: <text>" on stderr; gives `status`.
-  int Report(int status, const std::string& text) const;
-  // The failure of an exchange as one line, with its status.
-  int ReportFailure(const board::Failure& why, const std::string& command) const;
+  // Opens DEVICE (waiting for a held port as --wait-lock says), then lets the line settle
+  // (--settle): what the board sends around the opening is board output. 0, or the status
+  // after the failure line.
+  int OpenPort();
+  // "tavterm: <command>: <text>" on stderr, at column 0; gives `status`.
+  int Report(int status, const std::string& text);
+  // The failure of an exchange as one line, with its status (a lost line with the server's
+  // words, a signal with what was kept: `kept`).
+  int ReportFailure(const board::Failure& why, const std::string& kept = "nothing written");
+  // An ending signal `sig` as a failure line: 128 + sig.
+  int ReportSignal(int sig, const std::string& kept);
+  // The line was lost since the port opened (during the command or right after it).
+  bool LostSinceOpen() const { return port.LineLosses() != lossesAtOpen; }
+  // "the line was lost" with what the server said last, quoted.
+  std::string LostWords() const;
   // Waits up to `ms` for received bytes or a signal.
   void WaitForLine(int ms);
+  // Board output on its way: --board-output raw, else stderr escaped.
+  void BoardOutput(std::string_view bytes);
 };
 
 // Progress of a transfer on stderr, one line redrawn, when stderr is a terminal and --quiet is
 // not given; nothing otherwise.
 class ScriptProgress {
  public:
-  ScriptProgress(const ScriptContext& c, std::string label, std::string name, int64_t total);
+  ScriptProgress(ScriptContext& c, std::string label, std::string name, int64_t total);
   void Update(int64_t done);
   // Ends the line (when one was drawn).
   void Finish(int64_t done);
@@ -68,6 +91,8 @@ class ScriptProgress {
   void Draw(int64_t done);
 
   bool shown_;
+  bool& midLine_;  // the context's: a failure line then starts on a line of its own
+  bool drawn_ = false;
   Clock& clock_;
   std::string label_, name_;
   int64_t total_;
@@ -75,7 +100,7 @@ class ScriptProgress {
   size_t width_ = 0;
 };
 
-// Runs one command on an opened port.
+// Runs one command: its own checks, then the port opened, then the exchange.
 int RunReceive(ScriptContext& c);
 int RunSend(ScriptContext& c);
 int RunQuery(ScriptContext& c);
@@ -84,5 +109,9 @@ int RunCapture(ScriptContext& c);
 
 // A decimal number from `low` to `high`, digits only.
 bool DecimalOperand(const std::string& text, long low, long high, long& value);
+// Writes all of `bytes` to `fd`; false with errno set.
+bool WriteAll(int fd, std::string_view bytes);
+// The signal's name as strsignal gives it.
+std::string SignalName(int sig);
 
 }  // namespace tav

@@ -19,35 +19,38 @@ const std::map<std::string, CommandShape>& Shapes() {
       {"receive",
        {"DEVICE START COUNT FILE",
         3,
-        {"--quiet", "--board-output", "--timeout"},
+        {"--quiet", "--board-output", "--timeout", "--settle", "--wait-lock"},
         "Reads COUNT bytes of board memory from START on (the monitor's U command) into FILE.\n"
         "The bytes are written to FILE.partial beside it, which is renamed to FILE once every\n"
-        "byte has come; after a failure FILE.partial holds exactly the bytes that came.\n"
+        "byte has come; after a failure FILE.partial holds exactly the bytes that came, and\n"
+        "FILE is never written. FILE is a regular file or does not exist (a symbolic link to\n"
+        "a regular file writes the file it names); - writes to stdout.\n"
         "START is 0 to 65535, COUNT 1 to 65536, both decimal.\n"}},
       {"send",
        {"DEVICE START FILE",
         2,
-        {"--quiet", "--board-output"},
+        {"--quiet", "--board-output", "--settle", "--wait-lock"},
         "Writes FILE's bytes into board memory from START on (the monitor's D command with the\n"
-        "file's size as its count). START is 0 to 65535, decimal.\n"}},
+        "file's size as its count); - reads stdin. START is 0 to 65535, decimal, and START\n"
+        "plus the size is at most 65536.\n"}},
       {"query",
        {"DEVICE procedures|variables|version|extended-version|words",
         1,
-        {"--json", "--board-output"},
+        {"--json", "--board-output", "--timeout", "--settle", "--wait-lock"},
         "Prints what the board tells: the public procedure table, the system variables, the\n"
         "monitor's version (its version routine), the extended version, or the defined words;\n"
         "as aligned text, or with --json as one JSON object.\n"}},
       {"block",
        {"DEVICE START",
         1,
-        {"--format", "-o", "--board-output"},
+        {"--format", "-o", "--board-output", "--timeout", "--settle", "--wait-lock"},
         "Reads the 512 bytes from START on and prints them as the two tables of 256 bytes the\n"
         "session shows, or with --format csv or json as address and value; --format png -o FILE\n"
         "writes the graph as the session draws it (640 x 480). START is 0 to 65535, decimal.\n"}},
       {"capture",
        {"DEVICE",
         0,
-        {"--send", "--until", "--seconds", "-o"},
+        {"--send", "--until", "--seconds", "-o", "--settle", "--wait-lock"},
         "Copies what the board sends to stdout (or -o FILE) byte for byte, until --until's text\n"
         "has come, --seconds have passed, the line is lost, or SIGINT or SIGTERM.\n"}},
   };
@@ -63,8 +66,15 @@ const std::map<std::string, const char*>& OptionHelp() {
        "stderr,\n"
        "                        control characters escaped)\n"},
       {"--timeout",
-       "  --timeout SECONDS     the longest the board may stay silent during the upload (default "
-       "3)\n"},
+       "  --timeout SECONDS     how long the board may take: receive, the longest silence during\n"
+       "                        the upload (default 3); the others, each reply's whole time\n"
+       "                        (default 0.2 to 1 s, as the interactive keys wait)\n"},
+      {"--settle",
+       "  --settle MS           after the port opens, the line must be quiet this long before\n"
+       "                        the first command (default 500, capture 0); what comes is\n"
+       "                        board output\n"},
+      {"--wait-lock",
+       "  --wait-lock SECONDS   wait this long for a port another program holds (default 0)\n"},
       {"--json", "  --json                one JSON object instead of text\n"},
       {"--format", "  --format FORMAT       table (default), csv, json or png (png needs -o)\n"},
       {"-o", "  -o, --output FILE     write to FILE instead of stdout\n"},
@@ -198,11 +208,18 @@ ScriptOptions ParseScriptOptions(const std::vector<std::string>& args) {
       if (value != "table" && value != "csv" && value != "json" && value != "png")
         o.error = "block: --format takes table, csv, json or png, not '" + value + "'";
       o.format = value;
-    } else if (name == "--timeout" || name == "--seconds") {
+    } else if (name == "--timeout" || name == "--seconds" || name == "--wait-lock") {
       double v = 0;
       if (!Seconds(value, v) || (name == "--timeout" && v <= 0))
         o.error = o.command + ": " + name + " needs a number of seconds, not '" + value + "'";
-      (name == "--timeout" ? o.timeout : o.seconds) = v;
+      (name == "--timeout" ? o.timeout : name == "--seconds" ? o.seconds : o.waitLock) = v;
+      if (name == "--timeout") o.timeoutGiven = true;
+    } else if (name == "--settle") {
+      double v = 0;
+      if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
+          value.size() > 6 || !Seconds(value, v))
+        o.error = o.command + ": --settle needs a number of milliseconds, not '" + value + "'";
+      o.settle = v / 1000.0;
     } else if (name == "--send" || name == "--until") {
       std::string bytes, why;
       if (!Unescape(value, bytes, why)) {
@@ -222,6 +239,7 @@ ScriptOptions ParseScriptOptions(const std::vector<std::string>& args) {
     return o;
   }
   o.device = operands[0];
+  if (o.settle < 0) o.settle = o.command == "capture" ? 0.0 : kDefaultSettleSeconds;
   o.operands.assign(operands.begin() + 1, operands.end());
   if (o.command == "block" && o.format == "png" && o.output.empty())
     o.error = "block: --format png needs -o FILE";
@@ -246,9 +264,12 @@ std::string ScriptUsage(const std::string& command) {
   for (const std::string& o : shape.options) text += OptionHelp().at(o);
   text +=
       "  -h, --help            this text\n\n"
-      "Exit status: 0 done, 1 the port would not open, 2 usage error, 3 the board did not\n"
-      "answer or answered short, 4 the board was still sending, 5 the line was lost, 6 a file\n"
-      "error, 7 --until's text did not come, 128+N ended by signal N; see tavterm(1).\n";
+      "Exit status: 0 done; 1 the device does not exist or the server cannot be reached;\n"
+      "2 usage error or a malformed DEVICE; 3 the board did not answer, answered short or\n"
+      "with more than asked, or sent bytes before the command went out; 4 the board was\n"
+      "still sending; 5 the line was lost, or the server closed the connection; 6 a file\n"
+      "error; 7 --until's text did not come; 8 the port is held by another program;\n"
+      "128+N ended by signal N. See tavterm(1).\n";
   return text;
 }
 

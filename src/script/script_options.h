@@ -6,6 +6,9 @@
 
 namespace tav {
 
+// The quiet after the port opens that a board's boot banner over a network server needs.
+inline constexpr double kDefaultSettleSeconds = 0.5;
+
 struct ScriptOptions {
   std::string command;                // receive, send, query, block, capture
   std::string device;                 // the first operand
@@ -20,7 +23,10 @@ struct ScriptOptions {
   std::string until;   // capture --until, escapes turned into bytes
   bool hasUntil = false;
   double seconds = -1;  // capture --seconds; below 0: none
-  double timeout = 3;   // receive: the longest silence of the board
+  double timeout = 3;   // receive: the longest silence of the board; the others: see below
+  bool timeoutGiven = false;
+  double settle = -1;   // --settle: seconds of quiet after the opening (below 0: default)
+  double waitLock = 0;  // --wait-lock: seconds to wait for a held port
   std::string error;    // a usage error, or empty
 };
 

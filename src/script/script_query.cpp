@@ -1,6 +1,8 @@
 // tavterm query DEVICE procedures|variables|version|extended-version|words: what the board's
 // tables and texts say, as aligned text or one JSON object.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,8 @@ std::string EntriesJson(const std::string& key, const std::vector<Entry>& entrie
 int Print(ScriptContext& c, const std::string& text, const std::string& json) {
   const std::string& out = c.options.json ? json : text;
   if (std::fputs(out.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
-    return c.Report(kScriptFileError, "writing to stdout failed");
+    return c.Report(kScriptFileError,
+                    std::string("writing stdout failed (") + std::strerror(errno) + ")");
   return kScriptDone;
 }
 
@@ -68,7 +71,7 @@ int Variables(ScriptContext& c) {
   board::SysVarTable vars{};
   board::SysBytTable bytes{};
   board::Failure why;
-  if (!board::FetchSysVars(c.line, vars, bytes, &why)) return c.ReportFailure(why, "U65280,98.");
+  if (!board::FetchSysVars(c.line, vars, bytes, &why)) return c.ReportFailure(why);
   std::vector<Entry> words, single;
   for (size_t i = 1; i <= board::kSysWords; ++i)
     words.push_back({Trimmed(board::sysNames[i]),
@@ -92,16 +95,17 @@ int Text(ScriptContext& c, const std::string& key, const std::string& text) {
 
 int RunQuery(ScriptContext& c) {
   const std::string& what = c.options.operands[0];
+  if (const int status = c.OpenPort(); status != kScriptDone) return status;
   board::Failure why;
   if (what == "variables") return Variables(c);
   if (what == "extended-version") {
     const auto reply = board::FetchExtendedVersion(c.line, &why);
-    if (!reply) return c.ReportFailure(why, "AVer.");
+    if (!reply) return c.ReportFailure(why);
     return Text(c, "extended-version", board::WithoutLineEnds(*reply));
   }
   if (what == "words") {
     const auto reply = board::FetchDefinedWords(c.line, &why);
-    if (!reply) return c.ReportFailure(why, "AList,N.");
+    if (!reply) return c.ReportFailure(why);
     std::string text;
     for (const std::string& line : board::DefinedWordsLines(board::WithoutLineEnds(*reply)))
       text += line + "\n";
@@ -112,20 +116,14 @@ int RunQuery(ScriptContext& c) {
   }
   // The procedure table first, as the session's start-up fetches it.
   board::PubProTable table{};
-  if (!board::FetchPubPro(c.line, table, &why))
-    return c.ReportFailure(
-        why, why.what == board::kPubProVectorFailure ? "U100,2." : "the procedure list");
+  size_t entriesRead = 0;
+  if (!board::FetchPubPro(c.line, table, entriesRead, &why)) return c.ReportFailure(why);
   if (what == "procedures") return Procedures(c, table);
   // version: what the version routine prints.
   std::string printed;
   if (!board::RunVersionRoutine(
-          c.line, table, [&printed](std::string_view b) { printed.append(b); }, &why))
-    return c.ReportFailure(why,
-                           printed.empty() ? board::VersionRoutineCommand(table) : "D65320,8,");
-  if (printed.empty()) {
-    return c.Report(kScriptNoAnswer, "the board's version routine printed nothing after " +
-                                         board::VersionRoutineCommand(table));
-  }
+          c.line, table, entriesRead, [&printed](std::string_view b) { printed.append(b); }, &why))
+    return c.ReportFailure(why);
   // The lines as the session shows them: CR ends a line, LF shows nothing.
   std::vector<std::string> lines(1);
   for (char ch : printed) {

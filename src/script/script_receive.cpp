@@ -1,6 +1,5 @@
 // tavterm receive DEVICE START COUNT FILE: the upload into FILE.partial, renamed to FILE once
-// every byte has come.
-#include <fcntl.h>
+// every byte has come and nothing more.
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,60 +10,44 @@
 #include "board/transfers.h"
 #include "model/escaped_text.h"
 #include "script/script_context.h"
+#include "script/script_files.h"
 
 namespace tav {
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
 
 int RunReceive(ScriptContext& c) {
   const std::string& startText = c.options.operands[0];
   const std::string& countText = c.options.operands[1];
-  const std::string& file = c.options.operands[2];
   long start = 0, count = 0;
   if (!DecimalOperand(startText, 0, 65535, start))
     return c.Report(kScriptUsage, "START is 0 to 65535, not '" + EscapeControls(startText) + "'");
   if (!DecimalOperand(countText, 1, 65536, count))
     return c.Report(kScriptUsage, "COUNT is 1 to 65536, not '" + EscapeControls(countText) + "'");
-  const std::string partial = file + ".partial";
-  const std::string shownPartial = EscapeControls(partial);
-  // The file is made before anything goes to the board: a name that cannot be written costs
+  // The file is checked and made before the port opens: a name that cannot be written costs
   // the board nothing.
-  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return c.Report(kScriptFileError, shownPartial + ": " + std::strerror(errno));
-
+  OutputFile f;
+  if (const int status = PrepareOutput(c, c.options.operands[2], true, f); status != kScriptDone)
+    return status;
+  if (const int status = c.OpenPort(); status != kScriptDone) {
+    DropOutput(f);
+    return status;
+  }
   board::Failure why;
+  const std::optional<unsigned long> losses =
+      board::StartUpload(c.line, startText, countText, &why);
+  if (!losses) {
+    DropOutput(f);
+    return c.ReportFailure(why, "nothing written");
+  }
   const std::string command = board::UploadCommand(startText, countText);
-  if (!board::WaitForQuietLine(c.line, &why)) {
-    ::close(fd);
-    ::unlink(partial.c_str());
-    return c.ReportFailure(why, command);
-  }
-  if (const int sig = c.signals.Signalled(); sig != 0) {  // ended before anything went out
-    ::close(fd);
-    ::unlink(partial.c_str());
-    return c.Report(kScriptSignalled + sig,
-                    std::string(strsignal(sig)) + ": " + command + " not sent");
-  }
-  const unsigned long losses = c.port.LineLosses();
-  c.port.Write(command);
 
-  ScriptProgress progress(c, "receive", file, count);
+  ScriptProgress progress(c, "receive", c.options.operands[2], count);
   bool writeFailed = false;
   int writeErrno = 0;
   double lastByte = c.clock.Now();
-  int64_t seen = 0;
   bool timedOut = false;
+  auto write = [&](std::string_view bytes) {
+    if (!writeFailed && !WriteAll(f.fd, bytes)) writeFailed = true, writeErrno = errno;
+  };
   board::UploadWatch watch;
   watch.goOn = [&] {
     if (c.signals.Signalled() != 0) return false;
@@ -77,41 +60,58 @@ int RunReceive(ScriptContext& c) {
   watch.idle = [&] { c.WaitForLine(100); };
   watch.store = [&](std::string_view piece) {
     lastByte = c.clock.Now();
-    seen += static_cast<int64_t>(piece.size());
-    if (!writeFailed && !WriteAll(fd, piece)) writeFailed = true, writeErrno = errno;
+    write(piece);
   };
   watch.progress = [&](int64_t done) { progress.Update(done); };
-  board::UploadResult r = board::TakeUpload(c.line, count, losses, watch);
-  board::Output(c.line, r.beyond);
-  if (r.received == count)
+  board::UploadResult r = board::TakeUpload(c.line, count, *losses, watch);
+  // Bytes past the count within the reply: the reply is not the memory asked for (a banner in
+  // front of it, say). They are kept with the rest, and FILE is not written.
+  const bool tooMany = !r.lineLost && !r.stopped && !r.beyond.empty();
+  if (tooMany) write(r.beyond);
+  if (r.received == count && !tooMany)
     progress.Finish(r.received);
   else
     progress.Update(r.received);
-  if (::close(fd) != 0 && !writeFailed) writeFailed = true, writeErrno = errno;
-
+  const bool lost = r.lineLost || c.LostSinceOpen();
+  const bool whole = r.received == count && !tooMany && !lost && !writeFailed;
+  if (f.toStdout && !writeFailed && std::fflush(stdout) != 0) writeFailed = true;
+  const std::string kept =
+      f.toStdout ? "written to stdout" : "kept in " + EscapeControls(f.partial);
+  if (writeFailed) {
+    (void)FinishOutput(c, f, false);
+    return c.Report(kScriptFileError,
+                    "writing " + (f.toStdout ? f.shown : EscapeControls(f.partial)) + " failed (" +
+                        std::strerror(writeErrno) + ") with " + std::to_string(r.received) +
+                        " of " + std::to_string(count) + " bytes come; " +
+                        (f.toStdout ? std::string("stdout had some of them")
+                                    : EscapeControls(f.partial) + " holds " +
+                                          std::to_string(PartialSize(f)) + " bytes"));
+  }
+  if (const int status = FinishOutput(c, f, whole); status != kScriptDone) return status;
+  if (whole) return kScriptDone;
   const std::string counts = std::to_string(r.received) + " of " + std::to_string(count) + " bytes";
-  if (writeFailed)
-    return c.Report(kScriptFileError, std::string("writing ") + shownPartial + " failed (" +
-                                          std::strerror(writeErrno) + ") with " + counts + " come");
-  if (r.lineLost)
+  if (lost) {
+    if (!r.lineLost)  // the whole upload came, and the line went right after it
+      return c.Report(kScriptLineLost, "the line was lost right after " + command + c.LostWords() +
+                                           "; " + counts + " " + kept + ", " + f.shown +
+                                           " not written");
     return c.Report(kScriptLineLost,
-                    counts + " came before the line was lost; kept in " + shownPartial);
+                    counts + " came before the line was lost" + c.LostWords() + "; " + kept);
+  }
+  if (tooMany)
+    return c.Report(kScriptNoAnswer,
+                    std::to_string(r.received + static_cast<int64_t>(r.beyond.size())) +
+                        " bytes came in answer to " + command + ", only " + countText +
+                        " asked; all " + kept + ", " + f.shown + " not written");
   if (r.stopped && !timedOut) {
     const int sig = c.signals.Signalled();
-    c.Report(kScriptSignalled + sig, counts + " came before " + strsignal(sig) +
-                                         " ended the receive; kept in " + shownPartial);
-    return kScriptSignalled + sig;
+    return c.Report(kScriptSignalled + sig,
+                    counts + " came before " + SignalName(sig) + " ended the receive; " + kept);
   }
-  if (r.stopped) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", c.options.timeout);
-    return c.Report(kScriptNoAnswer, counts + " came, then the board sent nothing for " + seconds +
-                                         " s; kept in " + shownPartial);
-  }
-  if (::rename(partial.c_str(), file.c_str()) != 0)
-    return c.Report(kScriptFileError, "renaming " + shownPartial + " to " + EscapeControls(file) +
-                                          " failed: " + std::strerror(errno));
-  return kScriptDone;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", c.options.timeout);
+  return c.Report(kScriptNoAnswer,
+                  counts + " came, then the board sent nothing for " + seconds + " s; " + kept);
 }
 
 }  // namespace tav

@@ -1,9 +1,12 @@
-// The entry of the commands for scripts: the command line, the port opened as the interactive
-// program opens it (the same lock, the same reasons on stderr), and the command run on it.
+// The entry of the commands for scripts: the command line, the context each command runs in
+// (the port, opened by the command once its own checks are done, as the interactive program
+// opens it), and the command run.
+#include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/real_clock.h"
 #include "line/device_port.h"
@@ -14,28 +17,39 @@
 namespace tav {
 namespace {
 
-// COM1 to COM4, in any case: the port number, else 0.
-int ComNumber(const std::string& device) {
-  if (device.size() != 4) return 0;
-  const std::string head = device.substr(0, 3);
-  if ((head[0] | 0x20) != 'c' || (head[1] | 0x20) != 'o' || (head[2] | 0x20) != 'm') return 0;
-  return device[3] >= '1' && device[3] <= '4' ? device[3] - '0' : 0;
-}
+constexpr const char* kCommandWords[] = {"receive", "send", "query", "block", "capture"};
 
-// Board output on stderr: control characters escaped, a line feed kept as the end of a line.
-void EscapedToStderr(std::string_view bytes) {
-  std::string text;
-  for (char c : bytes) {
-    text += c == '\n' ? std::string("\\n\n") : EscapeControls(std::string_view(&c, 1));
+// How many single-letter edits (insert, delete, change, swap of two neighbours) turn a into b.
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t change = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
   }
-  std::fputs(text.c_str(), stderr);
+  return d[a.size()][b.size()];
 }
 
 }  // namespace
 
 bool IsScriptCommand(std::string_view word) {
-  return word == "receive" || word == "send" || word == "query" || word == "block" ||
-         word == "capture";
+  for (const char* w : kCommandWords)
+    if (word == w) return true;
+  return false;
+}
+
+std::string NearScriptCommand(std::string_view word) {
+  if (word.size() < 3 || word.starts_with("-")) return {};
+  std::string lower(word);
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  for (const char* w : kCommandWords)
+    if (EditDistance(lower, w) <= (std::string_view(w).size() > 5 ? 2u : 1u)) return w;
+  return {};
 }
 
 int RunScriptCommand(const std::vector<std::string>& args) {
@@ -67,37 +81,14 @@ int RunScriptCommand(const std::vector<std::string>& args) {
     DevicePort port;
     port.SetFailureSink(&failures);
     port.SetPauseEvents(&signals);
-    if (const int n = ComNumber(options.device); n > 0) {
-      port.Open(n);
-    } else {
-      port.OpenDevice(options.device);
-    }
-    if (!port.IsOpen()) {
-      const std::string why = port.OpenFailure();
-      if (!why.empty()) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-      } else {
-        std::fprintf(stderr, "tavterm: %s: cannot open %s\n", options.command.c_str(),
-                     EscapeControls(options.device).c_str());
-      }
-      if (boardOutput) std::fclose(boardOutput);
-      return kScriptPortFailed;
-    }
-    ScriptContext c{options, port, clock, signals, {port, clock, nullptr}, boardOutput};
-    c.line.output = [&c](std::string_view bytes) {
-      if (c.boardOutput) {
-        std::fwrite(bytes.data(), 1, bytes.size(), c.boardOutput);
-        std::fflush(c.boardOutput);
-      } else {
-        EscapedToStderr(bytes);
-      }
-    };
+    ScriptContext c(options, port, clock, signals, boardOutput);
     if (options.command == "receive") status = RunReceive(c);
     if (options.command == "send") status = RunSend(c);
     if (options.command == "query") status = RunQuery(c);
     if (options.command == "block") status = RunBlock(c);
     if (options.command == "capture") status = RunCapture(c);
-    port.Close();
+    if (port.IsOpen()) port.Close();
+    if (c.stderrMidLine) std::fputc('\n', stderr);
   }
   if (boardOutput && std::fclose(boardOutput) != 0 && status == kScriptDone) {
     std::fprintf(stderr, "tavterm: %s: writing the board output failed: %m\n",

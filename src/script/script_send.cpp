@@ -1,5 +1,5 @@
-// tavterm send DEVICE START FILE: the file's bytes after one "D" command that announces its
-// size.
+// tavterm send DEVICE START FILE: the file's bytes (or stdin's) after one "D" command that
+// announces their count.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,42 +13,87 @@
 #include "script/script_context.h"
 
 namespace tav {
+namespace {
+
+// Board memory ends at 65535: a download past it would wrap over address 0.
+constexpr int64_t kBoardMemory = 65536;
+// The pieces a send writes between its looks at the signals: a quarter of a second at 9600 baud.
+constexpr int64_t kSendPiece = 256;
+
+// Everything stdin gives, up to `most` bytes; false with errno on a failed read.
+bool ReadAll(int fd, size_t most, std::string& bytes) {
+  char buf[65536];
+  while (bytes.size() < most) {
+    const ssize_t k = ::read(fd, buf, sizeof buf);
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0) return false;
+    if (k == 0) break;
+    bytes.append(buf, static_cast<size_t>(k));
+  }
+  return true;
+}
+
+}  // namespace
 
 int RunSend(ScriptContext& c) {
   const std::string& startText = c.options.operands[0];
   const std::string& file = c.options.operands[1];
-  const std::string shownFile = EscapeControls(file);
+  const bool fromStdin = file == "-";
+  const std::string shownFile = fromStdin ? "stdin" : EscapeControls(file);
   long start = 0;
   if (!DecimalOperand(startText, 0, 65535, start))
     return c.Report(kScriptUsage, "START is 0 to 65535, not '" + EscapeControls(startText) + "'");
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return c.Report(kScriptFileError, shownFile + ": " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return c.Report(kScriptFileError, shownFile + ": not a regular file");
+  if (file.empty()) return c.Report(kScriptUsage, "the file name is empty");
+  const int64_t room = kBoardMemory - start;
+  int fd = -1;
+  std::string held;  // stdin, read whole before anything is sent: its size goes into the command
+  int64_t size = 0;
+  if (fromStdin) {
+    if (!ReadAll(STDIN_FILENO, static_cast<size_t>(room) + 1, held))
+      return c.Report(kScriptFileError,
+                      std::string("reading stdin failed: ") + std::strerror(errno));
+    size = static_cast<int64_t>(held.size());
+  } else {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return c.Report(kScriptFileError, shownFile + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return c.Report(kScriptFileError, shownFile + ": not a regular file");
+    }
+    size = st.st_size;
   }
-  const int64_t size = st.st_size;
-  if (size == 0) {
-    ::close(fd);
-    return c.Report(kScriptFileError, shownFile + " is empty: nothing sent");
+  auto refuse = [&](int status, const std::string& text) {
+    if (fd >= 0) ::close(fd);
+    return c.Report(status, text);
+  };
+  if (size == 0) return refuse(kScriptFileError, shownFile + " is empty: nothing sent");
+  if (size > room) {
+    const std::string sizeText =
+        fromStdin ? "more than " + std::to_string(room) : std::to_string(size);
+    return refuse(kScriptUsage, shownFile + " holds " + sizeText + " bytes, but from " + startText +
+                                    " on the board has room for " + std::to_string(room) +
+                                    " (START + size is at most 65536)");
+  }
+  if (const int status = c.OpenPort(); status != kScriptDone) {
+    if (fd >= 0) ::close(fd);
+    return status;
   }
   board::Failure why;
-  const std::string command = board::DownloadCommand(startText, size);
-  if (!board::WaitForQuietLine(c.line, &why)) {
-    ::close(fd);
-    return c.ReportFailure(why, command);
+  const std::optional<unsigned long> losses = board::StartDownload(c.line, startText, size, &why);
+  if (!losses) {
+    if (fd >= 0) ::close(fd);
+    return c.ReportFailure(why, "nothing sent");
   }
-  if (const int sig = c.signals.Signalled(); sig != 0) {  // ended before anything went out
-    ::close(fd);
-    return c.Report(kScriptSignalled + sig,
-                    std::string(strsignal(sig)) + ": " + command + " not sent");
-  }
-  const unsigned long losses = c.port.LineLosses();
-  c.port.Write(command);
   ScriptProgress progress(c, "send", file, size);
   int readErrno = 0;
+  size_t heldAt = 0;
   auto read = [&](size_t n) {
+    if (fromStdin) {
+      std::string piece = held.substr(heldAt, n);
+      heldAt += piece.size();
+      return piece;
+    }
     std::string piece(n, '\0');
     size_t got = 0;
     while (got < n) {
@@ -63,14 +108,29 @@ int RunSend(ScriptContext& c) {
     piece.resize(got);
     return piece;
   };
-  const board::DownloadResult out =
-      board::SendDownload(c.line, size, losses, read, [&](int64_t done) { progress.Update(done); });
-  ::close(fd);
-  if (out.lineLost) {
+  const board::DownloadResult out = board::SendDownload(
+      c.line, size, *losses, read, [&](int64_t done) { progress.Update(done); }, kSendPiece);
+  if (fd >= 0) ::close(fd);
+  const std::string counts =
+      std::to_string(out.sent) + " of " + std::to_string(size) + " bytes of " + shownFile;
+  if (out.lineLost || c.LostSinceOpen()) {
     progress.Update(out.sent);
-    return c.Report(kScriptLineLost, std::to_string(out.sent) + " of " + std::to_string(size) +
-                                         " bytes of " + shownFile +
-                                         " went out before the line was lost");
+    return c.Report(kScriptLineLost, counts + " went out before the line was lost" + c.LostWords());
+  }
+  if (out.stalled) {
+    progress.Update(out.sent);
+    return c.Report(kScriptLineLost, counts +
+                                         " went out, then the line stopped taking bytes; the "
+                                         "board still waits for the other " +
+                                         std::to_string(size - out.sent));
+  }
+  if (out.stopped) {
+    progress.Update(out.sent);
+    const int sig = c.signals.Signalled();
+    return c.Report(kScriptSignalled + sig,
+                    counts + " went out before " + SignalName(sig) +
+                        " ended the send; the board still waits for the other " +
+                        std::to_string(size - out.sent));
   }
   progress.Finish(out.sent);
   // Board output that came meanwhile is no reply: it goes its way.

@@ -8,6 +8,7 @@
 
 #include "board/exchange.h"
 #include "model/colours.h"
+#include "session/exchange.h"
 #include "session/session.h"
 #include "session/status_line.h"
 
@@ -72,7 +73,11 @@ double EchoSettledAt(const Session& s, double now) {
                                                         : now;
 }
 
-void SayStillSending(Session& s) {
+}  // namespace
+
+void WithholdCommand(Session& s) {
+  if (s.loop.commandWithheld) return;
+  s.loop.commandWithheld = true;
   TextScreen& t = s.screen;
   if (t.Col() != 1) t.NewLine();
   t.SetColour(kLightRed, kBlack);
@@ -81,26 +86,19 @@ void SayStillSending(Session& s) {
   t.SetColour(kLightGray, kBlack);
 }
 
-}  // namespace
+void SetCommandRules(Session& s, board::Line& line) {
+  // Outside a command key (start-up) only the echo is waited out; a command key waits for the
+  // quiet line, the key's echo included.
+  line.notQuietBefore = EchoSettledAt(s, s.io.clock.Now());
+  line.quietGap = s.loop.commandKey.empty() ? 0.0 : board::kQuietGapSeconds;
+  line.withheld = s.loop.commandWithheld;
+}
 
 bool HandleOutputBeforeCommand(Session& s, bool shown) {
   if (s.loop.commandWithheld) return false;
-  Clock& clock = s.io.clock;
-  const double start = clock.Now();
-  if (s.loop.commandKey.empty()) {
-    if (const double settled = EchoSettledAt(s, start); settled > start)
-      clock.Pause(settled - start);
-    HandleWaitingOutput(s, shown);
-    return true;
-  }
-  // The board layer's quiet line, the key's echo included; what comes meanwhile goes the
-  // terminal's way.
-  board::Line line{s.io.port, clock,
-                   [&s, shown](std::string_view bytes) { HandleBoardOutput(s, bytes, shown); },
-                   EchoSettledAt(s, start)};
+  board::Line line = SessionLine(s, shown);
   if (board::WaitForQuietLine(line, nullptr)) return true;
-  s.loop.commandWithheld = true;
-  SayStillSending(s);
+  WithholdCommand(s);
   return false;
 }
 

@@ -13,11 +13,6 @@ struct Session;
 // How long after a typed key went to the board a command waits for the key's echo, so that the
 // echo is board output and not the first bytes of the command's reply.
 inline constexpr double kEchoSettleSeconds = 0.3;
-// Before a command key's monitor command: the line counts as quiet after this long without a
-// byte (USB adapters deliver every 16 ms, network servers hold bytes up to 20 ms), and the wait
-// for that lasts at most kQuietLimitSeconds.
-inline constexpr double kQuietGapSeconds = board::kQuietGapSeconds;
-inline constexpr double kQuietLimitSeconds = board::kQuietLimitSeconds;
 
 // Received bytes in 7 on 0: CR starts a new line, LF shows nothing, every other byte its glyph.
 void ShowReceivedText(Session& s, std::string_view chunk);
@@ -31,11 +26,17 @@ void HandleWaitingOutput(Session& s, bool shown);
 // Before a monitor command goes out, so that only what arrives after the command is its reply.
 // Outside a command key (start-up): waits out the echo of a key typed just before, then handles
 // what is waiting as board output. For a command key (Session::loop.commandKey): also waits until
-// the line has been quiet for kQuietGapSeconds, at most kQuietLimitSeconds, handling everything
+// the line has been quiet for board::kQuietGapSeconds, at most board::kQuietLimitSeconds, handling
+// everything
 // that arrives meanwhile as board output; when the board never goes quiet, says "The board is
 // still sending: ^X not sent", sets Session::loop.commandWithheld and gives false: the command must
 // not be sent. Gives false at once once a command of the key has been withheld. `shown` is
 // distant echo as the loop would use it.
 [[nodiscard]] bool HandleOutputBeforeCommand(Session& s, bool shown);
+// The session's rules before a command on its board line (see HandleOutputBeforeCommand).
+void SetCommandRules(Session& s, board::Line& line);
+// A command of the key not sent because the board kept sending: says so once and withholds the
+// key's further commands.
+void WithholdCommand(Session& s);
 
 }  // namespace tav

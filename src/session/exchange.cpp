@@ -12,27 +12,46 @@ board::Line SessionLine(Session& s) {
   board::Line line{s.io.port, s.io.clock, [&s](std::string_view bytes) {
                      HandleBoardOutput(s, bytes, s.on(kDistantEcho));
                    }};
-  line.beforeCommand = [&s] { return HandleOutputBeforeCommand(s, s.on(kDistantEcho)); };
+  SetCommandRules(s, line);
+  return line;
+}
+
+board::Line SessionLine(Session& s, bool shown) {
+  board::Line line{s.io.port, s.io.clock,
+                   [&s, shown](std::string_view bytes) { HandleBoardOutput(s, bytes, shown); }};
+  SetCommandRules(s, line);
   return line;
 }
 
 void ReportBoardFailure(Session& s, const board::Failure& why) {
-  if (why.fault != board::Fault::kStillSending && why.fault != board::Fault::kNone)
-    ShowReceiveError(s, why.what);
+  switch (why.fault) {
+    case board::Fault::kNone:
+    case board::Fault::kStopped:
+      return;
+    case board::Fault::kStillSending:
+      WithholdCommand(s);
+      return;
+    default:
+      ShowReceiveError(s, why.what);
+  }
 }
 
-std::optional<std::string> QueryMonitor(Session& s, std::string_view command, LineEnd lineEnd,
-                                        double waitSeconds, std::string_view failureText) {
+std::optional<std::string> QueryMonitor(Session& s, std::string_view command,
+                                        board::LineEnd lineEnd, double waitSeconds,
+                                        std::string_view failureText) {
   board::Line line = SessionLine(s);
   board::Failure why;
-  auto reply = board::Query(line, command, lineEnd, waitSeconds, failureText, &why);
+  auto reply = board::Query(line, command, lineEnd, waitSeconds, {}, failureText, &why);
   if (!reply) ReportBoardFailure(s, why);
   return reply;
 }
 
 bool SendCommand(Session& s, std::string_view command) {
   board::Line line = SessionLine(s);
-  return board::Send(line, command, nullptr);
+  board::Failure why;
+  if (board::Send(line, command, &why)) return true;
+  ReportBoardFailure(s, why);
+  return false;
 }
 
 void ShowReceiveError(Session& s, std::string_view failureText) {

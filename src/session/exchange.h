@@ -14,16 +14,17 @@ namespace tav {
 
 struct Session;
 
-using LineEnd = board::LineEnd;
-using board::DecimalDigits;
-using board::DecodeWord;
-
-// The board's line as the session's commands use it: before each command the session's own
-// rules (HandleOutputBeforeCommand, distant echo deciding what is shown), board output shown
-// and logged as the terminal loop does.
+// The board's line as the session's commands use it: the echo of a key typed just before waited
+// out; for a command key (Session::loop.commandKey) the quiet line too, and nothing sent once a
+// command of the key was withheld; board output shown (by distant echo) and logged as the
+// terminal loop does.
 board::Line SessionLine(Session& s);
+// The same with board output shown when `shown` (a command that turned distant echo off for its
+// dialog gives it as it was before).
+board::Line SessionLine(Session& s, bool shown);
 // A failed board operation as the session tells it: the operation's receive error for a missing
-// or short answer; nothing for a withheld command, whose message is on the screen already.
+// or short answer; for a command withheld because the board kept sending, "The board is still
+// sending: ^X not sent" once (Session::loop.commandWithheld).
 void ReportBoardFailure(Session& s, const board::Failure& why);
 
 // Handles the board output already waiting (HandleOutputBeforeCommand), sends the command (and
@@ -31,8 +32,9 @@ void ReportBoardFailure(Session& s, const board::Failure& why);
 // there prints the failure text as a receive error and returns no reply. A command withheld
 // because the board kept sending gives no reply and no receive error (Session::loop.commandWithheld
 // tells it apart).
-std::optional<std::string> QueryMonitor(Session& s, std::string_view command, LineEnd lineEnd,
-                                        double waitSeconds, std::string_view failureText);
+std::optional<std::string> QueryMonitor(Session& s, std::string_view command,
+                                        board::LineEnd lineEnd, double waitSeconds,
+                                        std::string_view failureText);
 // A command without a reply to wait for: the board output already waiting is handled first.
 // False when it was withheld because the board kept sending.
 bool SendCommand(Session& s, std::string_view command);

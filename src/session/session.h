@@ -67,6 +67,9 @@ struct BlockState {
 // variables and bytes (Ctrl-S).
 struct BoardTables {
   std::array<uint16_t, 30> PubPro{};
+  // How many PubPro entries from 0 on came from the board (board::FetchPubPro): a command built
+  // from an entry at or past it is not sent.
+  size_t PubProRead = 0;
   std::array<uint16_t, 43> SysVar{};
   std::array<uint8_t, 15> SysByt{};  // index 1-14
 };

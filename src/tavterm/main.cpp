@@ -1,5 +1,6 @@
 // tavterm: the program entry. Sets up the terminal and the session, runs the program, and gives
 // the terminal back on every way out.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include "line/device_port.h"
 #include "line/port_list.h"
 #include "line/posix_serial_port.h"
+#include "model/escaped_text.h"
 #include "model/version.h"
 #include "ports/failure.h"
 #include "ports/files.h"
@@ -26,15 +28,27 @@
 #include "session/session.h"
 #include "tavterm/options.h"
 #include "tavterm/startup.h"
-#include "term/tty_terminal.h"
 #include "term/pixel_view.h"
 #include "term/terminal_check.h"
+#include "term/tty_terminal.h"
 
 int main(int argc, char** argv) {
   // A first argument that names a command for scripts runs it, without the screen; every other
   // command line is the interactive program (a device called so is given as ./receive).
   if (argc > 1 && tav::IsScriptCommand(argv[1]))
     return tav::RunScriptCommand(std::vector<std::string>(argv + 1, argv + argc));
+  // A first word one slip away from a command word, which names no file: a misspelt command,
+  // never a device.
+  if (argc > 1) {
+    struct stat st {};
+    const std::string near = tav::NearScriptCommand(argv[1]);
+    if (!near.empty() && ::stat(argv[1], &st) != 0) {
+      std::fprintf(stderr,
+                   "tavterm: unknown command '%s' (did you mean %s?)\nTry 'tavterm --help'.\n",
+                   tav::EscapeControls(argv[1]).c_str(), near.c_str());
+      return 2;
+    }
+  }
   const tav::Options options = tav::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options.error.empty()) {
     std::fprintf(stderr, "tavterm: %s\nTry 'tavterm --help'.\n", options.error.c_str());

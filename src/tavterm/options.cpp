@@ -99,6 +99,13 @@ std::string UsageText() {
          "  -h, --help               this text\n"
          "      --version            the version\n"
          "\n"
+         "Commands for scripts and CI (no screen; each has --help):\n"
+         "  tavterm receive DEVICE START COUNT FILE    board memory into FILE\n"
+         "  tavterm send DEVICE START FILE             FILE into board memory\n"
+         "  tavterm query DEVICE procedures|variables|version|extended-version|words\n"
+         "  tavterm block DEVICE START                 512 bytes as tables, csv, json or png\n"
+         "  tavterm capture DEVICE                     the board's output, byte for byte\n"
+         "\n"
          "TAVTERM_GRAPHICS=pixels|symbols picks the graph output.\n"
          "Keys: ^H help, ^Q or ESC quit. See tavterm(1).\n";
 }

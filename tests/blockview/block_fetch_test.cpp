@@ -129,17 +129,17 @@ TEST(SplitHalves, ShortBlockIsBothHalves) {
 }
 
 TEST(BlockExtremes, SmallestAndLargestOfThe256Positions) {
-  EXPECT_EQ(BlockMinimum(std::string(256, '\0')), 0);
-  EXPECT_EQ(BlockMaximum(std::string(256, '\0')), 0);
-  EXPECT_EQ(BlockMinimum(std::string(256, '\xFF')), 255);
-  EXPECT_EQ(BlockMaximum(std::string(256, '\xFF')), 255);
+  EXPECT_EQ(board::BlockMinimum(std::string(256, '\0')), 0);
+  EXPECT_EQ(board::BlockMaximum(std::string(256, '\0')), 0);
+  EXPECT_EQ(board::BlockMinimum(std::string(256, '\xFF')), 255);
+  EXPECT_EQ(board::BlockMaximum(std::string(256, '\xFF')), 255);
   std::string half(256, '\x50');
   half[17] = '\x0C';
   half[200] = '\xC8';
-  EXPECT_EQ(BlockMinimum(half), 12);
-  EXPECT_EQ(BlockMaximum(half), 200);
+  EXPECT_EQ(board::BlockMinimum(half), 12);
+  EXPECT_EQ(board::BlockMaximum(half), 200);
   // Only positions 1 to 256 count.
-  EXPECT_EQ(BlockMaximum(std::string(256, '\x01') + '\xFF'), 1);
+  EXPECT_EQ(board::BlockMaximum(std::string(256, '\x01') + '\xFF'), 1);
 }
 
 TEST(AddressText, SinglePrecisionNumberTextWithoutBlanks) {

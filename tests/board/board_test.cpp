@@ -35,7 +35,9 @@ TEST(BoardExchange, PubProFetchSendsBothCommandsWithCrAndDecodesTheList) {
   r.port.Answer("U8192,52.\r", list);
   PubProTable table{};
   Failure why;
-  ASSERT_TRUE(FetchPubPro(r.line, table, &why));
+  size_t read = 0;
+  ASSERT_TRUE(FetchPubPro(r.line, table, read, &why));
+  EXPECT_EQ(read, 30u);  // the vector and 29 entries
   EXPECT_EQ(r.port.sent, "U100,2.\rU8192,52.\r");
   EXPECT_EQ(r.output, "banner");
   EXPECT_EQ(table[0], 8192);
@@ -50,8 +52,11 @@ TEST(BoardExchange, MissingVectorSendsNoListCommand) {
   PubProTable table{};
   table[3] = 7;
   Failure why;
-  EXPECT_FALSE(FetchPubPro(r.line, table, &why));
+  size_t read = 0;
+  EXPECT_FALSE(FetchPubPro(r.line, table, read, &why));
+  EXPECT_EQ(read, 0u);
   EXPECT_EQ(r.port.sent, "U100,2.\r");
+  EXPECT_EQ(why.command, "U100,2.");
   EXPECT_EQ(why.fault, Fault::kNoAnswer);
   EXPECT_EQ(why.what, "Receive Error: Vector to PubPro");
   EXPECT_EQ(table[3], 7);
@@ -61,8 +66,9 @@ TEST(BoardExchange, NoAnswerAfterTheLineWentAwayIsALostLine) {
   BoardRig r;
   r.port.beforeWrite = [&](std::string_view) { ++r.port.losses; };
   Failure why;
-  EXPECT_FALSE(Exchange(r.line, "AVer.", LineEnd::kNone, 0.5, "x", &why));
+  EXPECT_FALSE(Query(r.line, "AVer.", LineEnd::kNone, 0.5, {}, "x", &why));
   EXPECT_EQ(why.fault, Fault::kLineLost);
+  EXPECT_EQ(why.command, "AVer.");
 }
 
 TEST(BoardExchange, ABoardThatNeverGoesQuietGetsNoCommand) {
@@ -118,13 +124,117 @@ TEST(BoardTexts, VersionRoutineThenTheChVariablesAfterHalfASecond) {
   r.port.Answer("E8704.H.", "TAV-BIOS V2.0\r\n");
   std::string printed;
   ASSERT_TRUE(RunVersionRoutine(
-      r.line, table, [&](std::string_view b) { printed.append(b); }, nullptr));
+      r.line, table, 27, [&](std::string_view b) { printed.append(b); }, nullptr));
   ASSERT_EQ(r.port.writes.size(), 2u);
   EXPECT_EQ(r.port.writes[0], "E8704.H.");
   EXPECT_EQ(r.port.writes[1], std::string("D65320,8,\x54\xFF\x01\x00\x54\xFF\x00\x00", 17));
   EXPECT_EQ(printed, "TAV-BIOS V2.0\r\n");
   EXPECT_EQ(r.output, "");
   EXPECT_NE(std::find(r.clock.pauses.begin(), r.clock.pauses.end(), 0.5), r.clock.pauses.end());
+}
+
+TEST(BoardTexts, NoVersionRoutineFromAnEntryTheBoardNeverGave) {
+  BoardRig r;
+  PubProTable table{};  // entry 5 is 0: the board's cold start
+  Failure why;
+  EXPECT_FALSE(RunVersionRoutine(r.line, table, 5, nullptr, &why));
+  EXPECT_EQ(why.fault, Fault::kTableUnread);
+  EXPECT_EQ(r.port.sent, "");
+}
+
+// A vector reply of other than the word's two bytes builds no list command, on either kind of
+// line; the table keeps its entry 0.
+TEST(BoardTables, OnlyAWholeVectorGivesTheListCommand) {
+  for (const bool checked : {false, true}) {
+    for (const std::string vector : {std::string("\x05"), std::string("\x00\x20\x01", 3)}) {
+      BoardRig r;
+      r.line.checked = checked;
+      r.port.Answer("U100,2.\r", vector);
+      PubProTable table{};
+      size_t read = 0;
+      Failure why;
+      EXPECT_FALSE(FetchPubPro(r.line, table, read, &why));
+      EXPECT_EQ(r.port.sent, "U100,2.\r");
+      EXPECT_EQ(why.got, vector.size());
+      EXPECT_EQ(why.fault, vector.size() < 2 ? Fault::kShortAnswer : Fault::kLongAnswer);
+      EXPECT_EQ(table[0], 0);
+      EXPECT_EQ(read, 0u);
+    }
+  }
+}
+
+// A checked line (the commands for scripts): a reply ends once it is whole, and one that is short,
+// too long, a text cut short, or lost right after it fails.
+TEST(CheckedExchange, RepliesEndWhenWholeAndWrongOnesFail) {
+  struct Case {
+    const char* name;
+    std::string command, reply;
+    ReplyShape shape;
+    Fault fault;
+    size_t got;
+    bool loseAfter = false;
+  };
+  const Case cases[] = {
+      {"whole block", "U0,512.", std::string(512, 'b'), {512}, Fault::kNone, 512},
+      {"one byte more", "U0,512.", std::string(513, 'b'), {512}, Fault::kLongAnswer, 513},
+      {"short block", "U0,512.", std::string(300, 'b'), {512}, Fault::kShortAnswer, 300},
+      {"silent", "U0,512.", "", {512}, Fault::kNoAnswer, 0},
+      {"whole text", "AVer.", "TAV-BIOS Ext-A\r\n", {0, true}, Fault::kNone, 16},
+      {"text cut short", "AVer.", "TAV-B", {0, true}, Fault::kShortAnswer, 5},
+      {"lost right after", "U0,2.", "ab", {2}, Fault::kLineLost, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardRig r;
+    r.line.checked = true;
+    if (!c.reply.empty()) r.port.Answer(c.command, c.reply);
+    bool lost = false;
+    r.clock.onPause = [&](double) {
+      if (c.loseAfter && !r.port.sent.empty() && r.port.incoming.empty() && !lost)
+        lost = true, ++r.port.losses;
+    };
+    Failure why;
+    const auto reply =
+        Query(r.line, c.command, LineEnd::kNone, 1.0, c.shape, "Receive Error: X", &why);
+    EXPECT_EQ(why.fault, c.fault);
+    if (c.fault == Fault::kNone) {
+      EXPECT_EQ(reply.value_or(""), c.reply);
+      // Ended a quiet gap after the last byte, not at the end of the wait.
+      EXPECT_LT(r.clock.now, 0.2);
+    } else {
+      EXPECT_FALSE(reply);
+      EXPECT_EQ(why.got, c.got);
+      EXPECT_EQ(why.command, c.command);
+    }
+  }
+}
+
+TEST(CheckedExchange, BytesBeforeTheCommandSendNoCommand) {
+  BoardRig r;
+  r.line.checked = true;
+  r.port.incoming = "TAV boot\r\n> ";  // came after the quiet line
+  Failure why;
+  EXPECT_FALSE(WriteCommand(r.line, "AVer.", LineEnd::kNone, &why));
+  EXPECT_EQ(why.fault, Fault::kEarlyAnswer);
+  EXPECT_EQ(why.got, 12u);
+  EXPECT_EQ(r.port.sent, "");
+  EXPECT_EQ(r.output, "TAV boot\r\n> ");
+}
+
+TEST(CheckedExchange, UploadSeesBytesPastTheCount) {
+  BoardRig r;
+  r.line.checked = true;
+  auto losses = StartUpload(r.line, "0", "4", nullptr);
+  ASSERT_TRUE(losses);
+  EXPECT_EQ(r.port.sent, "U0,4.");
+  r.port.incoming = "abcd";
+  r.clock.onPause = [&](double) {
+    if (r.clock.pauses.size() == 2) r.port.incoming += "e";  // within the quiet gap after it
+  };
+  UploadWatch watch;
+  const UploadResult res = TakeUpload(r.line, 4, *losses, watch);
+  EXPECT_EQ(res.received, 4);
+  EXPECT_EQ(res.beyond, "e");
 }
 
 TEST(BoardTexts, DefinedWordNamesSplitAtSeparatorsAndLineEnds) {
@@ -135,9 +245,10 @@ TEST(BoardTexts, DefinedWordNamesSplitAtSeparatorsAndLineEnds) {
 TEST(BoardBlock, ShortBlockIsNotWhole) {
   std::string block, beyond;
   Failure why;
-  EXPECT_FALSE(WholeBlock(std::string(511, 'a'), block, beyond, &why));
+  EXPECT_FALSE(WholeBlock(std::string(511, 'a'), "U0,512.", block, beyond, &why));
   EXPECT_EQ(why.got, 511u);
-  ASSERT_TRUE(WholeBlock(std::string(512, 'a') + "xy", block, beyond, &why));
+  EXPECT_EQ(why.command, "U0,512.");
+  ASSERT_TRUE(WholeBlock(std::string(512, 'a') + "xy", "U0,512.", block, beyond, &why));
   EXPECT_EQ(block.size(), 512u);
   EXPECT_EQ(beyond, "xy");
   EXPECT_EQ(BlockCommand("4096"), "U4096,512.");
@@ -208,6 +319,17 @@ TEST(BoardTransfers, DownloadInPiecesMadeUpWithZerosAndCutByALostLine) {
   EXPECT_TRUE(out.lineLost);
   EXPECT_EQ(out.sent, 1024 + 300);
   EXPECT_EQ(q.port.writes.size(), 2u);  // nothing more after the loss
+  // On a checked line a write the line takes only part of ends the download with that part.
+  BoardRig stalled;
+  stalled.line.checked = true;
+  stalled.port.beforeWrite = [&](std::string_view) {
+    if (stalled.port.writes.size() == 1) stalled.port.lastWriteSent = 100;
+  };
+  out = SendDownload(
+      stalled.line, 4096, 0, [](size_t n) { return std::string(n, 'z'); }, nullptr);
+  EXPECT_TRUE(out.stalled);
+  EXPECT_EQ(out.sent, 1024 + 100);
+  EXPECT_EQ(stalled.port.writes.size(), 2u);
   EXPECT_EQ(DownloadCommand("30000", 4096), "D30000,4096.");
   EXPECT_EQ(UploadCommand("0", "65536"), "U0,65536.");
 }

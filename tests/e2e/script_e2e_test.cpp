@@ -233,7 +233,7 @@ TEST_F(ScriptE2E, CaptureSendsThenCopiesUntilTheMarker) {
   EXPECT_EQ(r.err, "tavterm: capture: 'never' did not come before 1 s passed\n");
 }
 
-TEST_F(ScriptE2E, CaptureEndsAtSigintOrSigtermWithEverythingKept) {
+TEST_F(ScriptE2E, CaptureEndsAtASignalWithEverythingKept) {
   for (const int sig : {SIGINT, SIGTERM}) {
     for (const bool until : {false, true}) {
       std::vector<std::string> args = {"capture", sim.Link(), "--send", "AVer.", "-o", "c.txt"};
@@ -245,7 +245,9 @@ TEST_F(ScriptE2E, CaptureEndsAtSigintOrSigtermWithEverythingKept) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       run.Signal(sig);
       const CommandResult r = run.Wait();
-      EXPECT_EQ(r.status, until ? 7 : 0) << sig << " " << r.err;
+      EXPECT_EQ(r.status, 128 + sig) << r.err;
+      EXPECT_EQ(r.err, "tavterm: capture: " + std::string(strsignal(sig)) +
+                           " ended the capture; what came is kept in c.txt\n");
       EXPECT_EQ(FileBytes(Path("c.txt")), "TAV-BIOS Ext-A V2.03 (tavsim)\r\n");
     }
   }
@@ -322,7 +324,7 @@ TEST_F(ScriptE2E, ABoardStillSendingGetsNoCommand) {
   const CommandResult r = Run({"receive", chatty.Link(), "0", "16", "m.bin"});
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err.substr(r.err.rfind("tavterm: ")),
-            "tavterm: receive: the board is still sending: U0,16. not sent\n");
+            "tavterm: receive: the board is still sending since the port opened; nothing sent\n");
   EXPECT_FALSE(std::filesystem::exists(Path("m.bin.partial")));
   // The noise went to stderr, its control characters escaped.
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos);

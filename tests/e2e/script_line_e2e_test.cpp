@@ -3,6 +3,7 @@
 // and the count said), and every command over rfc2217:// against a real ser2net.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <utility>
@@ -50,14 +51,14 @@ TEST_F(PacedBoardE2E, ABoardVanishingMidReceiveLeavesExactlyWhatCame) {
 
 TEST_F(PacedBoardE2E, ABoardVanishingMidSendSaysHowMuchWentOut) {
   // A board that stopped reading: the line's buffers fill, and the send waits on them.
-  WriteFileBytes(Path("big.bin"), std::string(1 << 20, 'x'));
+  WriteFileBytes(Path("big.bin"), std::string(65536, 'x'));  // all the board's memory
   sim.Pause();
   ScriptRun run(dir, {"send", sim.Link(), "0", "big.bin"});
   run.Pump(1500);
   sim.Kill();
   const CommandResult r = run.Wait();
   EXPECT_EQ(r.status, 5) << r.err;
-  EXPECT_NE(r.err.find(" of 1048576 bytes of big.bin went out before the line was lost"),
+  EXPECT_NE(r.err.find(" of 65536 bytes of big.bin went out before the line was lost"),
             std::string::npos)
       << r.err;
 }
@@ -102,6 +103,41 @@ TEST_F(NetworkScriptE2E, TransfersQueriesBlockAndCaptureOverRfc2217) {
   r = Run({"capture", device, "--send", "E8704.", "--until", "\r\n", "--seconds", "5"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "TAV-BIOS V2.0 (tavsim)\r\n");
+}
+
+// A board behind ser2net that prints a banner as its line opens: the banner is board output, the
+// replies after it whole and exact.
+struct BannerNetworkScriptE2E : NetworkScriptE2E {
+  BannerNetworkScriptE2E() : NetworkScriptE2E({"--no-pacing", "--banner", "TAV boot\\r\\n> "}) {}
+};
+
+TEST_F(BannerNetworkScriptE2E, TheBannerIsNoPartOfAnyReply) {
+  const std::string device = server.Device();
+  CommandResult r = Run({"receive", device, "4096", "16", "F"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FileBytes(Path("F")), kMemory.substr(4096, 16));
+  EXPECT_NE(r.err.find("TAV boot"), std::string::npos) << r.err;
+  r = Run({"query", device, "extended-version", "--json"});
+  EXPECT_EQ(r.out, "{\"extended-version\": \"TAV-BIOS Ext-A V2.03 (tavsim)\"}\n") << r.err;
+  r = Run({"block", device, "4096", "--format", "csv"});
+  EXPECT_TRUE(r.out.starts_with("address,value\n4096,128\n")) << r.out.substr(0, 40) << r.err;
+}
+
+// A server whose device is missing takes the connection, says so and closes it: never a
+// success, and its words are what the line says, over raw TCP and over RFC 2217.
+TEST(ServerWithoutDeviceE2E, IsALostLineWithTheServersWords) {
+  Simulator unused({"--no-pacing"});
+  const std::string dir = SessionRig::MakeDir(unused.Dir() + "/work");
+  for (const auto accepter : {Ser2net::Accepter::kRaw, Ser2net::Accepter::kRfc2217}) {
+    Ser2net server(unused.Dir(), unused.Dir() + "/no-such-device", accepter);
+    ASSERT_TRUE(server.Started());
+    const CommandResult r = RunScript(dir, {"receive", server.Device(), "0", "10", "F"});
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_NE(r.err.find("\"Device open failure"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("another user"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/F"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/F.partial"));
+  }
 }
 
 struct PacedNetworkScriptE2E : NetworkScriptE2E {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +24,11 @@ struct CommandResult {
 // A tavterm command started in `dir`; Wait collects what it wrote and its status.
 class ScriptRun {
  public:
-  ScriptRun(const std::string& dir, std::vector<std::string> args) {
+  // `input` is what stdin reads (a file's path).
+  // `fileLimit`, when not negative, is the largest file it may write (RLIMIT_FSIZE): a disk that
+  // fills up at that size.
+  ScriptRun(const std::string& dir, std::vector<std::string> args,
+            const std::string& input = "/dev/null", long fileLimit = -1) {
     args.insert(args.begin(), TAVTERM_BIN);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -36,7 +41,11 @@ class ScriptRun {
     if (pid_ == 0) {
       setsid();  // no controlling terminal, as under a CI runner
       if (chdir(dir.c_str()) != 0) _exit(126);
-      const int null = open("/dev/null", O_RDONLY);
+      if (fileLimit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      const int null = open(input.c_str(), O_RDONLY);
       dup2(null, STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       dup2(err[1], STDERR_FILENO);

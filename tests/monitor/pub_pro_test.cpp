@@ -23,13 +23,13 @@ std::string ListReply(size_t length) {
 }
 
 TEST(PubProNames, SixCharactersEachWithTheirBlanks) {
-  for (const char* name : pubProNames) EXPECT_EQ(std::string(name).size(), 6u) << name;
-  EXPECT_STREQ(pubProNames[0], "PubPro");
-  EXPECT_STREQ(pubProNames[3], "CrLfP ");
-  EXPECT_STREQ(pubProNames[4], "DumpIt");
-  EXPECT_STREQ(pubProNames[5], "WhoWho");
-  EXPECT_STREQ(pubProNames[23], "RTSgo ");
-  EXPECT_STREQ(pubProNames[29], "Versi0");
+  for (const char* name : board::pubProNames) EXPECT_EQ(std::string(name).size(), 6u) << name;
+  EXPECT_STREQ(board::pubProNames[0], "PubPro");
+  EXPECT_STREQ(board::pubProNames[3], "CrLfP ");
+  EXPECT_STREQ(board::pubProNames[4], "DumpIt");
+  EXPECT_STREQ(board::pubProNames[5], "WhoWho");
+  EXPECT_STREQ(board::pubProNames[23], "RTSgo ");
+  EXPECT_STREQ(board::pubProNames[29], "Versi0");
 }
 
 TEST(FetchPubPro, VectorGivesTheListCommand) {
@@ -43,6 +43,7 @@ TEST(FetchPubPro, VectorGivesTheListCommand) {
   EXPECT_EQ(rig.s.board.PubPro[1], 1001);
   EXPECT_EQ(rig.s.board.PubPro[26], 1026);
   EXPECT_EQ(rig.s.board.PubPro[27], 0);
+  EXPECT_EQ(rig.s.board.PubProRead, 27u);
   EXPECT_TRUE(rig.s.screen.RowText(1).find("Receive") == std::string::npos);
 }
 
@@ -72,12 +73,17 @@ TEST(FetchPubPro, ListRepliesOfEveryLength) {
   }
 }
 
-TEST(FetchPubPro, OddVectorReplyUsesFirstAndLastByte) {
+// A vector of other than two bytes is no address the board gave: no list command is built from
+// it, and the receive error says how much came.
+TEST(FetchPubPro, AVectorReplyOfOtherThanTwoBytesSendsNoListCommand) {
   test::Rig rig;
+  rig.s.screen.SetWindow(2, 24);
   rig.port.Answer("U100,2.\r", "\x05");
   FetchPubPro(rig.s);
-  EXPECT_EQ(rig.s.board.PubPro[0], 1285);
-  EXPECT_EQ(rig.port.sent, "U100,2.\rU1285,52.\r");
+  EXPECT_EQ(rig.s.board.PubPro[0], 0);
+  EXPECT_EQ(rig.s.board.PubProRead, 0u);
+  EXPECT_EQ(rig.port.sent, "U100,2.\r");
+  EXPECT_EQ(rig.s.screen.RowText(2), Pad("Receive Error: Vector to PubPro: 1 byte came, 2 asked"));
 }
 
 TEST(FetchPubPro, NoVectorMeansNoListCommand) {

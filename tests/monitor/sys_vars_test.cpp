@@ -25,15 +25,16 @@ std::string SystemBlock() {
 }
 
 TEST(SysNames, FiftySixNamesOfSixCharacters) {
-  for (size_t i = 1; i < sysNames.size(); ++i) EXPECT_EQ(std::string(sysNames[i]).size(), 6u) << i;
-  EXPECT_STREQ(sysNames[1], "MCFAdr");
-  EXPECT_STREQ(sysNames[12], "CEcntr");
-  EXPECT_STREQ(sysNames[16], "CEcntr");
-  EXPECT_STREQ(sysNames[38], "IQRSP ");
-  EXPECT_STREQ(sysNames[42], "spare3");
-  EXPECT_STREQ(sysNames[43], "Prompt");
-  EXPECT_STREQ(sysNames[50], "spare1");
-  EXPECT_STREQ(sysNames[56], "spare7");
+  for (size_t i = 1; i < board::sysNames.size(); ++i)
+    EXPECT_EQ(std::string(board::sysNames[i]).size(), 6u) << i;
+  EXPECT_STREQ(board::sysNames[1], "MCFAdr");
+  EXPECT_STREQ(board::sysNames[12], "CEcntr");
+  EXPECT_STREQ(board::sysNames[16], "CEcntr");
+  EXPECT_STREQ(board::sysNames[38], "IQRSP ");
+  EXPECT_STREQ(board::sysNames[42], "spare3");
+  EXPECT_STREQ(board::sysNames[43], "Prompt");
+  EXPECT_STREQ(board::sysNames[50], "spare1");
+  EXPECT_STREQ(board::sysNames[56], "spare7");
 }
 
 TEST(FetchSysVars, OneUploadWithoutLineEndAndHalfSecondWait) {

@@ -1,9 +1,9 @@
 // The version commands and the defined-words list.
 #include <gtest/gtest.h>
 
+#include "board/monitor_texts.h"
 #include "fakes/fakes.h"
 #include "monitor/commands.h"
-#include "monitor/defined_words.h"
 
 namespace tav {
 namespace {
@@ -13,6 +13,7 @@ using test::Pad;
 TEST(TavVersionCommand, StartsWhoWhoPausesThenSetsTheChVariables) {
   test::Rig rig;
   rig.s.board.PubPro[5] = 300;
+  rig.s.board.PubProRead = 27;
   rig.s.keyText = "\x15";
   const bool toBoard = TavVersionCommand(rig.s);
   const std::string data("\x54\xFF\x01\x00\x54\xFF\x00\x00", 8);
@@ -25,11 +26,28 @@ TEST(TavVersionCommand, StartsWhoWhoPausesThenSetsTheChVariables) {
 
 TEST(TavVersionCommand, PauseComesBetweenTheTwoCommands) {
   test::Rig rig;
+  rig.s.board.PubPro[5] = 8704;
+  rig.s.board.PubProRead = 27;
   size_t sentAtPause = 0;
   rig.clock.onPause = [&](double) { sentAtPause = rig.port.sent.size(); };
   TavVersionCommand(rig.s);
-  EXPECT_EQ(rig.port.sent.substr(0, 5), "E0.H.");
-  EXPECT_EQ(sentAtPause, 5u);
+  EXPECT_EQ(rig.port.sent.substr(0, 8), "E8704.H.");
+  EXPECT_EQ(sentAtPause, 8u);
+}
+
+// WhoWho's entry never came from the board (a start-up without an answer, a list cut short
+// before it): no "E" to an address the board did not give.
+TEST(TavVersionCommand, NothingSentWithoutWhoWhoFromTheBoard) {
+  for (const size_t read : {size_t{0}, size_t{1}, size_t{5}}) {
+    test::Rig rig;
+    rig.s.screen.SetWindow(2, 24);
+    rig.s.board.PubProRead = read;
+    rig.s.loop.commandKey = "^U";
+    TavVersionCommand(rig.s);
+    EXPECT_EQ(rig.port.sent, "") << read;
+    EXPECT_EQ(rig.s.screen.RowText(2),
+              Pad("Receive Error: PubPro List: WhoWho not read, ^U not sent"));
+  }
 }
 
 TEST(ExtendedVersionCommand, PrintsTheReplyWithoutLineEnds) {
@@ -81,11 +99,11 @@ TEST(DefinedWordsLines, BreaksAfterBlanksAndEndsWithAFullStop) {
       {"x", {"x"}},
       {Letters(78) + " y", {Letters(78) + " ", "y"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(DefinedWordsLines(c.text), c.lines) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(board::DefinedWordsLines(c.text), c.lines) << c.text;
 }
 
 TEST(WithoutLineEnds, RemovesEveryCrAndLf) {
-  EXPECT_EQ(WithoutLineEnds("\r\nAB\rC\nD\n\r"), "ABCD");
+  EXPECT_EQ(board::WithoutLineEnds("\r\nAB\rC\nD\n\r"), "ABCD");
 }
 
 TEST(DefinedWordsCommand, HeadingInCyanThenTheWrappedList) {

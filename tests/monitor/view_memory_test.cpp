@@ -22,6 +22,7 @@ TEST(ViewMemoryCommand, TypedTextsGoIntoTheCommandsAsTyped) {
   for (const Case& c : cases) {
     test::Rig rig;
     rig.s.board.PubPro[4] = 300;
+    rig.s.board.PubProRead = 27;
     rig.s.keyText = "\x16";
     rig.keyboard.Type(c.typed);
     const bool toBoard = ViewMemoryCommand(rig.s);
@@ -35,6 +36,7 @@ TEST(ViewMemoryCommand, TypedTextsGoIntoTheCommandsAsTyped) {
 TEST(ViewMemoryCommand, PromptsInCyanWithTheColonsAligned) {
   test::Rig rig;
   rig.s.screen.SetWindow(2, 24);
+  rig.s.board.PubProRead = 27;
   rig.keyboard.Type("256\r16\r");
   ViewMemoryCommand(rig.s);
   const TextScreen& t = rig.s.screen;
@@ -44,6 +46,19 @@ TEST(ViewMemoryCommand, PromptsInCyanWithTheColonsAligned) {
   EXPECT_EQ(t.Row(), 6);
   EXPECT_EQ(t.Attribute(), 0x07);
   EXPECT_EQ(rig.port.sent, "M4,256,16,0,0.E0.");
+}
+
+// DumpIt's entry never came from the board: neither command goes out ("E0." would start the
+// board's cold start).
+TEST(ViewMemoryCommand, NothingSentWithoutDumpItFromTheBoard) {
+  test::Rig rig;
+  rig.s.screen.SetWindow(2, 24);
+  rig.s.loop.commandKey = "^V";
+  rig.keyboard.Type("256\r16\r");
+  ViewMemoryCommand(rig.s);
+  EXPECT_EQ(rig.port.sent, "");
+  EXPECT_EQ(rig.s.screen.RowText(5),
+            Pad("Receive Error: PubPro List: DumpIt not read, ^V not sent"));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ check "extended-version" tavterm query /dev/x ext
 check "version" tavterm query --json /dev/x vers
 check "variables version" tavterm query /dev/x v
 check "" tavterm query /dev/x words ""
-check "--send --seconds" tavterm capture --se
+check "--send --seconds --settle" tavterm capture --se
 check "--timeout" tavterm receive --ti
 check "" tavterm receive /dev/x 0 ""
 # A device called like a command is no command after the first word.

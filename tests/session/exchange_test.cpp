@@ -14,7 +14,7 @@ namespace {
 TEST(QueryMonitor, SendsCommandAndCarriageReturnPausesAndTakesEveryWaitingByte) {
   test::Rig rig;
   rig.port.Answer("U100,2.\r", std::string("\x00\x20", 2));
-  const auto reply = QueryMonitor(rig.s, "U100,2.", LineEnd::kCR, 0.2, "Receive Error: X");
+  const auto reply = QueryMonitor(rig.s, "U100,2.", board::LineEnd::kCR, 0.2, "Receive Error: X");
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(*reply, std::string("\x00\x20", 2));
   EXPECT_EQ(rig.port.sent, std::string("\x55\x31\x30\x30\x2C\x32\x2E\x0D"));
@@ -39,7 +39,7 @@ TEST(QueryMonitor, BytesAlreadyWaitingAreBoardOutputAndNoLineEndIsSent) {
     rig.s.flag(kLogOpen) = c.logOpen;
     rig.port.incoming = "old\r\n";
     rig.clock.onPause = [&](double) { rig.port.incoming += "new"; };
-    const auto reply = QueryMonitor(rig.s, "AVer.", LineEnd::kNone, 0.5, "Receive Error: X");
+    const auto reply = QueryMonitor(rig.s, "AVer.", board::LineEnd::kNone, 0.5, "Receive Error: X");
     EXPECT_EQ(reply.value_or(""), "new");
     EXPECT_EQ(rig.port.sent, "AVer.");
     EXPECT_EQ(rig.s.screen.RowText(2).substr(0, 4), c.distantEcho ? "old " : "    ");
@@ -61,7 +61,7 @@ TEST(QueryMonitor, TheEchoOfAKeyTypedJustBeforeIsWaitedForAndShown) {
     rig.port.incoming += rig.clock.pauses.size() == 1 ? "abc" : "reply";
     (void)seconds;
   };
-  const auto reply = QueryMonitor(rig.s, "AVer.", LineEnd::kNone, 0.5, "Receive Error: X");
+  const auto reply = QueryMonitor(rig.s, "AVer.", board::LineEnd::kNone, 0.5, "Receive Error: X");
   EXPECT_EQ(reply.value_or(""), "reply");
   ASSERT_EQ(rig.clock.pauses.size(), 2u);
   EXPECT_NEAR(rig.clock.pauses[0], kEchoSettleSeconds - 0.1, 1e-9);
@@ -73,7 +73,7 @@ TEST(QueryMonitor, TheEchoOfAKeyTypedJustBeforeIsWaitedForAndShown) {
   later.clock.now = 10;
   later.s.loop.keySentAt = 10 - kEchoSettleSeconds;
   later.port.Answer("AVer.", "v");
-  EXPECT_EQ(QueryMonitor(later.s, "AVer.", LineEnd::kNone, 0.5, "X").value_or(""), "v");
+  EXPECT_EQ(QueryMonitor(later.s, "AVer.", board::LineEnd::kNone, 0.5, "X").value_or(""), "v");
   EXPECT_EQ(later.clock.pauses, std::vector<double>{0.5});
 }
 
@@ -89,7 +89,7 @@ TEST(QueryMonitor, ACommandKeysCommandWaitsForAQuietLine) {
     bool sent;
   };
   for (const Case c : {Case{"quiet", "^P", 0, true}, Case{"a second", "^P", 1.0, true},
-                       Case{"just under the limit", "^P", kQuietLimitSeconds - 0.05, true},
+                       Case{"just under the limit", "^P", board::kQuietLimitSeconds - 0.05, true},
                        Case{"never quiet", "^P", 1e9, false}, Case{"start-up", "", 1e9, true}}) {
     SCOPED_TRACE(c.label);
     test::TempDir dir;
@@ -111,7 +111,7 @@ TEST(QueryMonitor, ACommandKeysCommandWaitsForAQuietLine) {
         lastStreamed = rig.clock.now;
       }
     };
-    const auto reply = QueryMonitor(rig.s, "AVer.", LineEnd::kNone, 0.5, "Receive Error: X");
+    const auto reply = QueryMonitor(rig.s, "AVer.", board::LineEnd::kNone, 0.5, "Receive Error: X");
     EXPECT_EQ(rig.port.sent, c.sent ? "AVer." : "");
     EXPECT_EQ(reply.has_value(), c.sent);
     EXPECT_EQ(rig.s.loop.commandWithheld, !c.sent);
@@ -121,11 +121,11 @@ TEST(QueryMonitor, ACommandKeysCommandWaitsForAQuietLine) {
       EXPECT_EQ(reply->find_first_not_of('R'), std::string::npos);  // the reply alone
       EXPECT_EQ(test::ReadFile("log.txt"), logged);
       if (c.key[0] != 0) {
-        EXPECT_GE(rig.clock.now - 0.5 - lastStreamed, kQuietGapSeconds - 1e-9);
+        EXPECT_GE(rig.clock.now - 0.5 - lastStreamed, board::kQuietGapSeconds - 1e-9);
       }
     } else {
       EXPECT_EQ(test::ReadFile("log.txt"), streamed);
-      EXPECT_LE(rig.clock.now - 100, kQuietLimitSeconds + kQuietGapSeconds);
+      EXPECT_LE(rig.clock.now - 100, board::kQuietLimitSeconds + board::kQuietGapSeconds);
       const int row = rig.s.screen.Row() - 1;
       EXPECT_EQ(rig.s.screen.RowText(row), test::Pad("The board is still sending: ^P not sent"));
       EXPECT_TRUE(rig.s.screen.RowAttributes(row).starts_with("1-39:12/0 "));
@@ -140,7 +140,7 @@ TEST(QueryMonitor, NothingWaitingPrintsTheFailureTextInLightRed) {
   test::Rig rig;
   rig.s.screen.SetWindow(2, 24);
   const auto reply =
-      QueryMonitor(rig.s, "AList,N.", LineEnd::kNone, 0.5, "Receive Error: Defined Words");
+      QueryMonitor(rig.s, "AList,N.", board::LineEnd::kNone, 0.5, "Receive Error: Defined Words");
   EXPECT_FALSE(reply.has_value());
   const TextScreen& t = rig.s.screen;
   EXPECT_EQ(t.RowText(2).substr(0, 29), "Receive Error: Defined Words ");
@@ -151,16 +151,16 @@ TEST(QueryMonitor, NothingWaitingPrintsTheFailureTextInLightRed) {
 }
 
 TEST(DecodeWord, FirstBytePlus256TimesLast) {
-  EXPECT_EQ(DecodeWord(std::string("\x2C\x01", 2)), 300);
-  EXPECT_EQ(DecodeWord("\x05"), 1285);
-  EXPECT_EQ(DecodeWord("\xFF\xFF"), 65535);
-  EXPECT_EQ(DecodeWord(std::string("\x34\x00\x12", 3)), 0x1234);  // first and last byte only
+  EXPECT_EQ(board::DecodeWord(std::string("\x2C\x01", 2)), 300);
+  EXPECT_EQ(board::DecodeWord("\x05"), 1285);
+  EXPECT_EQ(board::DecodeWord("\xFF\xFF"), 65535);
+  EXPECT_EQ(board::DecodeWord(std::string("\x34\x00\x12", 3)), 0x1234);  // first and last byte only
 }
 
 TEST(DecimalDigits, NoSignBlanksOrLeadingZeros) {
-  EXPECT_EQ(DecimalDigits(0), "0");
-  EXPECT_EQ(DecimalDigits(65535), "65535");
-  EXPECT_EQ(DecimalDigits(300), "300");
+  EXPECT_EQ(board::DecimalDigits(0), "0");
+  EXPECT_EQ(board::DecimalDigits(65535), "65535");
+  EXPECT_EQ(board::DecimalDigits(300), "300");
 }
 
 }  // namespace
