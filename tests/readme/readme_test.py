@@ -3,7 +3,8 @@
 as a user who follows it would, so that the README cannot go stale.
 
 The commands are the lines of the code blocks marked `sh` (a block that starts with `#!` is one
-script, run whole); a line's `  # comment` is not part of its command. Commands that name the
+script, run whole); a line's `  # comment` is not part of its command. Every block says its kind
+(`sh`, `text`, `yaml`, ...), so that none holds commands unseen. Commands that name the
 tree (`scripts/...`, `build/...`, `cmake`) run in SOURCE_DIR, the others in a folder of their own;
 HOME is a temporary folder, with ~/.local/bin first on PATH. The boards the README names are
 played by tavsim: a serial device under /dev (`/dev/ttyUSB0`, `/dev/serial/by-id/...`) is one
@@ -189,6 +190,9 @@ class Check:
             f.write(bytes((k * 7 + 3) % 256 for k in range(300)))
         ran = 0
         for info, lines, start in blocks:
+            if not info:  # a block of commands could hide there
+                self.failures.append("line %d: a code block without its kind (sh, text, yaml, ...)"
+                                     % start)
             if info == "yaml" and self.port is None:
                 self.start_lab(lines)
             if info != "sh":
