@@ -226,7 +226,7 @@ def main():
         check.close()
     for failure in check.failures:
         print("FAIL: " + failure)
-    print("%d of %d README commands passed" % (ran - len(check.failures), ran))
+    print("%d README commands run, %d failures" % (ran, len(check.failures)))
     return 1 if check.failures else 0
 
 
