@@ -68,7 +68,7 @@ bool Line::OpenPty(const std::string& link, std::string& error) {
   return true;
 }
 
-bool Line::OpenDevice(const std::string& path, std::string& error) {
+bool Line::OpenDevice(const std::string& path, std::string& error, bool marks) {
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
@@ -78,6 +78,13 @@ bool Line::OpenDevice(const std::string& path, std::string& error) {
     error = path + ": not a terminal";
     ::close(fd);
     return false;
+  }
+  if (marks) {
+    termios t{};
+    ::tcgetattr(fd, &t);
+    t.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR);
+    t.c_iflag |= PARMRK;
+    ::tcsetattr(fd, TCSANOW, &t);
   }
   fd_ = fd;
   name_ = path;
@@ -97,6 +104,12 @@ void Line::FlushPeerInput() const {
   if (slave < 0) return;
   ::tcflush(slave, TCIFLUSH);
   ::close(slave);
+}
+
+bool Line::ClosedWithHangUp() const {
+  // The master reads the slave's settings, which stay with the pair after the close.
+  termios t{};
+  return pty_ && ::tcgetattr(fd_, &t) == 0 && (t.c_cflag & HUPCL) != 0;
 }
 
 void Line::RemoveLink() {

@@ -11,8 +11,9 @@ class Line {
   ~Line();
   // Makes a pseudo-terminal pair; with a non-empty `link`, points that name at the slave.
   bool OpenPty(const std::string& link, std::string& error);
-  // Opens an existing tty (a null-modem cable to the other program).
-  bool OpenDevice(const std::string& path, std::string& error);
+  // Opens an existing tty (a null-modem cable to the other program); with `marks`, a BREAK
+  // received reads as 0xFF 0x00 0x00 and a 0xFF byte as 0xFF 0xFF (PARMRK).
+  bool OpenDevice(const std::string& path, std::string& error, bool marks = false);
 
   int Fd() const { return fd_; }
   bool IsPty() const { return pty_; }
@@ -24,6 +25,9 @@ class Line {
   void FlushPeerInput() const;
   // Removes the link if it still points at our slave.
   void RemoveLink();
+  // After the last program closed the slave: whether its close was a hang-up (HUPCL was set
+  // on the line, as it is unless the program asked to keep DTR up).
+  bool ClosedWithHangUp() const;
 
  private:
   int fd_ = -1;

@@ -68,6 +68,8 @@ class Simulator {
   bool connected_ = false;
   bool greetingDue_ = false;
   Clock::time_point greetingAt_{};
+  bool resetSeen_ = false;  // --banner-on-reset: the line was reset since the last greeting
+  int marks_ = 0;           // of a BREAK's 0xFF 0x00 0x00 seen so far (a device's PARMRK)
 };
 
 void Simulator::Queue(std::string bytes, Clock::time_point notBefore) {
@@ -92,11 +94,13 @@ std::string Simulator::RandomBytes() {
 void Simulator::Connected(Clock::time_point now) {
   connected_ = true;
   monitor_.Reset();
-  greetingDue_ = !o_.banner.empty() || o_.randomBytes > 0;
+  greetingDue_ = (!o_.banner.empty() || o_.randomBytes > 0) && (!o_.bannerOnReset || resetSeen_);
+  resetSeen_ = false;
   greetingAt_ = now + std::chrono::milliseconds(o_.bannerDelayMs);
 }
 
 void Simulator::Disconnected() {
+  if (o_.bannerOnReset && line_.ClosedWithHangUp()) resetSeen_ = true;
   connected_ = false;
   greetingDue_ = false;
   monitor_.Reset();
@@ -114,7 +118,33 @@ void Simulator::Receive(Clock::time_point now) {
     done += w;
   }
   std::vector<Output> out;
-  for (ssize_t i = 0; i < n; ++i) monitor_.Feed(static_cast<uint8_t>(buf[i]), out);
+  for (ssize_t i = 0; i < n; ++i) {
+    const auto b = static_cast<uint8_t>(buf[i]);
+    if (o_.bannerOnReset && !line_.IsPty()) {
+      // PARMRK: 0xFF 0x00 0x00 is a BREAK (the board boots), 0xFF 0xFF a 0xFF byte, 0xFF 0x00 X
+      // a byte X with a framing or parity error (dropped).
+      if (marks_ == 0 && b == 0xFF) {
+        marks_ = 1;
+        continue;
+      }
+      if (marks_ == 1 && b == 0x00) {
+        marks_ = 2;
+        continue;
+      }
+      if (marks_ == 2) {
+        marks_ = 0;
+        if (b == 0x00) {
+          monitor_.Reset();
+          queue_.clear();
+          greetingDue_ = !o_.banner.empty() || o_.randomBytes > 0;
+          greetingAt_ = now + std::chrono::milliseconds(o_.bannerDelayMs);
+        }
+        continue;
+      }
+      marks_ = 0;
+    }
+    monitor_.Feed(b, out);
+  }
   if (o_.silent) return;
   for (Output& piece : out) {
     if (!piece.reply) {
@@ -241,7 +271,8 @@ int main(int argc, char** argv) {
   }
   Line line;
   bool opened = options.device.empty() ? line.OpenPty(options.link, error)
-                                       : line.OpenDevice(options.device, error);
+                                       : line.OpenDevice(options.device, error,
+                                                         options.bannerOnReset);
   if (!opened) {
     std::fprintf(stderr, "tavsim: %s\n", error.c_str());
     return 1;

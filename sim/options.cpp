@@ -62,6 +62,11 @@ Options:
   --short N           cut every reply to at most N bytes
   --banner TEXT       send TEXT each time the serial port is opened (\r \n \t \\ \xHH escapes)
   --banner-delay-ms N send the banner N ms after the opening (default 0)
+  --banner-on-reset   a board that boots on a reset: banner and random bytes only after the
+                      line was reset, not at every opening. On a pseudo-terminal the reset is
+                      a hang-up: the last program closed the port with HUPCL set (tavterm
+                      does, unless --no-reset); the next opening gets the banner. On a device,
+                      a BREAK received sends the banner at once.
   --random-bytes N    send N random bytes each time the port is opened (after the banner); from
                       256 on every byte value 0-255 is among them
   --seed N            seed of the random bytes (default 1)
@@ -129,6 +134,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.echo = true;
     } else if (arg == "--silent") {
       o.silent = true;
+    } else if (arg == "--banner-on-reset") {
+      o.bannerOnReset = true;
     } else if (arg == "--link" || arg == "--device" || arg == "--banner" || arg == "--record") {
       const char* v = value();
       if (v == nullptr) {

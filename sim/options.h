@@ -19,6 +19,9 @@ struct Options {
   long shortReply = -1;  // --short N: cut every reply to N bytes; -1 = whole replies
   std::string banner;
   int bannerDelayMs = 0;
+  // --banner-on-reset: the banner and the random bytes only after the line was reset (a
+  // hang-up of the pseudo-terminal, a BREAK on a device), never at a mere opening.
+  bool bannerOnReset = false;
   long randomBytes = 0;
   uint32_t seed = 1;
   // --reply COMMAND=SHAPE, in order: the scripted replies (Monitor::Script).

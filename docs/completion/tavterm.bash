@@ -1,6 +1,7 @@
 # bash completion for tavterm: its options, and for DEVICE the serial devices under
 # /dev/serial/by-id and /dev/tty{USB,ACM,S}*; the command words for scripts (receive, send,
-# query, block, capture) with their options, query's words and block's formats.
+# query, block, capture, reset, run) with their options, query's words, block's formats and
+# reset's steps.
 
 _tavterm_devices() {
   local d
@@ -9,19 +10,28 @@ _tavterm_devices() {
   done
 }
 
-_tavterm_commands="receive send query block capture"
+_tavterm_commands="receive send query block capture reset run"
+_tavterm_line="--reset --no-reset --settle --wait-lock"
 
 # The words after a command word: its options, DEVICE, then its other operands.
 _tavterm_command() {
   local command=$1 cur=$2 prev=$3 options i operands=0
   case $command in
-    receive) options="-q --quiet --board-output --timeout --settle --wait-lock -h --help" ;;
-    send) options="-q --quiet --board-output --settle --wait-lock -h --help" ;;
-    query) options="--json --board-output --timeout --settle --wait-lock -h --help" ;;
-    block) options="--format -o --output --board-output --timeout --settle --wait-lock -h --help" ;;
-    capture) options="--send --until --seconds -o --output --settle --wait-lock -h --help" ;;
+    receive) options="-q --quiet --progress=json --board-output --timeout" ;;
+    send) options="-q --quiet --progress=json --board-output --data" ;;
+    query) options="--json --board-output --timeout" ;;
+    block) options="--format -o --output --board-output --timeout" ;;
+    capture) options="--send --until --until-regex --fail-on --seconds -o --output --json" ;;
+    reset) options="--no-reset --json --wait-lock" ;;
+    run) options="--keep-going --progress=json --board-output" ;;
   esac
+  [[ $command == reset ]] || options+=" $_tavterm_line"
+  options+=" -h --help"
   case $prev in
+    --reset)
+      COMPREPLY=($(compgen -W "dtr dtr: rts rts: break break:" -- "$cur"))
+      return
+      ;;
     --format)
       COMPREPLY=($(compgen -W "table csv json png" -- "$cur"))
       return
@@ -30,7 +40,8 @@ _tavterm_command() {
       COMPREPLY=($(compgen -f -- "$cur"))
       return
       ;;
-    --timeout | --seconds | --send | --until | --settle | --wait-lock)
+    --timeout | --seconds | --send | --until | --settle | --wait-lock | --until-regex | \
+      --fail-on | --data)
       COMPREPLY=()
       return
       ;;
@@ -43,7 +54,7 @@ _tavterm_command() {
   for ((i = 2; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
       --format | -o | --output | --board-output | --timeout | --seconds | --send | --until | \
-        --settle | --wait-lock) ((i++)) ;;
+        --settle | --wait-lock | --until-regex | --fail-on | --data | --reset) ((i++)) ;;
       -*) ;;
       *) ((operands++)) ;;
     esac
@@ -53,7 +64,10 @@ _tavterm_command() {
   elif [[ $command == query ]]; then
     ((operands == 1)) &&
       COMPREPLY=($(compgen -W "procedures variables version extended-version words" -- "$cur"))
-  elif [[ $command == receive && $operands == 3 || $command == send && $operands == 2 ]]; then
+  elif [[ $command == reset ]]; then
+    COMPREPLY=($(compgen -W "dtr dtr: rts rts: break break:" -- "$cur"))
+  elif [[ $command == receive && $operands == 3 || $command == send && $operands == 2 ||
+    $command == run && $operands == 1 ]]; then
     COMPREPLY=($(compgen -f -- "$cur"))
   else
     COMPREPLY=()
@@ -83,6 +97,10 @@ _tavterm() {
       COMPREPLY=($(compgen -W "$(_tavterm_devices)" -- "$cur"))
       return
       ;;
+    --reset)
+      COMPREPLY=($(compgen -W "dtr dtr: rts rts: break break:" -- "$cur"))
+      return
+      ;;
   esac
   case $cur in
     --local-echo=* | --mouse=*)
@@ -91,7 +109,7 @@ _tavterm() {
       ;;
     -*)
       COMPREPLY=($(compgen -W "-p --port -l --list-ports --local-echo=on --local-echo=off
-        --mouse=on --mouse=off -h --help --version" -- "$cur"))
+        --mouse=on --mouse=off --reset --no-reset -h --help --version" -- "$cur"))
       return
       ;;
   esac

@@ -62,6 +62,7 @@ void DevicePort::OpenDevice(const std::string& device) {
   }
   line_->SetFailureSink(sink_);
   line_->SetPauseEvents(events_);
+  line_->SetNoReset(noReset_);
   line_->OpenDevice(device);
   if (!line_->IsOpen()) return;
   pollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -138,6 +139,14 @@ void DevicePort::Write(std::string_view bytes) {
   if (!IsOpen()) return;
   UpdateNote();
   line_->Write(bytes);
+}
+
+ControlResult DevicePort::SetControl(LineControl which, bool on, std::string& why) {
+  if (line_ == nullptr || !line_->IsOpen()) {
+    why = "the port is not open";
+    return ControlResult::kFailed;
+  }
+  return line_->SetControl(which, on, why);
 }
 
 size_t DevicePort::LastWriteSent() const {

@@ -61,6 +61,9 @@ class DevicePort : public SerialPort {
   void StopIdleWatching() override {
     if (line_ != nullptr) line_->StopIdleWatching();
   }
+  ControlResult SetControl(LineControl which, bool on, std::string& why) override;
+  // Given to every line opened after it.
+  void SetNoReset(bool keep) override { noReset_ = keep; }
 
  private:
   void UpdateNote();
@@ -73,6 +76,7 @@ class DevicePort : public SerialPort {
   Display* display_ = nullptr;
   FailureSink* sink_ = nullptr;
   PauseEvents* events_ = nullptr;
+  bool noReset_ = false;
   std::string failureNote_;  // why the last open failed here rather than in the line
   int pollFd_ = -1;          // an epoll set of the line's wake descriptor and the note's timer
   int timerFd_ = -1;         // the end of the "reconnected" note

@@ -38,6 +38,7 @@ std::unique_ptr<const GensioLibrary> OpenGensioLibrary(const char* soname, std::
   library.Find("sergensio_flowcontrol", lib->sergensio_flowcontrol);
   library.Find("sergensio_dtr", lib->sergensio_dtr);
   library.Find("sergensio_rts", lib->sergensio_rts);
+  library.Find("sergensio_sbreak", lib->sergensio_sbreak);
   library.Find("sergensio_linestate", lib->sergensio_linestate);
   if (!library.Complete(error)) return nullptr;
   return lib;

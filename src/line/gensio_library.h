@@ -38,6 +38,7 @@ struct GensioLibrary {
   decltype(&::sergensio_flowcontrol) sergensio_flowcontrol = nullptr;
   decltype(&::sergensio_dtr) sergensio_dtr = nullptr;
   decltype(&::sergensio_rts) sergensio_rts = nullptr;
+  decltype(&::sergensio_sbreak) sergensio_sbreak = nullptr;
   decltype(&::sergensio_linestate) sergensio_linestate = nullptr;
 };
 

@@ -88,6 +88,40 @@ void NetworkPort::Close() {
   open_ = false;
 }
 
+ControlResult NetworkPort::SetControl(LineControl which, bool on, std::string& why) {
+  if (!open_ || RaisePending()) {
+    why = "the port is not open";
+    return ControlResult::kFailed;
+  }
+  if (form_.kind == NetworkForm::Kind::kTcp) {
+    why = "a raw TCP line has no modem lines and no break (rfc2217:// carries them)";
+    return ControlResult::kNoControl;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (down_) {
+    why = "the line is down";
+    return ControlResult::kFailed;
+  }
+  control_ = ControlRequest{};
+  control_.which = which;
+  control_.on = on;
+  control_.asked = true;
+  lock.unlock();
+  Poke();
+  lock.lock();
+  // The server answers at once; one that does not within the limit did not take it.
+  const bool answered = changed_.wait_for(lock, std::chrono::milliseconds(timing_.openLimitMs),
+                                          [&] { return control_.answered || down_ || stop_; });
+  ControlResult result = control_.result;
+  why = control_.why;
+  if (!answered || !control_.answered) {
+    result = ControlResult::kFailed;
+    why = down_ ? "the line was lost" : "no answer from " + form_.Where();
+  }
+  control_ = ControlRequest{};
+  return result;
+}
+
 void NetworkPort::Poke() {
   PostEvent(commandFd_);
 }

@@ -65,6 +65,11 @@ class NetworkPort : public Line {
   // write (a key typed) starts one new try.
   void Write(std::string_view bytes) override;
   void Close() override;
+  // Over RFC 2217 the request goes to the server (which sets its device's line) and is waited
+  // for until the server answers; a raw TCP line has no modem lines.
+  ControlResult SetControl(LineControl which, bool on, std::string& why) override;
+  // Without the reset the line's DTR and RTS are not raised when it comes up.
+  void SetNoReset(bool keep) override { noReset_ = keep; }
 
   // gensio's events on the connection (its thread only).
   int OnEvent(gensio* io, int event, int err, unsigned char* buf, size_t* buflen);
@@ -94,6 +99,9 @@ class NetworkPort : public Line {
   void OnCommand();
   void SendWaiting();
   void StartClose();
+
+  void SendControl();  // the session's line-control request, on the gensio thread
+  void ControlAnswered(int err);
 
   void Poke();  // wakes the gensio thread
   void RoomMade() override { Poke(); }
@@ -158,6 +166,16 @@ class NetworkPort : public Line {
   std::string openReason_;
   bool stalled_ = false;
   bool threadDone_ = false;
+  bool noReset_ = false;
+  // The session's line-control request: asked, sent by the gensio thread, answered.
+  struct ControlRequest {
+    LineControl which = LineControl::kDtr;
+    bool on = false;
+    bool asked = false, sent = false, answered = false;
+    ControlResult result = ControlResult::kDone;
+    std::string why;
+  };
+  ControlRequest control_;
   bool takenOver_ = false;  // no try until the session writes (a key)
   bool tryAgain_ = false;   // the session wrote: one try
 };

@@ -25,8 +25,10 @@ void NetworkPort::NextSetting() {
     return;
   }
   // Only the settings are waited for; a server need not answer for the modem lines.
-  gio_->sergensio_dtr(sio_, SERGENSIO_DTR_ON, nullptr, nullptr);
-  gio_->sergensio_rts(sio_, SERGENSIO_RTS_ON, nullptr, nullptr);
+  if (!noReset_) {
+    gio_->sergensio_dtr(sio_, SERGENSIO_DTR_ON, nullptr, nullptr);
+    gio_->sergensio_rts(sio_, SERGENSIO_RTS_ON, nullptr, nullptr);
+  }
   gio_->sergensio_linestate(sio_, SERGENSIO_LINESTATE_OVERRUN_ERR | SERGENSIO_LINESTATE_PARITY_ERR |
                                       SERGENSIO_LINESTATE_FRAMING_ERR | SERGENSIO_LINESTATE_BREAK);
   Up();  // over a telnet stack without the serial-port option too

@@ -25,6 +25,59 @@ void NetworkPort::OnCommand() {
     }
   }
   SendWaiting();
+  SendControl();
+}
+
+void NetworkPort::SendControl() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!control_.asked || control_.sent) return;
+  control_.sent = true;
+  auto answer = [this](ControlResult result, std::string why) {
+    control_.answered = true;
+    control_.result = result;
+    control_.why = std::move(why);
+    changed_.notify_all();
+  };
+  if (sio_ == nullptr || form_.kind == NetworkForm::Kind::kTcp) {
+    answer(ControlResult::kNoControl,
+           "a raw TCP line has no modem lines and no break (rfc2217:// carries them)");
+    return;
+  }
+  const LineControl which = control_.which;
+  const bool on = control_.on;
+  lock.unlock();
+  auto done = [](sergensio*, int err, unsigned int, void* self) {
+    static_cast<NetworkPort*>(self)->ControlAnswered(err);
+  };
+  int err = 0;
+  switch (which) {
+    case LineControl::kDtr:
+      err = gio_->sergensio_dtr(sio_, on ? SERGENSIO_DTR_ON : SERGENSIO_DTR_OFF, done, this);
+      break;
+    case LineControl::kRts:
+      err = gio_->sergensio_rts(sio_, on ? SERGENSIO_RTS_ON : SERGENSIO_RTS_OFF, done, this);
+      break;
+    case LineControl::kBreak:
+      err = gio_->sergensio_sbreak(sio_, on ? SERGENSIO_BREAK_ON : SERGENSIO_BREAK_OFF, done, this);
+      break;
+  }
+  if (err != 0) ControlAnswered(err);
+}
+
+void NetworkPort::ControlAnswered(int err) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!control_.asked || control_.answered) return;
+  control_.answered = true;
+  control_.result = err == 0 ? ControlResult::kDone : ControlResult::kFailed;
+  if (err == GE_TIMEDOUT) {
+    // ser2net, for one, never answers when its device refuses the line (a pseudo-terminal).
+    control_.why = form_.Where() +
+                   " did not answer the request (its device may have no modem lines, as a "
+                   "pseudo-terminal has none)";
+  } else if (err != 0) {
+    control_.why = form_.Where() + " did not take it (" + gio_->err_to_str(err) + ")";
+  }
+  changed_.notify_all();
 }
 
 void NetworkPort::SendWaiting() {

@@ -41,7 +41,7 @@ PosixSerialPort::~PosixSerialPort() {
   Close();
 }
 
-int PosixSerialPort::OpenTty(const std::string& path, Device& dev) {
+int PosixSerialPort::OpenTty(const std::string& path, Device& dev, bool noReset) {
   // The user's own terminal is never the board: refused before the open, which would take it.
   if (IsOwnTerminal(path)) return kOwnTerminal;
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -63,6 +63,12 @@ int PosixSerialPort::OpenTty(const std::string& path, Device& dev) {
   t.c_iflag &= ~(IXON | IXOFF | IXANY);
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
+  // The close hangs up (drops DTR) unless the board is to be left be.
+  if (noReset) {
+    t.c_cflag &= ~HUPCL;
+  } else {
+    t.c_cflag |= HUPCL;
+  }
   ::cfsetispeed(&t, B9600);
   ::cfsetospeed(&t, B9600);
   if (::tcsetattr(fd, TCSANOW, &t) != 0) {
@@ -71,10 +77,19 @@ int PosixSerialPort::OpenTty(const std::string& path, Device& dev) {
     return fail(err);
   }
   // DTR and RTS up where the device has modem lines; a pseudo-terminal has none (ENOTTY, EINVAL).
-  int lines = TIOCM_DTR | TIOCM_RTS;
-  ::ioctl(fd, TIOCMBIS, &lines);
+  if (!noReset) {
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIS, &lines);
+  }
   dev.fd = fd;
   dev.original = original;
+  dev.noReset = noReset;
+  // The settings given back at the close keep that choice: a close hangs up unless told not to.
+  if (noReset) {
+    dev.original.c_cflag &= ~HUPCL;
+  } else {
+    dev.original.c_cflag |= HUPCL;
+  }
   dev.lineCounters = true;
   dev.pseudo = IsPseudoTerminal(fd);
   dev.holdWhenFull = dev.pseudo;
@@ -111,7 +126,7 @@ void PosixSerialPort::ReadCounters(Device& dev, uint64_t& lineErrors, uint64_t& 
 void PosixSerialPort::OpenDevice(const std::string& path) {
   if (open_) Close();
   Device dev;
-  if (const int err = OpenTty(path, dev); err != 0) {
+  if (const int err = OpenTty(path, dev, noReset_); err != 0) {
     // A port that does not exist, cannot be opened or is in use elsewhere: device unavailable.
     // Why is looked into first: the failure handler may end the program.
     openFailure_ = DescribeOpenFailure(path, GatherOpenFacts(path, err));
@@ -292,7 +307,7 @@ void PosixSerialPort::Vanish() {
 
 void PosixSerialPort::TryReconnect() {
   Device dev;
-  if (OpenTty(path_, dev) != 0) return;
+  if (OpenTty(path_, dev, noReset_) != 0) return;
   if (dropWhenFull_) dev.holdWhenFull = false;
   std::lock_guard<std::mutex> fill(fillMutex_);
   std::lock_guard<std::mutex> writeLock(writeMutex_);
@@ -302,6 +317,54 @@ void PosixSerialPort::TryReconnect() {
   stalled_ = false;
   down_ = false;
   Signal();  // the program may be showing that the line is down
+}
+
+int PosixSerialPort::CurrentFd(bool& pseudo) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pseudo = dev_.pseudo;
+  return down_ ? -1 : dev_.fd;
+}
+
+ControlResult PosixSerialPort::SetControl(LineControl which, bool on, std::string& why) {
+  if (!open_ || RaisePending()) {
+    why = "the port is not open";
+    return ControlResult::kFailed;
+  }
+  std::lock_guard<std::mutex> writeLock(writeMutex_);
+  bool pseudo;
+  const int fd = CurrentFd(pseudo);
+  if (fd < 0) {
+    why = "the line is down";
+    return ControlResult::kFailed;
+  }
+  auto call = [this, fd](unsigned long request, int* bits) {
+    return controlIoctl_ ? controlIoctl_(fd, request, bits) : ::ioctl(fd, request, bits);
+  };
+  // A driver without modem lines (a pseudo-terminal) has no UART either: its break would be
+  // taken and go nowhere, so it is refused with the lines.
+  int bits = 0;
+  if (call(TIOCMGET, &bits) != 0) {
+    const int err = errno;
+    if (err == ENOTTY || err == EINVAL) {
+      why = pseudo ? "a pseudo-terminal has no modem lines and carries no break"
+                   : path_ + " has no modem lines";
+      return ControlResult::kNoControl;
+    }
+    why = std::strerror(err);
+    return ControlResult::kFailed;
+  }
+  int result = 0;
+  if (which == LineControl::kBreak) {
+    result = call(on ? TIOCSBRK : TIOCCBRK, nullptr);
+  } else {
+    int line = which == LineControl::kDtr ? TIOCM_DTR : TIOCM_RTS;
+    result = call(on ? TIOCMBIS : TIOCMBIC, &line);
+  }
+  if (result != 0) {
+    why = std::strerror(errno);
+    return ControlResult::kFailed;
+  }
+  return ControlResult::kDone;
 }
 
 void PosixSerialPort::RoomMade() {
@@ -314,13 +377,8 @@ void PosixSerialPort::Write(std::string_view bytes) {
   int failure = 0;
   {
     std::lock_guard<std::mutex> writeLock(writeMutex_);
-    int fd;
     bool pseudo;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      fd = down_ ? -1 : dev_.fd;
-      pseudo = dev_.pseudo;
-    }
+    const int fd = CurrentFd(pseudo);
     if (fd < 0) return;  // the device is gone: what is typed meanwhile is not sent
     if (stalled_) {
       // The line stopped taking bytes and that was reported: until it takes them again, what is

@@ -31,6 +31,13 @@ class PosixSerialPort : public Line {
   static constexpr int kWriteStallMs = 5000;
   void SetWriteStallLimit(int ms) { writeStallMs_ = ms; }
 
+  // The ioctl the modem lines and the break go through (TIOCMGET, TIOCMBIS, TIOCMBIC, TIOCSBRK,
+  // TIOCCBRK); the tests put a recording one in its place.
+  using ControlIoctl = int (*)(int fd, unsigned long request, int* bits);
+  void SetControlIoctl(ControlIoctl call) { controlIoctl_ = call; }
+  ControlResult SetControl(LineControl which, bool on, std::string& why) override;
+  void SetNoReset(bool keep) override { noReset_ = keep; }
+
   // Opens a device by its path name (Open uses it; so do the tests). A failed open says why: no
   // such device, permission, held by another program, not a terminal. The line is down while
   // the device is gone.
@@ -59,11 +66,15 @@ class PosixSerialPort : public Line {
     // A pseudo-terminal's writes are with the other program once write returns: nothing to
     // drain.
     bool pseudo = false;
+    bool noReset = false;  // the close leaves DTR and RTS as they are (no hang-up)
   };
 
   // Opens, locks and sets up `path`; on failure returns the errno and leaves `dev` closed.
-  static int OpenTty(const std::string& path, Device& dev);
+  static int OpenTty(const std::string& path, Device& dev, bool noReset);
   static void CloseDevice(Device& dev);
+  // With writeMutex_ held: the device's descriptor (-1 while it is down), and whether it is a
+  // pseudo-terminal.
+  int CurrentFd(bool& pseudo);
   // Reads the driver's error counters into `lineErrors` and `bufferOverruns`.
   static void ReadCounters(Device& dev, uint64_t& lineErrors, uint64_t& bufferOverruns);
 
@@ -90,6 +101,8 @@ class PosixSerialPort : public Line {
   bool DrainOutput(int fd);
 
   bool dropWhenFull_ = false;
+  bool noReset_ = false;
+  ControlIoctl controlIoctl_ = nullptr;  // null: ::ioctl
   int writeStallMs_ = kWriteStallMs;
   bool stalled_ = false;  // a write was given up on a stuck line (guarded by writeMutex_)
   std::string path_;

@@ -10,6 +10,13 @@
 
 namespace tav {
 
+// The lines a board may be reset through: the modem's DTR and RTS, and a break on its data line.
+enum class LineControl { kDtr, kRts, kBreak };
+
+// What a line-control request came to: done; refused because the line has no such control (a
+// pseudo-terminal, a raw TCP line); or failed on a line that has it.
+enum class ControlResult { kDone, kNoControl, kFailed };
+
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
@@ -57,6 +64,17 @@ class SerialPort {
   // No idle watch follows soon (the loop holds a frame back while output keeps coming): the
   // reception thread takes the received bytes at once again.
   virtual void StopIdleWatching() {}
+
+  // Sets DTR or RTS high (`on`) or low, or holds the break on or off. `why` says what stood in
+  // the way when it was not done. A line without modem lines has none.
+  virtual ControlResult SetControl(LineControl which, bool on, std::string& why) {
+    (void)which, (void)on;
+    why = "this line has no modem lines and no break";
+    return ControlResult::kNoControl;
+  }
+  // Set before an open: the open raises neither DTR nor RTS where the device lets it, and the
+  // close leaves them as they are (no hang-up), so that a board that resets on DTR is left be.
+  virtual void SetNoReset(bool keep) { (void)keep; }
 };
 
 }  // namespace tav

@@ -18,6 +18,7 @@
 #include "model/pixel_screen.h"
 #include "script/script_context.h"
 #include "script/script_files.h"
+#include "script/script_json.h"
 #include "session/veltool.h"
 
 namespace tav {
@@ -37,6 +38,7 @@ std::string Tables(const std::string& lowTitle, const std::string& highTitle,
 // The text to stdout, or into -o's file (written beside and renamed when whole).
 int WriteOut(ScriptContext& c, OutputFile& f, const std::string& text) {
   if (c.options.output.empty()) {
+    if (c.inRun) return kScriptDone;  // stdout is the run's
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
       return c.Report(kScriptFileError,
                       std::string("writing stdout failed (") + std::strerror(errno) + ")");
@@ -111,22 +113,27 @@ int RunBlock(ScriptContext& c) {
                                          board::BlockCommand(addressText) + c.LostWords());
   }
   const std::string& format = c.options.format;
-  if (format == "png") return Png(c, f, addressText, block);
-  if (format == "table")
-    return WriteOut(c, f, Tables(addressText, AddressText(address + 256.0f), block));
-  std::string out = format == "csv" ? "address,value\n"
-                                    : "{\"start\": " + std::to_string(start) + ", \"bytes\": [";
+  std::string bytes;  // the result's data: address and value of each byte
   for (size_t i = 0; i < block.size(); ++i) {
     const long at = (start + static_cast<long>(i)) % 65536;
-    const int value = static_cast<unsigned char>(block[i]);
-    if (format == "csv") {
-      out += std::to_string(at) + "," + std::to_string(value) + "\n";
-    } else {
-      out += (i ? ", " : "") + std::string("{\"address\": ") + std::to_string(at) +
-             ", \"value\": " + std::to_string(value) + "}";
-    }
+    bytes += (i ? ", " : "") + std::string("{\"address\": ") + std::to_string(at) +
+             ", \"value\": " + std::to_string(static_cast<unsigned char>(block[i])) + "}";
   }
-  if (format == "json") out += "]}\n";
+  if (c.JsonResult()) {
+    c.data = "\"start\": " + std::to_string(start) + ", \"bytes\": [" + bytes + "]";
+    if (!c.options.output.empty()) c.data += ", \"file\": " + JsonText(c.options.output);
+  }
+  if (format == "png") return Png(c, f, addressText, block);
+  // A JSON result goes to stdout from the caller; into -o FILE from here.
+  if (format == "json")
+    return c.options.output.empty() ? kScriptDone : WriteOut(c, f, c.Envelope(0));
+  if (format == "table")
+    return WriteOut(c, f, Tables(addressText, AddressText(address + 256.0f), block));
+  std::string out = "address,value\n";
+  for (size_t i = 0; i < block.size(); ++i) {
+    const long at = (start + static_cast<long>(i)) % 65536;
+    out += std::to_string(at) + "," + std::to_string(static_cast<unsigned char>(block[i])) + "\n";
+  }
   return WriteOut(c, f, out);
 }
 

@@ -12,10 +12,12 @@
 #include <cstring>
 
 #include "board/exchange.h"
+#include "board/line_reset.h"
 #include "disk/transfer_progress.h"
 #include "line/network_form.h"
 #include "line/server_words.h"
 #include "model/escaped_text.h"
+#include "script/script_json.h"
 
 namespace tav {
 namespace {
@@ -112,6 +114,10 @@ int ScriptSignals::Signalled() {
   return g_signalled;
 }
 
+std::string ScriptContext::Envelope(int status, const std::string& extra) const {
+  return JsonEnvelope(options.command, options.device, status, error, data, extra);
+}
+
 ScriptContext::ScriptContext(const ScriptOptions& o, SerialPort& p, Clock& k, ScriptSignals& s,
                              FILE* out)
     : options(o), port(p), clock(k), signals(s), line{p, k, nullptr}, boardOutput(out) {
@@ -138,6 +144,8 @@ void ScriptContext::BoardOutput(std::string_view bytes) {
 }
 
 int ScriptContext::OpenPort() {
+  // A step of a run works on the run's opening: the port is open and has settled.
+  if (inRun) return options.reset.empty() ? kScriptDone : ResetBoard();
   if (IsNetworkName(options.device)) {
     NetworkForm form;
     std::string error;
@@ -165,9 +173,13 @@ int ScriptContext::OpenPort() {
     }
     if (stderrMidLine) std::fputc('\n', stderr);
     std::fprintf(stderr, "%s\n", why.c_str());
+    error = why.starts_with("tavterm: ") ? why.substr(9) : why;
     return held ? kScriptPortHeld : closed ? kScriptLineLost : kScriptPortFailed;
   }
   lossesAtOpen = port.LineLosses();
+  // --reset right after the opening, before the settle: the board boots meanwhile.
+  if (!options.reset.empty() && options.command != "reset")
+    if (const int status = ResetBoard(); status != kScriptDone) return status;
   // What the board sends around the opening (a board reset by DTR prints while it boots) is
   // board output, never part of a reply.
   if (options.settle <= 0) return kScriptDone;
@@ -188,7 +200,18 @@ int ScriptContext::OpenPort() {
   return kScriptDone;
 }
 
+int ScriptContext::ResetBoard() {
+  std::string why;
+  const ControlResult r = board::ResetLine(port, clock, options.reset, why);
+  if (r == ControlResult::kDone) return kScriptDone;
+  if (r == ControlResult::kNoControl)
+    return Report(kScriptNoLineControl, "cannot reset the board from this line: " + why);
+  return Report(kScriptNoLineControl,
+                "the reset (" + board::ResetStepsText(options.reset) + ") failed: " + why);
+}
+
 int ScriptContext::Report(int status, const std::string& text) {
+  if (error.empty()) error = text;
   if (stderrMidLine) std::fputc('\n', stderr);
   stderrMidLine = false;
   std::fprintf(stderr, "tavterm: %s: %s\n", options.command.c_str(), text.c_str());
@@ -248,7 +271,8 @@ void ScriptContext::WaitForLine(int ms) {
 }
 
 ScriptProgress::ScriptProgress(ScriptContext& c, std::string label, std::string name, int64_t total)
-    : shown_(!c.options.quiet && ::isatty(STDERR_FILENO)),
+    : shown_(c.options.progressJson || (!c.options.quiet && ::isatty(STDERR_FILENO))),
+      json_(c.options.progressJson),
       midLine_(c.stderrMidLine),
       clock_(c.clock),
       label_(std::move(label)),
@@ -266,7 +290,7 @@ void ScriptProgress::Update(int64_t done) {
 void ScriptProgress::Finish(int64_t done) {
   if (!shown_) return;
   Draw(done);
-  std::fputc('\n', stderr);
+  if (!json_) std::fputc('\n', stderr);
   midLine_ = drawn_ = false;
 }
 
@@ -274,6 +298,18 @@ void ScriptProgress::Draw(int64_t done) {
   const double now = clock_.Now();
   last_ = now;
   const double seconds = now - start_;
+  if (json_) {
+    // One object a line, for a program to follow, each at column 0.
+    if (midLine_) std::fputc('\n', stderr);
+    midLine_ = false;
+    std::fprintf(stderr,
+                 "{\"progress\": %s, \"file\": %s, \"done\": %lld, \"total\": %lld, "
+                 "\"seconds\": %.3f}\n",
+                 JsonText(label_).c_str(), JsonText(name_).c_str(), static_cast<long long>(done),
+                 static_cast<long long>(total_), seconds);
+    std::fflush(stderr);
+    return;
+  }
   std::string text = ProgressText(label_, name_, done, total_, seconds);
   if (done > 0 && done < total_ && seconds > 0) {
     const double left = static_cast<double>(total_ - done) * seconds / static_cast<double>(done);

@@ -53,6 +53,9 @@ struct ScriptContext {
   ScriptSignals& signals;
   board::Line line;
   FILE* boardOutput = nullptr;  // --board-output's file, or null: stderr, escaped
+  bool inRun = false;           // a step of `run`: stdout carries the results
+  std::string data;             // the result's "data" members (JSON), for --json and run
+  std::string error;            // the result's failure text, or empty
   bool stderrMidLine = false;   // board output on stderr has not ended its line
   std::string heard;            // the last board output, for a server's words
   unsigned long lossesAtOpen = 0;
@@ -61,6 +64,8 @@ struct ScriptContext {
   // (--settle): what the board sends around the opening is board output. 0, or the status
   // after the failure line.
   int OpenPort();
+  // Resets the board from its line as options.reset says (--reset, or the reset command).
+  int ResetBoard();
   // "tavterm: <command>: <text>" on stderr, at column 0; gives `status`.
   int Report(int status, const std::string& text);
   // The failure of an exchange as one line, with its status (a lost line with the server's
@@ -72,6 +77,12 @@ struct ScriptContext {
   bool LostSinceOpen() const { return port.LineLosses() != lossesAtOpen; }
   // "the line was lost" with what the server said last, quoted.
   std::string LostWords() const;
+
+  // Whether the command's result is JSON (--json, --format json, a step of run) rather than
+  // text on stdout.
+  bool JsonResult() const { return inRun || options.json || options.format == "json"; }
+  // The result in its envelope.
+  std::string Envelope(int status, const std::string& extra = {}) const;
   // Waits up to `ms` for received bytes or a signal.
   void WaitForLine(int ms);
   // Board output on its way: --board-output raw, else stderr escaped.
@@ -91,6 +102,7 @@ class ScriptProgress {
   void Draw(int64_t done);
 
   bool shown_;
+  bool json_;
   bool& midLine_;  // the context's: a failure line then starts on a line of its own
   bool drawn_ = false;
   Clock& clock_;
@@ -106,6 +118,11 @@ int RunSend(ScriptContext& c);
 int RunQuery(ScriptContext& c);
 int RunBlock(ScriptContext& c);
 int RunCapture(ScriptContext& c);
+int RunReset(ScriptContext& c);
+// `run`: the steps on the one opening; the first failing step's status (0 when none failed).
+int RunSteps(ScriptContext& c);
+// One command on an opened port, by its word (a step's too).
+int RunOnPort(ScriptContext& c);
 
 // A decimal number from `low` to `high`, digits only.
 bool DecimalOperand(const std::string& text, long low, long high, long& value);

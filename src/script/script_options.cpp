@@ -1,8 +1,11 @@
 // Reading the commands' command lines; their --help texts.
 #include "script/script_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+
+#include "script/script_json.h"
 
 namespace tav {
 namespace {
@@ -12,14 +15,22 @@ struct CommandShape {
   size_t count;          // operands after DEVICE
   std::vector<std::string> options;
   const char* help;
+  size_t most = 0;  // the most operands after DEVICE, when more than `count` may come
 };
+
+// What every command that opens the port takes.
+const std::vector<std::string> kLineOptions = {"--reset", "--no-reset", "--settle", "--wait-lock"};
+
+std::vector<std::string> With(std::vector<std::string> options) {
+  options.insert(options.end(), kLineOptions.begin(), kLineOptions.end());
+  return options;
+}
 
 const std::map<std::string, CommandShape>& Shapes() {
   static const std::map<std::string, CommandShape> shapes = {
       {"receive",
-       {"DEVICE START COUNT FILE",
-        3,
-        {"--quiet", "--board-output", "--timeout", "--settle", "--wait-lock"},
+       {"DEVICE START COUNT FILE", 3,
+        With({"--quiet", "--progress", "--board-output", "--timeout"}),
         "Reads COUNT bytes of board memory from START on (the monitor's U command) into FILE.\n"
         "The bytes are written to FILE.partial beside it, which is renamed to FILE once every\n"
         "byte has come; after a failure FILE.partial holds exactly the bytes that came, and\n"
@@ -27,32 +38,45 @@ const std::map<std::string, CommandShape>& Shapes() {
         "a regular file writes the file it names); - writes to stdout.\n"
         "START is 0 to 65535, COUNT 1 to 65536, both decimal.\n"}},
       {"send",
-       {"DEVICE START FILE",
-        2,
-        {"--quiet", "--board-output", "--settle", "--wait-lock"},
+       {"DEVICE START FILE", 2, With({"--quiet", "--progress", "--board-output", "--data"}),
         "Writes FILE's bytes into board memory from START on (the monitor's D command with the\n"
-        "file's size as its count); - reads stdin. START is 0 to 65535, decimal, and START\n"
-        "plus the size is at most 65536.\n"}},
+        "file's size as its count); - reads stdin, and --data gives the bytes instead of FILE.\n"
+        "START is 0 to 65535, decimal, and START plus the size is at most 65536.\n"}},
       {"query",
-       {"DEVICE procedures|variables|version|extended-version|words",
-        1,
-        {"--json", "--board-output", "--timeout", "--settle", "--wait-lock"},
+       {"DEVICE procedures|variables|version|extended-version|words", 1,
+        With({"--json", "--board-output", "--timeout"}),
         "Prints what the board tells: the public procedure table, the system variables, the\n"
         "monitor's version (its version routine), the extended version, or the defined words;\n"
         "as aligned text, or with --json as one JSON object.\n"}},
       {"block",
-       {"DEVICE START",
-        1,
-        {"--format", "-o", "--board-output", "--timeout", "--settle", "--wait-lock"},
+       {"DEVICE START", 1, With({"--format", "-o", "--board-output", "--timeout"}),
         "Reads the 512 bytes from START on and prints them as the two tables of 256 bytes the\n"
         "session shows, or with --format csv or json as address and value; --format png -o FILE\n"
         "writes the graph as the session draws it (640 x 480). START is 0 to 65535, decimal.\n"}},
       {"capture",
-       {"DEVICE",
-        0,
-        {"--send", "--until", "--seconds", "-o", "--settle", "--wait-lock"},
-        "Copies what the board sends to stdout (or -o FILE) byte for byte, until --until's text\n"
-        "has come, --seconds have passed, the line is lost, or SIGINT or SIGTERM.\n"}},
+       {"DEVICE", 0,
+        With({"--send", "--until", "--until-regex", "--fail-on", "--seconds", "-o", "--json"}),
+        "Copies what the board sends to stdout (or -o FILE) byte for byte, until one of the\n"
+        "--until texts (or the --until-regex) has come, a --fail-on text has come, --seconds\n"
+        "have passed, the line is lost, or SIGINT or SIGTERM. With --json the text comes in the\n"
+        "result instead, with what ended the capture.\n"}},
+      {"reset",
+       {"DEVICE dtr|rts|break[:MS]...",
+        1,
+        {"--no-reset", "--json", "--wait-lock"},
+        "Resets the board from its line, in the order given: dtr or rts pulsed low for MS\n"
+        "milliseconds (default 100), break a break of MS. A pseudo-terminal and a tcp:// line\n"
+        "have no modem lines: the command then fails with status 9 and says so.\n",
+        1000}},
+      {"run",
+       {"DEVICE [FILE|-]", 0, With({"--keep-going", "--progress", "--board-output"}),
+        "Runs the steps of FILE (or standard input), one a line, on one opening of the port:\n"
+        "the commands' words and options without DEVICE (reset dtr:200, capture --until '> ',\n"
+        "send 8192 fw.bin, receive 8192 4096 back.bin, query version, block 4096, sleep 0.5);\n"
+        "a line starting with # is a comment. Writes one JSON result a line for each step as\n"
+        "it ends and stops at the first failing step with its status, unless --keep-going.\n"
+        "A lost line ends the run.\n",
+        1}},
   };
   return shapes;
 }
@@ -66,20 +90,38 @@ const std::map<std::string, const char*>& OptionHelp() {
        "stderr,\n"
        "                        control characters escaped)\n"},
       {"--timeout",
-       "  --timeout SECONDS     how long the board may take: receive, the longest silence during\n"
+       "  --timeout SECONDS     how long the board may take: receive, the longest silence "
+       "during\n"
        "                        the upload (default 3); the others, each reply's whole time\n"
        "                        (default 0.2 to 1 s, as the interactive keys wait)\n"},
       {"--settle",
        "  --settle MS           after the port opens, the line must be quiet this long before\n"
-       "                        the first command (default 500, capture 0); what comes is\n"
-       "                        board output\n"},
+       "                        the first command (default 500; capture and reset 0); what\n"
+       "                        comes is"
+       " board output\n"},
       {"--wait-lock",
        "  --wait-lock SECONDS   wait this long for a port another program holds (default 0)\n"},
-      {"--json", "  --json                one JSON object instead of text\n"},
+      {"--json", "  --json                one JSON result (see docs/json.md) instead of text\n"},
       {"--format", "  --format FORMAT       table (default), csv, json or png (png needs -o)\n"},
       {"-o", "  -o, --output FILE     write to FILE instead of stdout\n"},
       {"--send", "  --send TEXT           send TEXT first (C escapes: \\r, \\n, \\x1b, \\\\)\n"},
-      {"--until", "  --until TEXT          end once TEXT has come (C escapes as for --send)\n"},
+      {"--until",
+       "  --until TEXT          end once TEXT has come (C escapes as for --send); may be given\n"
+       "                        several times: the first that comes ends it\n"},
+      {"--until-regex", "  --until-regex RE      end once the text matches RE (POSIX extended)\n"},
+      {"--fail-on",
+       "  --fail-on TEXT        end with status 10 once TEXT has come (may be given several "
+       "times)\n"},
+      {"--reset",
+       "  --reset SPEC          reset the board right after the opening: dtr, rts or break,\n"
+       "                        each with :MS, comma-separated (dtr:200,break)\n"},
+      {"--no-reset",
+       "  --no-reset            open without raising DTR and RTS; leave them as they are at the\n"
+       "                        close (no hang-up)\n"},
+      {"--progress",
+       "  --progress=json       progress as JSON lines on stderr (even when not a terminal)\n"},
+      {"--keep-going", "  --keep-going          run every step even after one failed\n"},
+      {"--data", "  --data BASE64         the bytes to send, in base64, instead of FILE\n"},
       {"--seconds", "  --seconds N           end after N seconds\n"},
   };
   return help;
@@ -149,15 +191,59 @@ bool Unescape(const std::string& text, std::string& bytes, std::string& error) {
   return true;
 }
 
-ScriptOptions ParseScriptOptions(const std::vector<std::string>& args) {
+bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
+  words.clear();
+  std::string word;
+  bool inWord = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      if (inWord) words.push_back(word), word.clear(), inWord = false;
+      continue;
+    }
+    inWord = true;
+    if (c == '\\' && i + 1 < line.size()) {
+      word += line[++i];
+    } else if (c == '\'') {
+      const size_t close = line.find(c, i + 1);
+      if (close == std::string::npos) {
+        error = "an open ' quote";
+        return false;
+      }
+      word += line.substr(i + 1, close - i - 1);
+      i = close;
+    } else if (c == '"') {
+      // Inside "...", a backslash keeps a quote or a backslash, as in the shell.
+      size_t k = i + 1;
+      for (; k < line.size() && line[k] != '"'; ++k) {
+        if (line[k] == '\\' && k + 1 < line.size() && (line[k + 1] == '"' || line[k + 1] == '\\'))
+          ++k;
+        word += line[k];
+      }
+      if (k >= line.size()) {
+        error = "an open \" quote";
+        return false;
+      }
+      i = k;
+    } else {
+      word += c;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return true;
+}
+
+ScriptOptions ParseScriptOptions(const std::vector<std::string>& args, bool withDevice) {
   ScriptOptions o;
   o.command = args.empty() ? "" : args[0];
+  static const CommandShape sleep = {"SECONDS", 1, {}, "Waits SECONDS (a step of run).\n"};
   const auto found = Shapes().find(o.command);
-  if (found == Shapes().end()) {
+  const bool isSleep = !withDevice && o.command == "sleep";
+  if ((found == Shapes().end() && !isSleep) || (!withDevice && o.command == "run")) {
     o.error = "no command '" + o.command + "'";
     return o;
   }
-  const CommandShape& shape = found->second;
+  const CommandShape& shape = isSleep ? sleep : found->second;
   std::vector<std::string> operands;
   bool optionsEnded = false;
   for (size_t i = 1; i < args.size() && o.error.empty(); ++i) {
@@ -185,12 +271,15 @@ ScriptOptions ParseScriptOptions(const std::vector<std::string>& args) {
       o.error = o.command + ": unknown option '" + a + "'";
       break;
     }
-    if (name == "--quiet" || name == "--json") {
+    if (name == "--quiet" || name == "--json" || name == "--no-reset" || name == "--keep-going") {
       if (hasValue) {
         o.error = o.command + ": " + name + " takes no value";
         break;
       }
-      (name == "--quiet" ? o.quiet : o.json) = true;
+      (name == "--quiet"      ? o.quiet
+       : name == "--json"     ? o.json
+       : name == "--no-reset" ? o.noReset
+                              : o.keepGoing) = true;
       continue;
     }
     if (!hasValue) {
@@ -220,29 +309,65 @@ ScriptOptions ParseScriptOptions(const std::vector<std::string>& args) {
           value.size() > 6 || !Seconds(value, v))
         o.error = o.command + ": --settle needs a number of milliseconds, not '" + value + "'";
       o.settle = v / 1000.0;
-    } else if (name == "--send" || name == "--until") {
+    } else if (name == "--progress") {
+      if (value != "json" && value != "text")
+        o.error = o.command + ": --progress takes json or text, not '" + value + "'";
+      o.progressJson = value == "json";
+    } else if (name == "--reset") {
+      std::string why;
+      if (!board::ParseResetSteps({value}, o.reset, why)) o.error = o.command + ": --reset: " + why;
+    } else if (name == "--data") {
+      if (!FromBase64(value, o.data))
+        o.error = "send: --data takes base64, not '" + value.substr(0, 20) + "'";
+      o.hasData = true;
+    } else if (name == "--until-regex") {
+      if (value.empty()) o.error = "capture: --until-regex needs an expression";
+      o.untilRegex = value, o.hasUntil = true;
+    } else if (name == "--send" || name == "--until" || name == "--fail-on") {
       std::string bytes, why;
       if (!Unescape(value, bytes, why)) {
         o.error = o.command + ": " + name + " " + why;
       } else if (name == "--send") {
         o.send = bytes;
       } else if (bytes.empty()) {
-        o.error = "capture: --until needs a text";
+        o.error = "capture: " + name + " needs a text";
+      } else if (name == "--fail-on") {
+        o.failOn.push_back(bytes);
       } else {
-        o.until = bytes, o.hasUntil = true;
+        if (o.untils.empty()) o.until = bytes;
+        o.untils.push_back(bytes), o.hasUntil = true;
       }
     }
   }
   if (!o.error.empty() || o.help) return o;
-  if (operands.size() != shape.count + 1) {
-    o.error = o.command + ": takes " + shape.operands;
+  const size_t device = withDevice ? 1 : 0;
+  size_t count = shape.count;
+  if (o.command == "send" && o.hasData) count = 1;  // --data in FILE's place
+  const size_t most = std::max(count, o.command == "send" ? count : shape.most);
+  if (operands.size() < count + device || operands.size() > most + device) {
+    std::string takes = shape.operands;
+    if (!withDevice && takes.starts_with("DEVICE")) takes = takes.substr(takes.find(' ') + 1);
+    if (!withDevice && takes == "DEVICE") takes = "no operand";
+    o.error = o.command + ": takes " + takes;
     return o;
   }
-  o.device = operands[0];
-  if (o.settle < 0) o.settle = o.command == "capture" ? 0.0 : kDefaultSettleSeconds;
-  o.operands.assign(operands.begin() + 1, operands.end());
+  if (withDevice) o.device = operands[0];
+  // A capture wants what the board sends, and a reset sends nothing that a banner could spoil.
+  if (o.settle < 0)
+    o.settle = o.command == "capture" || o.command == "reset" ? 0.0 : kDefaultSettleSeconds;
+  o.operands.assign(operands.begin() + static_cast<long>(device), operands.end());
   if (o.command == "block" && o.format == "png" && o.output.empty())
     o.error = "block: --format png needs -o FILE";
+  if (o.command == "reset") {
+    std::string why;
+    if (!board::ParseResetSteps(o.operands, o.reset, why)) o.error = "reset: " + why;
+  }
+  if (isSleep) {
+    double v = 0;
+    if (!Seconds(o.operands[0], v) || v > 3600)
+      o.error = "sleep: takes a number of seconds up to 3600, not '" + o.operands[0] + "'";
+    o.seconds = v;
+  }
   if (o.command == "query") {
     static const std::vector<std::string> what = {"procedures", "variables", "version",
                                                   "extended-version", "words"};
@@ -269,6 +394,7 @@ std::string ScriptUsage(const std::string& command) {
       "with more than asked, or sent bytes before the command went out; 4 the board was\n"
       "still sending; 5 the line was lost, or the server closed the connection; 6 a file\n"
       "error; 7 --until's text did not come; 8 the port is held by another program;\n"
+      "9 the line could not be reset (no modem lines or break); 10 a --fail-on text came;\n"
       "128+N ended by signal N. See tavterm(1).\n";
   return text;
 }

@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "board/line_reset.h"
+
 namespace tav {
 
 // The quiet after the port opens that a board's boot banner over a network server needs.
 inline constexpr double kDefaultSettleSeconds = 0.5;
 
 struct ScriptOptions {
-  std::string command;                // receive, send, query, block, capture
+  std::string command;                // receive, send, query, block, capture, reset, run, sleep
   std::string device;                 // the first operand
   std::vector<std::string> operands;  // the rest
   bool help = false;
@@ -18,10 +20,19 @@ struct ScriptOptions {
   bool json = false;
   std::string boardOutput;  // --board-output FILE: board output raw into FILE
   std::string format = "table";
-  std::string output;  // -o FILE
-  std::string send;    // capture --send, escapes turned into bytes
-  std::string until;   // capture --until, escapes turned into bytes
-  bool hasUntil = false;
+  std::string output;                   // -o FILE
+  std::string send;                     // capture --send, escapes turned into bytes
+  std::string until;                    // capture's first --until, escapes turned into bytes
+  std::vector<std::string> untils;      // every --until, in the order given
+  std::string untilRegex;               // capture --until-regex (POSIX extended), or empty
+  std::vector<std::string> failOn;      // capture --fail-on, escapes turned into bytes
+  bool hasUntil = false;                // an --until or --until-regex was given
+  std::vector<board::ResetStep> reset;  // --reset: the line reset right after the opening
+  bool noReset = false;                 // --no-reset: DTR and RTS left as they are
+  bool progressJson = false;            // --progress=json: progress as JSON lines on stderr
+  bool keepGoing = false;               // run --keep-going
+  std::string data;                     // send --data: the bytes, from base64
+  bool hasData = false;
   double seconds = -1;  // capture --seconds; below 0: none
   double timeout = 3;   // receive: the longest silence of the board; the others: see below
   bool timeoutGiven = false;
@@ -30,8 +41,12 @@ struct ScriptOptions {
   std::string error;    // a usage error, or empty
 };
 
-// The command's arguments (the first is the command word).
-ScriptOptions ParseScriptOptions(const std::vector<std::string>& args);
+// The command's arguments (the first is the command word). A step of `run` has no DEVICE
+// (`withDevice` false); `sleep SECONDS` is a step too.
+ScriptOptions ParseScriptOptions(const std::vector<std::string>& args, bool withDevice = true);
+// A step's line split into words as a shell splits them: blanks between words, '...' and "..."
+// quoting, a backslash keeping the next character. False with `error` for an open quote.
+bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error);
 // The --help text of a command.
 std::string ScriptUsage(const std::string& command);
 // C-style escapes (\r \n \t \e \a \b \f \v \0 \\ \" \' \xHH \NNN) turned into their bytes; false

@@ -25,6 +25,7 @@ struct Entry {
   std::string name;
   long address;  // -1: none
   long value;
+  bool supplied = false;  // the program's own value, not read from the board
 };
 
 // Aligned text: the name in 6 columns, the value right-aligned, one entry a line.
@@ -46,14 +47,20 @@ std::string EntriesJson(const std::string& key, const std::vector<Entry>& entrie
     const Entry& e = entries[i];
     out += (i ? ", " : "") + std::string("{\"name\": ") + JsonString(e.name);
     if (e.address >= 0) out += ", \"address\": " + std::to_string(e.address);
-    out += ", \"value\": " + std::to_string(e.value) + "}";
+    out += ", \"value\": " + std::to_string(e.value);
+    if (e.supplied) out += ", \"supplied\": true";
+    out += "}";
   }
   return out + "]";
 }
 
-int Print(ScriptContext& c, const std::string& text, const std::string& json) {
-  const std::string& out = c.options.json ? json : text;
-  if (std::fputs(out.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+// The text on stdout, or `data` (the result's members) for a JSON result.
+int Print(ScriptContext& c, const std::string& text, const std::string& data) {
+  if (c.JsonResult()) {
+    c.data = data;
+    return kScriptDone;
+  }
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
     return c.Report(kScriptFileError,
                     std::string("writing stdout failed (") + std::strerror(errno) + ")");
   return kScriptDone;
@@ -63,8 +70,8 @@ int Procedures(ScriptContext& c, board::PubProTable& table) {
   std::vector<Entry> entries;
   for (size_t i = 0; i < table.size(); ++i)
     entries.push_back({Trimmed(board::pubProNames[i]), -1, table[i]});
-  entries.push_back({"WarmSt", -1, 2573});  // a fixed label of the session's table
-  return Print(c, EntryLines(entries), "{" + EntriesJson("procedures", entries) + "}\n");
+  entries.push_back({"WarmSt", -1, 2573, true});  // a fixed label of the session's table
+  return Print(c, EntryLines(entries), EntriesJson("procedures", entries));
 }
 
 int Variables(ScriptContext& c) {
@@ -82,13 +89,13 @@ int Variables(ScriptContext& c) {
                       bytes[j]});
   const std::string text =
       "SysVar 65280\n" + EntryLines(words) + "SysByt 65324\n" + EntryLines(single);
-  const std::string json = "{\"SysVar\": 65280, " + EntriesJson("variables", words) +
-                           ", \"SysByt\": 65324, " + EntriesJson("bytes", single) + "}\n";
+  const std::string json = "\"SysVar\": 65280, " + EntriesJson("variables", words) +
+                           ", \"SysByt\": 65324, " + EntriesJson("bytes", single);
   return Print(c, text, json);
 }
 
 int Text(ScriptContext& c, const std::string& key, const std::string& text) {
-  return Print(c, text + "\n", "{" + JsonString(key) + ": " + JsonString(text) + "}\n");
+  return Print(c, text + "\n", JsonText(key) + ": " + JsonString(text));
 }
 
 }  // namespace
@@ -109,10 +116,10 @@ int RunQuery(ScriptContext& c) {
     std::string text;
     for (const std::string& line : board::DefinedWordsLines(board::WithoutLineEnds(*reply)))
       text += line + "\n";
-    std::string json = "{\"words\": [";
+    std::string json = "\"words\": [";
     const std::vector<std::string> names = board::DefinedWordNames(*reply);
     for (size_t i = 0; i < names.size(); ++i) json += (i ? ", " : "") + JsonString(names[i]);
-    return Print(c, text, json + "]}\n");
+    return Print(c, text, json + "]");
   }
   // The procedure table first, as the session's start-up fetches it.
   board::PubProTable table{};
@@ -134,12 +141,12 @@ int RunQuery(ScriptContext& c) {
     }
   }
   while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
-  std::string text, json = "{\"version\": " + JsonString(lines[0]) + ", \"lines\": [";
+  std::string text, json = "\"version\": " + JsonString(lines[0]) + ", \"lines\": [";
   for (size_t i = 0; i < lines.size(); ++i) {
     text += lines[i] + "\n";
     json += (i ? ", " : "") + JsonString(lines[i]);
   }
-  return Print(c, text, json + "]}\n");
+  return Print(c, text, json + "]");
 }
 
 }  // namespace tav

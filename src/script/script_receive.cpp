@@ -11,6 +11,7 @@
 #include "model/escaped_text.h"
 #include "script/script_context.h"
 #include "script/script_files.h"
+#include "script/script_json.h"
 
 namespace tav {
 
@@ -24,9 +25,16 @@ int RunReceive(ScriptContext& c) {
     return c.Report(kScriptUsage, "COUNT is 1 to 65536, not '" + EscapeControls(countText) + "'");
   // The file is checked and made before the port opens: a name that cannot be written costs
   // the board nothing.
+  // In a run, "-" gives the bytes in the result (base64): stdout is the run's.
+  const bool toResult = c.inRun && c.options.operands[2] == "-";
+  std::string bytes;
   OutputFile f;
-  if (const int status = PrepareOutput(c, c.options.operands[2], true, f); status != kScriptDone)
+  if (toResult) {
+    f.shown = "the result";
+  } else if (const int status = PrepareOutput(c, c.options.operands[2], true, f);
+             status != kScriptDone) {
     return status;
+  }
   if (const int status = c.OpenPort(); status != kScriptDone) {
     DropOutput(f);
     return status;
@@ -45,8 +53,12 @@ int RunReceive(ScriptContext& c) {
   int writeErrno = 0;
   double lastByte = c.clock.Now();
   bool timedOut = false;
-  auto write = [&](std::string_view bytes) {
-    if (!writeFailed && !WriteAll(f.fd, bytes)) writeFailed = true, writeErrno = errno;
+  auto write = [&](std::string_view piece) {
+    if (toResult) {
+      bytes.append(piece);
+    } else if (!writeFailed && !WriteAll(f.fd, piece)) {
+      writeFailed = true, writeErrno = errno;
+    }
   };
   board::UploadWatch watch;
   watch.goOn = [&] {
@@ -73,10 +85,15 @@ int RunReceive(ScriptContext& c) {
   else
     progress.Update(r.received);
   const bool lost = r.lineLost || c.LostSinceOpen();
+  c.data = "\"start\": " + std::to_string(start) + ", \"count\": " + std::to_string(count) +
+           ", \"received\": " + std::to_string(r.received) +
+           ", \"file\": " + (toResult ? std::string("null") : JsonText(c.options.operands[2]));
+  if (toResult) c.data += ", \"base64\": " + JsonText(Base64(bytes));
   const bool whole = r.received == count && !tooMany && !lost && !writeFailed;
   if (f.toStdout && !writeFailed && std::fflush(stdout) != 0) writeFailed = true;
-  const std::string kept =
-      f.toStdout ? "written to stdout" : "kept in " + EscapeControls(f.partial);
+  const std::string kept = toResult     ? "kept in the result"
+                           : f.toStdout ? "written to stdout"
+                                        : "kept in " + EscapeControls(f.partial);
   if (writeFailed) {
     (void)FinishOutput(c, f, false);
     return c.Report(kScriptFileError,
@@ -87,7 +104,8 @@ int RunReceive(ScriptContext& c) {
                                     : EscapeControls(f.partial) + " holds " +
                                           std::to_string(PartialSize(f)) + " bytes"));
   }
-  if (const int status = FinishOutput(c, f, whole); status != kScriptDone) return status;
+  if (!toResult)
+    if (const int status = FinishOutput(c, f, whole); status != kScriptDone) return status;
   if (whole) return kScriptDone;
   const std::string counts = std::to_string(r.received) + " of " + std::to_string(count) + " bytes";
   if (lost) {

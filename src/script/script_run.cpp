@@ -3,8 +3,10 @@
 // opens it), and the command run.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,11 +15,13 @@
 #include "model/escaped_text.h"
 #include "script/script_commands.h"
 #include "script/script_context.h"
+#include "script/script_json.h"
 
 namespace tav {
 namespace {
 
-constexpr const char* kCommandWords[] = {"receive", "send", "query", "block", "capture"};
+constexpr const char* kCommandWords[] = {"receive", "send",  "query", "block",
+                                         "capture", "reset", "run"};
 
 // How many single-letter edits (insert, delete, change, swap of two neighbours) turn a into b.
 size_t EditDistance(std::string_view a, std::string_view b) {
@@ -52,11 +56,41 @@ std::string NearScriptCommand(std::string_view word) {
   return {};
 }
 
+int RunOnPort(ScriptContext& c) {
+  const std::string& command = c.options.command;
+  if (command == "receive") return RunReceive(c);
+  if (command == "send") return RunSend(c);
+  if (command == "query") return RunQuery(c);
+  if (command == "block") return RunBlock(c);
+  if (command == "capture") return RunCapture(c);
+  if (command == "reset") return RunReset(c);
+  if (command == "run") return RunSteps(c);
+  if (command == "sleep") {
+    if (const int status = c.OpenPort(); status != kScriptDone) return status;
+    const double end = c.clock.Now() + c.options.seconds;
+    for (double left; (left = end - c.clock.Now()) > 0;) {
+      if (const int sig = c.signals.Signalled(); sig != 0)
+        return c.ReportSignal(sig, "nothing sent");
+      c.WaitForLine(static_cast<int>(std::min(left, 0.5) * 1000.0) + 1);
+      // Board output meanwhile is no reply: it goes its way.
+      if (const size_t waiting = c.port.Waiting(); waiting > 0)
+        board::Output(c.line, c.port.Take(waiting));
+    }
+    c.data = "\"seconds\": " + std::to_string(c.options.seconds);
+    return kScriptDone;
+  }
+  return c.Report(kScriptUsage, "no command '" + command + "'");
+}
+
 int RunScriptCommand(const std::vector<std::string>& args) {
   const ScriptOptions options = ParseScriptOptions(args);
   if (!options.error.empty()) {
     std::fprintf(stderr, "tavterm: %s\nTry 'tavterm %s --help'.\n", options.error.c_str(),
                  options.command.c_str());
+    if (options.json || options.format == "json")
+      std::fputs(
+          JsonEnvelope(options.command, options.device, kScriptUsage, options.error, "").c_str(),
+          stdout);
     return kScriptUsage;
   }
   if (options.help) {
@@ -81,12 +115,18 @@ int RunScriptCommand(const std::vector<std::string>& args) {
     DevicePort port;
     port.SetFailureSink(&failures);
     port.SetPauseEvents(&signals);
+    port.SetNoReset(options.noReset);
     ScriptContext c(options, port, clock, signals, boardOutput);
-    if (options.command == "receive") status = RunReceive(c);
-    if (options.command == "send") status = RunSend(c);
-    if (options.command == "query") status = RunQuery(c);
-    if (options.command == "block") status = RunBlock(c);
-    if (options.command == "capture") status = RunCapture(c);
+    status = RunOnPort(c);
+    // A JSON result goes to stdout once, in its envelope, failed or not (a run wrote its own,
+    // and block's -o FILE took it).
+    if (c.JsonResult() && options.command != "run" &&
+        !(options.command == "block" && !options.output.empty())) {
+      const std::string out = c.Envelope(status);
+      if ((std::fputs(out.c_str(), stdout) < 0 || std::fflush(stdout) != 0) && status == 0)
+        status = c.Report(kScriptFileError,
+                          std::string("writing stdout failed (") + std::strerror(errno) + ")");
+    }
     if (port.IsOpen()) port.Close();
     if (c.stderrMidLine) std::fputc('\n', stderr);
   }

@@ -11,6 +11,7 @@
 #include "board/transfers.h"
 #include "model/escaped_text.h"
 #include "script/script_context.h"
+#include "script/script_json.h"
 
 namespace tav {
 namespace {
@@ -37,18 +38,25 @@ bool ReadAll(int fd, size_t most, std::string& bytes) {
 
 int RunSend(ScriptContext& c) {
   const std::string& startText = c.options.operands[0];
-  const std::string& file = c.options.operands[1];
-  const bool fromStdin = file == "-";
-  const std::string shownFile = fromStdin ? "stdin" : EscapeControls(file);
+  // --data's bytes stand in for FILE; they are held as stdin's are.
+  const bool given = c.options.hasData;
+  const std::string file = given ? std::string("--data") : c.options.operands[1];
+  const bool fromStdin = !given && file == "-";
+  const std::string shownFile = given ? file : fromStdin ? "stdin" : EscapeControls(file);
   long start = 0;
   if (!DecimalOperand(startText, 0, 65535, start))
     return c.Report(kScriptUsage, "START is 0 to 65535, not '" + EscapeControls(startText) + "'");
   if (file.empty()) return c.Report(kScriptUsage, "the file name is empty");
+  if (fromStdin && c.inRun)  // stdin holds the run's steps
+    return c.Report(kScriptUsage, "in a run the bytes come with --data BASE64, not from -");
   const int64_t room = kBoardMemory - start;
   int fd = -1;
   std::string held;  // stdin, read whole before anything is sent: its size goes into the command
   int64_t size = 0;
-  if (fromStdin) {
+  if (given) {
+    held = c.options.data;
+    size = static_cast<int64_t>(held.size());
+  } else if (fromStdin) {
     if (!ReadAll(STDIN_FILENO, static_cast<size_t>(room) + 1, held))
       return c.Report(kScriptFileError,
                       std::string("reading stdin failed: ") + std::strerror(errno));
@@ -89,7 +97,7 @@ int RunSend(ScriptContext& c) {
   int readErrno = 0;
   size_t heldAt = 0;
   auto read = [&](size_t n) {
-    if (fromStdin) {
+    if (fromStdin || given) {
       std::string piece = held.substr(heldAt, n);
       heldAt += piece.size();
       return piece;
@@ -111,6 +119,9 @@ int RunSend(ScriptContext& c) {
   const board::DownloadResult out = board::SendDownload(
       c.line, size, *losses, read, [&](int64_t done) { progress.Update(done); }, kSendPiece);
   if (fd >= 0) ::close(fd);
+  c.data = "\"start\": " + std::to_string(start) + ", \"count\": " + std::to_string(size) +
+           ", \"sent\": " + std::to_string(out.sent) +
+           ", \"file\": " + (given ? std::string("null") : JsonText(file));
   const std::string counts =
       std::to_string(out.sent) + " of " + std::to_string(size) + " bytes of " + shownFile;
   if (out.lineLost || c.LostSinceOpen()) {

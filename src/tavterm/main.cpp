@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
     files.SetFailureSink(&failures);
     try {
       status = tav::RunTavterm(s, {options.device, options.localEcho,
-                                   [](int n) { return tav::PosixSerialPort::DevicePath(n); }});
+                                   [](int n) { return tav::PosixSerialPort::DevicePath(n); },
+                                   options.reset, options.noReset});
     } catch (const tav::ProgramEnd& end) {
       status = end.status;
       report = end.report;

@@ -67,6 +67,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
       } else {
         o.error = "--mouse takes on or off, not '" + value + "'";
       }
+    } else if (ValueAfter(a, "--reset", value) || a == "--reset") {
+      if (a == "--reset" && i + 1 < args.size()) value = args[++i];
+      std::string why;
+      if (!board::ParseResetSteps({value}, o.reset, why)) o.error = "--reset: " + why;
+    } else if (a == "--no-reset") {
+      o.noReset = true;
     } else if (ValueAfter(a, "--dev-dir", value)) {
       o.devDir = value;
     } else if (ValueAfter(a, "--sys-dir", value)) {
@@ -96,6 +102,9 @@ std::string UsageText() {
          "      --mouse=on|off       ask the terminal for the mouse wheel, which scrolls the\n"
          "                           history (default on; Shift+drag selects text); off\n"
          "                           leaves the terminal's own mouse alone\n"
+         "      --reset SPEC         reset the board right after the opening: dtr, rts or\n"
+         "                           break, each with :MS, comma-separated (dtr:200,break)\n"
+         "      --no-reset           open without raising DTR and RTS, close without a hang-up\n"
          "  -h, --help               this text\n"
          "      --version            the version\n"
          "\n"
@@ -105,6 +114,8 @@ std::string UsageText() {
          "  tavterm query DEVICE procedures|variables|version|extended-version|words\n"
          "  tavterm block DEVICE START                 512 bytes as tables, csv, json or png\n"
          "  tavterm capture DEVICE                     the board's output, byte for byte\n"
+         "  tavterm reset DEVICE dtr|rts|break[:MS]... the board reset from its line\n"
+         "  tavterm run DEVICE [FILE|-]                many steps on one opening, JSON results\n"
          "\n"
          "TAVTERM_GRAPHICS=pixels|symbols picks the graph output.\n"
          "Keys: ^H help, ^Q or ESC quit. See tavterm(1).\n";

@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "board/line_reset.h"
+
 namespace tav {
 
 struct Options {
   std::string device;  // from DEVICE or --port; empty: ask for COM1-COM4
   bool localEcho = true;
-  bool mouse = true;  // the wheel's reports asked of the terminal
+  bool mouse = true;                    // the wheel's reports asked of the terminal
+  std::vector<board::ResetStep> reset;  // --reset SPEC: the board reset right after the opening
+  bool noReset = false;                 // --no-reset: DTR and RTS left as they are
   bool listPorts = false;
   bool help = false;
   bool version = false;

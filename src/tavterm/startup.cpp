@@ -91,6 +91,7 @@ int RunSession(Session& s, const StartChoices& choices) {
 
   s.io.display.SetTitle(WindowTitle(choices, portNumber));  // its controls escaped there
   t.Print("Opened COM");
+  s.io.port.SetNoReset(choices.noReset);
   if (choices.device.empty()) {
     s.io.port.Open(portNumber);
   } else {
@@ -98,11 +99,23 @@ int RunSession(Session& s, const StartChoices& choices) {
   }
   t.Print(std::to_string(portNumber) + ":9600,N,8,1,ds,cs,cd");
   t.NewLine();
+  // --reset: the board reset from its line before anything else goes to it; a line that cannot
+  // says so in the terminal area, and the session goes on.
+  std::string resetFailure;
+  if (!choices.reset.empty() && s.io.port.IsOpen() &&
+      board::ResetLine(s.io.port, s.io.clock, choices.reset, resetFailure) != ControlResult::kDone)
+    resetFailure = "Reset failed: " + resetFailure;
+  else
+    resetFailure.clear();
 
   if (!choices.localEcho) s.flag(kLocalEcho) = 0;  // nothing changes it after this
   DrawStatusLine(s, s.transferFileName);
   std::string noKey;
   ToggleHelpBox(s, noKey);
+  if (!resetFailure.empty()) {
+    t.Print(resetFailure);
+    t.NewLine();
+  }
   CheckMonitor(s);
   t.SetColour(kLightGray, kBlack);
   try {

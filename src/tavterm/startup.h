@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "board/line_reset.h"
 
 namespace tav {
 
@@ -16,6 +19,8 @@ struct StartChoices {
   bool localEcho = true;
   // What COMn stands for (for the window's title); unset: the title names COMn alone.
   std::function<std::string(int)> comDevice = nullptr;
+  std::vector<board::ResetStep> reset = {};  // run right after the opening, before anything else
+  bool noReset = false;                      // the port opened and closed without the reset
 };
 
 // The window's title for the chosen board: "tavterm: DEVICE" as typed, or "tavterm: COMn

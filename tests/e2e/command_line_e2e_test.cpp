@@ -249,6 +249,18 @@ TEST(CommandLineE2E, ListPortsListsOnlyCharacterDevicesWithTheirNamesEscaped) {
   fs::remove_all(pattern);
 }
 
+// --reset on a pseudo-terminal: the line has no DTR, the session says so and goes on; with
+// --no-reset as well, the board that boots only on a reset is left running.
+TEST(CommandLineE2E, ResetRefusedOnAPtyAndTheSessionGoesOn) {
+  Simulator sim({"--no-pacing", "--banner", "booted\\r\\n", "--banner-on-reset"});
+  Terminal t(Tavterm({"--reset", "dtr:50", "--no-reset", sim.Link()}));
+  ASSERT_TRUE(t.WaitForText("TAV ready. Responded 'H' with [")) << t.ScreenText();
+  EXPECT_TRUE(
+      t.WaitForText("Reset failed: dtr: a pseudo-terminal has no modem lines and carries no break"))
+      << t.ScreenText();
+  EXPECT_EQ(t.ScreenText().find("booted"), std::string::npos) << t.ScreenText();
+}
+
 TEST(CommandLineE2E, LocalEchoOffShowsTheBoardsEchoOnly) {
   Simulator sim({"--echo", "--no-pacing"});
   Terminal t(Tavterm({"--local-echo=off", sim.Link()}));

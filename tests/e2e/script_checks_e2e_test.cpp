@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -79,7 +80,15 @@ TEST_P(WrongAnswers, AreNeverASuccess) {
   fs::create_symlink("/dev/null", b.dir + "/null");
   const CommandResult r = b.Run(c.args);
   EXPECT_EQ(r.status, c.status) << r.err;
-  EXPECT_EQ(r.out, "");
+  // Nothing on stdout but, for --json, the failure in its envelope.
+  if (std::find(c.args.begin(), c.args.end(), "--json") == c.args.end()) {
+    EXPECT_EQ(r.out, "");
+  } else {
+    EXPECT_TRUE(r.out.starts_with("{\"schema\": 1, ")) << r.out;
+    EXPECT_NE(r.out.find("\"status\": " + std::to_string(c.status) + ", \"error\": \""),
+              std::string::npos)
+        << r.out;
+  }
   // One failure line, at column 0 after whatever the board sent (escaped on stderr), saying it.
   const size_t at = r.err.find("tavterm: ");
   ASSERT_NE(at, std::string::npos) << r.err;
@@ -195,7 +204,7 @@ TEST(ScriptChecksE2E, ABannerAtTheOpeningIsNoPartOfAReply) {
   EXPECT_EQ(FileBytes(b.dir + "/F"), kMemory.substr(4096, 16));
   EXPECT_EQ(r.err, "TAV boot\\x0D\\n\n> \n");  // escaped, and its line ended
   r = b.Run({"query", "DEV", "extended-version", "--json"});
-  EXPECT_EQ(r.out, "{\"extended-version\": \"TAV-BIOS Ext-A V2.03 (tavsim)\"}\n");
+  EXPECT_EQ(ResultData(r.out), "{\"extended-version\": \"TAV-BIOS Ext-A V2.03 (tavsim)\"}");
   r = b.Run({"block", "DEV", "4096", "--format", "csv"});
   EXPECT_TRUE(r.out.starts_with("address,value\n4096,128\n")) << r.out.substr(0, 40);
 }

@@ -29,7 +29,8 @@ namespace {
 // The (name, value) pairs of a query's JSON, in order.
 std::vector<std::pair<std::string, long>> JsonEntries(const std::string& json) {
   std::vector<std::pair<std::string, long>> entries;
-  const std::regex entry(R"re(\{"name": "([^"]*)"(?:, "address": \d+)?, "value": (\d+)\})re");
+  const std::regex entry(
+      R"re(\{"name": "([^"]*)"(?:, "address": \d+)?, "value": (\d+)(?:, "supplied": true)?\})re");
   for (auto it = std::sregex_iterator(json.begin(), json.end(), entry);
        it != std::sregex_iterator(); ++it)
     entries.emplace_back((*it)[1], std::stol((*it)[2]));
@@ -123,17 +124,20 @@ TEST_F(ScriptE2E, QueriesTellWhatTheInteractiveScreenShows) {
   ASSERT_TRUE(t.WaitForText("Ext-A")) << t.ScreenText();
   r = Run({"query", sim.Link(), "extended-version", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string ext = r.out.substr(22, r.out.size() - 22 - 3);  // {"extended-version": "…"}
-  EXPECT_EQ(r.out, "{\"extended-version\": \"" + ext + "\"}\n");
+  ExpectValid(r.out);
+  const std::string data = ResultData(r.out);
+  const std::string ext = data.substr(22, data.size() - 22 - 2);  // {"extended-version": "…"}
+  EXPECT_EQ(data, "{\"extended-version\": \"" + ext + "\"}");
   EXPECT_TRUE(t.WaitForText(ext)) << ext;
 
   t.Send("\x08\x15");  // Ctrl-U
   ASSERT_TRUE(t.WaitForText("TAV-BIOS 2.0 ready")) << t.ScreenText();
   r = Run({"query", sim.Link(), "version", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "{\"version\": \"TAV-BIOS V2.0 (tavsim)\", \"lines\": [\"TAV-BIOS V2.0 (tavsim)\", "
-            "\"TAV-BIOS 2.0 ready\"]}\n");
+  EXPECT_EQ(r.out, "{\"schema\": 1, \"command\": \"query\", \"device\": \"" + sim.Link() +
+                       "\", \"status\": 0, \"error\": null, \"data\": "
+                       "{\"version\": \"TAV-BIOS V2.0 (tavsim)\", \"lines\": [\"TAV-BIOS V2.0 "
+                       "(tavsim)\", \"TAV-BIOS 2.0 ready\"]}}\n");
   EXPECT_TRUE(t.WaitForText("TAV-BIOS V2.0 (tavsim)"));
 
   t.Send("\x08\x17");  // Ctrl-W
@@ -157,8 +161,9 @@ TEST_F(ScriptE2E, QueriesTellWhatTheInteractiveScreenShows) {
   }
   EXPECT_EQ(printed, shown);
   r = Run({"query", sim.Link(), "words", "--json"});
-  EXPECT_TRUE(r.out.starts_with("{\"words\": [\"Ver\", \"List\", ")) << r.out;
-  EXPECT_TRUE(r.out.ends_with(", \"Cold\", \"Boot\"]}\n")) << r.out;
+  ExpectValid(r.out);
+  EXPECT_TRUE(ResultData(r.out).starts_with("{\"words\": [\"Ver\", \"List\", ")) << r.out;
+  EXPECT_TRUE(ResultData(r.out).ends_with(", \"Cold\", \"Boot\"]}")) << r.out;
 }
 
 TEST_F(ScriptE2E, BlockAsTablesAsCsvAndAsJson) {
@@ -181,9 +186,10 @@ TEST_F(ScriptE2E, BlockAsTablesAsCsvAndAsJson) {
   r = Run({"block", sim.Link(), "4352", "--format=json", "-o", "block.json"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string json = FileBytes(Path("block.json"));
-  EXPECT_TRUE(
-      json.starts_with("{\"start\": 4352, \"bytes\": [{\"address\": 4352, \"value\": 0}, "
-                       "{\"address\": 4353, \"value\": 1}, "))
+  ExpectValid(json);
+  EXPECT_TRUE(ResultData(json).starts_with(
+      "{\"start\": 4352, \"bytes\": [{\"address\": 4352, \"value\": 0}, "
+      "{\"address\": 4353, \"value\": 1}, "))
       << json.substr(0, 120);
 }
 
@@ -316,7 +322,8 @@ TEST_F(ShortBoardE2E, ShortAnswersKeepWhatCame) {
   EXPECT_NE(r.err.find("300 bytes came in answer to U4096,512."), std::string::npos) << r.err;
   r = Run({"query", sim.Link(), "variables", "--json"});
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.out, "");
+  ExpectValid(r.out);  // the failure in its envelope: status 3 and the failure line
+  EXPECT_NE(r.out.find("\"status\": 3, \"error\": \""), std::string::npos) << r.out;
 }
 
 TEST_F(ScriptE2E, ABoardStillSendingGetsNoCommand) {

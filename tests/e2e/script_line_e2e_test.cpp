@@ -92,7 +92,8 @@ TEST_F(NetworkScriptE2E, TransfersQueriesBlockAndCaptureOverRfc2217) {
     const CommandResult net = Run({"query", device, what, "--json"});
     const CommandResult local = Run({"query", sim.Link(), what, "--json"});
     EXPECT_EQ(net.status, 0) << what << net.err;
-    EXPECT_EQ(net.out, local.out) << what;
+    EXPECT_EQ(ResultData(net.out), ResultData(local.out)) << what;
+    ExpectValid(net.out);
   }
   r = Run({"block", device, "4352", "--format", "csv"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -118,7 +119,8 @@ TEST_F(BannerNetworkScriptE2E, TheBannerIsNoPartOfAnyReply) {
   EXPECT_EQ(FileBytes(Path("F")), kMemory.substr(4096, 16));
   EXPECT_NE(r.err.find("TAV boot"), std::string::npos) << r.err;
   r = Run({"query", device, "extended-version", "--json"});
-  EXPECT_EQ(r.out, "{\"extended-version\": \"TAV-BIOS Ext-A V2.03 (tavsim)\"}\n") << r.err;
+  EXPECT_EQ(ResultData(r.out), "{\"extended-version\": \"TAV-BIOS Ext-A V2.03 (tavsim)\"}")
+      << r.err;
   r = Run({"block", device, "4096", "--format", "csv"});
   EXPECT_TRUE(r.out.starts_with("address,value\n4096,128\n")) << r.out.substr(0, 40) << r.err;
 }

@@ -110,6 +110,11 @@ class FakePort : public SerialPort {
   void Close() override { open = false; }
   unsigned long LineLosses() const override { return losses; }
   size_t LastWriteSent() const override { return lastWriteSent; }
+  ControlResult SetControl(LineControl which, bool on, std::string& why) override {
+    controls.emplace_back(which, on);
+    if (controlResult != ControlResult::kDone) why = "refused by the fake";
+    return controlResult;
+  }
 
   // When the bytes sent since the last answer end with `trigger`, `reply` becomes waiting.
   void Answer(std::string trigger, std::string reply) {
@@ -129,6 +134,8 @@ class FakePort : public SerialPort {
   // of them went (`lastWriteSent`), the rest then not kept.
   std::function<void(std::string_view)> beforeWrite;
   size_t lastWriteSent = 0;
+  std::vector<std::pair<LineControl, bool>> controls;  // each SetControl, in order
+  ControlResult controlResult = ControlResult::kDone;
 };
 
 // Records failure codes and returns, as a handled failure does.

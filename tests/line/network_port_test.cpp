@@ -95,6 +95,48 @@ TEST(NetworkPort, AsksForTheLocalPortsSettingsAndModemLines) {
   EXPECT_FALSE(line.port.LineDown());
 }
 
+// The line's control requests as RFC 2217 SET-CONTROL (command 5) on the wire, in their order.
+std::vector<uint32_t> SetControls(Line& line, size_t from = 0) {
+  std::vector<uint32_t> values;
+  const auto commands = line.server.Commands();
+  for (size_t i = from; i < commands.size(); ++i)
+    if (commands[i].code == 5) values.push_back(commands[i].value);
+  return values;
+}
+
+TEST(NetworkPort, ResetRequestsGoToTheServerAsSetControl) {
+  Line line;
+  line.Open();
+  ASSERT_TRUE(line.port.IsOpen()) << line.port.OpenFailure();
+  ASSERT_TRUE(WaitUntil(line.port, [&] { return line.Has(5, 8) && line.Has(5, 11); }));
+  const size_t before = line.server.Commands().size();
+  std::string why;
+  for (auto [which, on] : {std::pair{LineControl::kDtr, false},
+                           {LineControl::kDtr, true},
+                           {LineControl::kRts, false},
+                           {LineControl::kRts, true},
+                           {LineControl::kBreak, true},
+                           {LineControl::kBreak, false}})
+    EXPECT_EQ(line.port.SetControl(which, on, why), ControlResult::kDone) << why;
+  // DTR off 9, on 8; RTS off 12, on 11; BREAK on 5, off 6.
+  EXPECT_EQ(SetControls(line, before), (std::vector<uint32_t>{9, 8, 12, 11, 5, 6}));
+}
+
+TEST(NetworkPort, NoResetRaisesNoModemLinesAndARawTcpLineHasNone) {
+  Line line;
+  line.port.SetNoReset(true);
+  line.Open();
+  ASSERT_TRUE(line.port.IsOpen()) << line.port.OpenFailure();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(SetControls(line), std::vector<uint32_t>{1});  // only the flow control setting
+  NetworkPort raw;
+  raw.OpenDevice("tcp://127.0.0.1:" + std::to_string(line.server.Port()));
+  ASSERT_TRUE(raw.IsOpen()) << raw.OpenFailure();
+  std::string why;
+  EXPECT_EQ(raw.SetControl(LineControl::kDtr, false, why), ControlResult::kNoControl);
+  EXPECT_NE(why.find("raw TCP line has no modem lines"), std::string::npos) << why;
+}
+
 // Servers that answer the settings late, never, with other values, or after data of the board's.
 TEST(NetworkPort, ServersThatAnswerTheSettingsAsTheyPlease) {
   struct Case {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +16,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "fakes/fakes.h"
 #include "line/ending_events.h"
@@ -55,7 +58,9 @@ TEST_F(PosixSerialPortTest, CloseRestoresTheOriginalSettings) {
   ::tcgetattr(pty.slave, &after);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  // All but HUPCL, which the close keeps set: it hangs up (see TheCloseHangsUpUnless...).
+  EXPECT_EQ(after.c_cflag & ~HUPCL, before.c_cflag & ~HUPCL);
+  EXPECT_NE(after.c_cflag & HUPCL, 0u);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_FALSE(port.IsOpen());
 }
@@ -305,6 +310,58 @@ TEST_F(PosixSerialPortTest, VanishedDeviceReportsOnceAndReconnectsUnderTheSameNa
   EXPECT_EQ(port.LineLosses(), 1u);
   port.Close();
   std::filesystem::remove_all(dir);
+}
+
+// The ioctls of the modem lines and the break, recorded in place of the driver's.
+std::vector<std::pair<unsigned long, int>> g_controlCalls;
+int RecordControl(int, unsigned long request, int* bits) {
+  g_controlCalls.emplace_back(request, bits != nullptr ? *bits : -1);
+  return 0;
+}
+
+TEST_F(PosixSerialPortTest, ModemLinesAndBreakGoThroughTheirIoctlsAndAPtyHasNone) {
+  Pty pty;
+  port.OpenDevice(pty.path);
+  ASSERT_TRUE(port.IsOpen());
+  std::string why;
+  EXPECT_EQ(port.SetControl(LineControl::kDtr, false, why), ControlResult::kNoControl);
+  EXPECT_EQ(why, "a pseudo-terminal has no modem lines and carries no break");
+  EXPECT_EQ(port.SetControl(LineControl::kBreak, true, why), ControlResult::kNoControl);
+
+  port.SetControlIoctl(RecordControl);
+  g_controlCalls.clear();
+  for (auto [which, on] : {std::pair{LineControl::kDtr, false},
+                           {LineControl::kDtr, true},
+                           {LineControl::kRts, false},
+                           {LineControl::kBreak, true},
+                           {LineControl::kBreak, false}})
+    EXPECT_EQ(port.SetControl(which, on, why), ControlResult::kDone) << why;
+  const std::vector<std::pair<unsigned long, int>> calls = {
+      {TIOCMGET, 0}, {TIOCMBIC, TIOCM_DTR}, {TIOCMGET, 0}, {TIOCMBIS, TIOCM_DTR},
+      {TIOCMGET, 0}, {TIOCMBIC, TIOCM_RTS}, {TIOCMGET, 0}, {TIOCSBRK, -1},
+      {TIOCMGET, 0}, {TIOCCBRK, -1}};
+  EXPECT_EQ(g_controlCalls, calls);
+  port.Close();
+  EXPECT_EQ(port.SetControl(LineControl::kDtr, true, why), ControlResult::kFailed);
+}
+
+TEST_F(PosixSerialPortTest, TheCloseHangsUpUnlessTheResetIsLeftOut) {
+  Pty pty;
+  auto hangsUp = [&] {
+    termios t{};
+    ::tcgetattr(pty.master, &t);  // the slave's settings, as the board's side sees them
+    return (t.c_cflag & HUPCL) != 0;
+  };
+  port.SetNoReset(true);
+  port.OpenDevice(pty.path);
+  EXPECT_FALSE(hangsUp());
+  port.Close();
+  EXPECT_FALSE(hangsUp());  // nor after the close: the settings given back keep it
+  PosixSerialPort other;
+  other.OpenDevice(pty.path);
+  EXPECT_TRUE(hangsUp());
+  other.Close();
+  EXPECT_TRUE(hangsUp());
 }
 
 }  // namespace

@@ -9,7 +9,10 @@ tree (`scripts/...`, `build/...`, `cmake`) run in SOURCE_DIR, the others in a fo
 HOME is a temporary folder, with ~/.local/bin first on PATH. The boards the README names are
 played by tavsim: a serial device under /dev (`/dev/ttyUSB0`, `/dev/serial/by-id/...`) is one
 tavsim's link, and the lab host `rack7.lab:4001` is a ser2net on 127.0.0.1, configured from the
-README's own `yaml` block, with a second tavsim behind it. Each command must end with status 0; an
+README's own `yaml` block, with a second tavsim behind it: a board that prints its prompt `> `
+1.5 s after the connection, as a board does after the reset a job starts with (a pseudo-terminal
+has no modem lines, so a DTR reset is sent as a BREAK, which tavsim cannot see there either); a
+file `firmware-block.bin` of 4096 bytes is there to send. Each command must end with status 0; an
 interactive session (tavterm without a command for scripts, scripts/run-demo) runs on a
 pseudo-terminal, gets Enter at the port question, must show "TAV ready" and ends with Ctrl-Q.
 
@@ -94,10 +97,10 @@ class Check:
         for name in ("TAVTERM_COM1", "TAVTERM_COM2", "TAVTERM_COM3", "TAVTERM_COM4", "MANPATH"):
             self.env.pop(name, None)
 
-    def start_board(self, name):
+    def start_board(self, name, *options):
         link = os.path.join(self.tmp, name)
-        sim = subprocess.Popen([os.path.join(self.build, "tavsim"), "--link", link, "--no-pacing"],
-                               stdout=subprocess.DEVNULL)
+        sim = subprocess.Popen([os.path.join(self.build, "tavsim"), "--link", link, "--no-pacing"]
+                               + list(options), stdout=subprocess.DEVNULL)
         self.processes.append(sim)
         for _ in range(100):
             if os.path.lexists(link):
@@ -108,7 +111,7 @@ class Check:
     def start_lab(self, yaml_lines):
         """ser2net with the README's config, on 127.0.0.1 and a free port, tavsim behind it."""
         self.port = free_port()
-        board = self.start_board("board-net")
+        board = self.start_board("board-net", "--banner", "> ", "--banner-delay-ms", "1500")
         config = "\n".join(yaml_lines) + "\n"
         config = re.sub(r"tcp,4001", "tcp,127.0.0.1,%d" % self.port, config)
         config = re.sub(r"serialdev,[^,]+,", "serialdev,%s," % board, config)
@@ -134,6 +137,8 @@ class Check:
             if self.port is None:
                 raise RuntimeError("the README names %s before its ser2net config" % LAB_HOST)
             command = command.replace(LAB_HOST, "127.0.0.1:%d" % self.port)
+            # tavsim's pseudo-terminal has no modem lines: ser2net passes it a BREAK
+            command = re.sub(r"\breset dtr:", "reset break:", command)
         return command
 
     def interactive(self, command):
@@ -187,7 +192,7 @@ class Check:
         self.local_board = self.start_board("board")
         # What the CI example sends and reads back.
         with open(os.path.join(self.work, "firmware-block.bin"), "wb") as f:
-            f.write(bytes((k * 7 + 3) % 256 for k in range(300)))
+            f.write(bytes((k * 7 + 3) % 256 for k in range(4096)))
         ran = 0
         for info, lines, start in blocks:
             if not info:  # a block of commands could hide there

@@ -46,6 +46,14 @@ check "" tavterm query /dev/x words ""
 check "--send --seconds --settle" tavterm capture --se
 check "--timeout" tavterm receive --ti
 check "" tavterm receive /dev/x 0 ""
+check "reset" tavterm res
+check "run" tavterm ru
+check "--keep-going" tavterm run --ke
+check "--until --until-regex" tavterm capture --unt
+check "--fail-on" tavterm capture --fa
+check "dtr dtr:" tavterm reset /dev/x d
+check "break break:" tavterm capture --reset b
+check "--no-reset" tavterm --no
 # A device called like a command is no command after the first word.
 check "" tavterm --local-echo=off rec
 exit $fail

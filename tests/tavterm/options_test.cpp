@@ -46,6 +46,16 @@ TEST(Options, MouseIsOnUnlessTurnedOff) {
   EXPECT_EQ(ParseOptions({"--mouse", "off", "/dev/ttyUSB0"}).device, "/dev/ttyUSB0");
 }
 
+TEST(Options, ResetAfterTheOpeningOrNone) {
+  const Options o = ParseOptions({"--reset", "dtr:200,break", "/dev/ttyUSB0"});
+  EXPECT_EQ(board::ResetStepsText(o.reset), "dtr:200 break:100");
+  EXPECT_EQ(o.device, "/dev/ttyUSB0");
+  EXPECT_EQ(board::ResetStepsText(ParseOptions({"--reset=rts"}).reset), "rts:100");
+  EXPECT_TRUE(ParseOptions({}).reset.empty());
+  EXPECT_TRUE(ParseOptions({"--no-reset"}).noReset);
+  EXPECT_FALSE(ParseOptions({}).noReset);
+}
+
 TEST(Options, WrongCommandLinesSayWhatIsWrong) {
   const struct {
     std::vector<std::string> args;
@@ -59,6 +69,9 @@ TEST(Options, WrongCommandLinesSayWhatIsWrong) {
       {{"--local-echo=maybe"}, "--local-echo takes on or off, not 'maybe'"},
       {{"--local-echo"}, "--local-echo takes on or off, not ''"},
       {{"--mouse=wheel"}, "--mouse takes on or off, not 'wheel'"},
+      {{"--reset=cts"},
+       "--reset: a reset step is dtr, rts or break with an optional :MS, not "
+       "'cts'"},
       {{"/dev/ttyUSB0", "/dev/ttyUSB1"}, "two devices given: '/dev/ttyUSB0' and '/dev/ttyUSB1'"},
       {{"-p", "/dev/ttyUSB0", "/dev/ttyUSB1"},
        "two devices given: '/dev/ttyUSB0' and '/dev/ttyUSB1'"},
@@ -76,8 +89,8 @@ TEST(Options, HelpNamesEveryOption) {
   const std::string text = UsageText();
   for (const char* option :
        {"[OPTIONS] [DEVICE]", "-p, --port DEVICE", "-l, --list-ports", "--local-echo=on|off",
-        "--mouse=on|off", "--help", "--version", "TAVTERM_COM1", "rfc2217://HOST:PORT",
-        "tcp://HOST:PORT", "gensio:STACK"}) {
+        "--mouse=on|off", "--reset SPEC", "--no-reset", "--help", "--version", "TAVTERM_COM1",
+        "rfc2217://HOST:PORT", "tcp://HOST:PORT", "gensio:STACK"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
 }

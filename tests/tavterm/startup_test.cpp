@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -203,6 +204,33 @@ TEST(Startup, DeviceFromTheCommandLineGoesOnAsAfterTheQuestion) {
   EXPECT_EQ(rig.port.device, "/dev/ttyUSB0");
   EXPECT_EQ(rig.s.screen.RowText(1), kIdleStatusRow);
   EXPECT_NE(rig.s.screen.RowText(9).find("TAV ready. Responded 'H' with [ok]"), std::string::npos);
+}
+
+// --reset: the board reset from its line right after the opening, before the probe; a line that
+// cannot says so and the session goes on.
+TEST(Startup, ResetRightAfterTheOpeningBeforeAnythingIsSent) {
+  test::Rig rig;
+  rig.port.Answer("H", "ok");
+  size_t controlsBeforeFirstWrite = 99;
+  rig.port.beforeWrite = [&](std::string_view) {
+    if (controlsBeforeFirstWrite == 99) controlsBeforeFirstWrite = rig.port.controls.size();
+  };
+  StartChoices choices{"/dev/ttyUSB0"};
+  std::string why;
+  ASSERT_TRUE(board::ParseResetSteps({"dtr:200"}, choices.reset, why));
+  choices.noReset = true;
+  EXPECT_THROW(RunTavterm(rig.s, choices), test::ScriptEnd);
+  EXPECT_EQ(controlsBeforeFirstWrite, 2u);  // DTR low, then high again, before the "H"
+  EXPECT_NE(std::find(rig.clock.pauses.begin(), rig.clock.pauses.end(), 0.2),
+            rig.clock.pauses.end());
+
+  test::Rig refused;
+  refused.port.controlResult = ControlResult::kNoControl;
+  EXPECT_THROW(RunTavterm(refused.s, choices), test::ScriptEnd);
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += refused.s.screen.RowText(row) + "\n";
+  EXPECT_NE(screen.find(Pad("Reset failed: dtr: refused by the fake")), std::string::npos)
+      << screen;
 }
 
 // Local echo off from the start: "Locl" is drawn off, typed keys go out but are not drawn.
