@@ -52,6 +52,7 @@ void TextScreen::ScrollUp() {
   auto last = cells_.begin() + bottom_ * kCols;
   std::copy(first + kCols, last, first);
   std::fill(last - kCols, last, Cell{' ', attr_});
+  ++scrolls_;
   Changed(top_, bottom_);
 }
 

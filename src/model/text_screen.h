@@ -84,6 +84,8 @@ class TextScreen {
 
   // Bumped on every change; the renderer uses it to skip work when nothing changed.
   uint64_t Generation() const { return generation_; }
+  // How many times the window scrolled up a row: a place noted before is that many rows higher.
+  uint64_t Scrolls() const { return scrolls_; }
   // The generation of the last change to a row (from 1): the renderer looks only at the rows
   // that changed since its last frame.
   uint64_t RowGeneration(int row) const { return rowGenerations_[row - 1]; }
@@ -100,6 +102,7 @@ class TextScreen {
   int top_ = 1, bottom_ = kRows;
   TextCursor cursor_;
   uint64_t generation_ = 0;
+  uint64_t scrolls_ = 0;
   std::array<uint64_t, kRows> rowGenerations_{};
   ScrollHistory* history_ = nullptr;
   int areaTop_ = 0;

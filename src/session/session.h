@@ -76,6 +76,9 @@ struct BoardTables {
 
 // The terminal loop's: the typed key's time, the running command key, a finished transfer's
 // note on row 25.
+// A time long before any (Clock::Now): no cancel to remember.
+inline constexpr double kNoCancel = -1e9;
+
 struct LoopState {
   // When the last typed key went to the board (Clock::Now), for the wait for its echo.
   double keySentAt = -1e9;
@@ -87,6 +90,8 @@ struct LoopState {
   bool commandWithheld = false;
   // When the final note of a finished transfer leaves row 25 (Clock::Now), or 0: none shown.
   double noteClearAt = 0;
+  // When a dialog was last cancelled (Clock::Now), kNoCancel once the loop took a key after it.
+  double cancelledAt = kNoCancel;
 };
 
 struct Session {

@@ -28,7 +28,13 @@ std::optional<std::string> ReadLine(Session& s, std::string_view prompt, bool ca
   TextScreen& screen = s.screen;
   screen.Print(prompt);
   std::string line;
-  std::vector<std::pair<int, int>> positions;  // where each typed character was drawn
+  // Where each typed character was drawn, and the window's scrolls then: a scroll since moved it
+  // up as many rows.
+  struct Place {
+    int row, col;
+    uint64_t scrolls;
+  };
+  std::vector<Place> places;
   for (;;) {
     const std::string key = s.io.keyboard.ReadKey();
     if (key.size() != 1) continue;  // extended keys have no meaning in a typed line
@@ -41,16 +47,19 @@ std::optional<std::string> ReadLine(Session& s, std::string_view prompt, bool ca
     if (c == 8) {
       if (line.empty()) continue;
       line.pop_back();
-      auto [row, col] = positions.back();
-      positions.pop_back();
-      screen.Locate(row, col);
+      const Place at = places.back();
+      places.pop_back();
+      const int row = at.row - static_cast<int>(screen.Scrolls() - at.scrolls);
+      // A character scrolled out of the window is no longer shown: nothing to erase there.
+      if (row < screen.WindowTop()) continue;
+      screen.Locate(row, at.col);
       screen.PutByte(' ');
-      screen.Locate(row, col);
+      screen.Locate(row, at.col);
       continue;
     }
     if (c < 32) continue;
     screen.Settle();
-    positions.emplace_back(screen.Row(), screen.Col());
+    places.push_back({screen.Row(), screen.Col(), screen.Scrolls()});
     line += static_cast<char>(c);
     screen.PutByte(c);
   }
@@ -87,6 +96,13 @@ void ShowCancelled(Session& s, std::string_view text) {
     s.keys.ReleaseKept();
     break;
   }
+  s.loop.cancelledAt = s.io.clock.Now();
+}
+
+bool EndsCancelledNote(Session& s, const std::string& key) {
+  const double since = s.io.clock.Now() - s.loop.cancelledAt;
+  s.loop.cancelledAt = kNoCancel;
+  return key == std::string(1, static_cast<char>(kEscape)) && since < kCancelNoteSeconds;
 }
 
 }  // namespace tav

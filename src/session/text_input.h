@@ -30,4 +30,9 @@ std::optional<std::string> DialogInput(Session& s, std::string_view prompt);
 // an ESC pressed twice does not also quit the session.
 void ShowCancelled(Session& s, std::string_view text = "Cancelled");
 
+// An ESC within kCancelNoteSeconds of a cancel only ends the "Cancelled" note (a quit needs an
+// ESC after it): whether `key`, the loop's next key, is that ESC. Any key forgets the cancel.
+inline constexpr double kCancelNoteSeconds = 0.5;
+bool EndsCancelledNote(Session& s, const std::string& key);
+
 }  // namespace tav

@@ -84,12 +84,13 @@ int main(int argc, char** argv) {
     tav::TtyTerminal terminal(blank, options.mouse);
     terminal.AskAfterFirstFrame(pixelQuestion.text);
     port.SetNoteDisplay(&terminal);
-    terminal.pixelRenderer = [&](const tav::PixelScreen& p, int rows, int cols) {
+    terminal.pixelRenderer = [&](const tav::PixelScreen& p, int rows, int cols,
+                                 const tav::TextRules& rules) {
       tav::CellSize answeredCell;
       const tav::PixelCapability how =
           tav::AnsweredPixelCapability(pixelQuestion, terminal.AnswersSoFar(), &answeredCell);
       pixelView.Decide(how, answeredCell);
-      return pixelView.Render(p, rows, cols);
+      return pixelView.Render(p, rows, cols, rules);
     };
     tav::RealClock clock(terminal);
     tav::Session s(tav::Platform{terminal, terminal, port, files, clock});

@@ -8,6 +8,7 @@
 #include "session/board_output.h"
 #include "session/command_keys.h"
 #include "session/session.h"
+#include "session/text_input.h"
 #include "tavterm/frame_pace.h"
 #include "tavterm/history_view.h"
 #include "tavterm/key_handlers.h"
@@ -40,6 +41,7 @@ int IdleWakeMs(Session& s) {
 
 void KeyStep(Session& s) {
   s.keyText = s.io.keyboard.ReadKey();
+  if (EndsCancelledNote(s, s.keyText)) return;  // an ESC pressed twice at a dialog does not quit
   // What a scroll or command key starts waits on the line itself: the reception thread takes the
   // line back for it.
   if (IsScrollKey(s.keyText)) {

@@ -85,6 +85,7 @@ void FrameWriter::Unsettle() {
 }
 
 void FrameWriter::Draw(const Frame& frame, int visible, uint32_t rows, std::string& out) {
+  visible_ = visible;
   if (!cleared_) {
     ClearScreen(visible, out);
     rows = kAllRows;
@@ -124,8 +125,8 @@ uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std
   for (int r = 0; r < visible; ++r) {
     now[r] = RowHash(&frame[r * kCols]);
     drawn[r] = RowHash(&shadow_[r * kCols]);
-    differs[r] = !known_[r] ||
-                 ((rows >> r & 1) != 0 && !RowsEqual(&frame[r * kCols], &shadow_[r * kCols]));
+    differs[r] =
+        !known_[r] || ((rows >> r & 1) != 0 && !RowsEqual(&frame[r * kCols], &shadow_[r * kCols]));
     changed += differs[r];
   }
   if (changed < kScrollLookRows) return 0;
@@ -212,8 +213,36 @@ void FrameWriter::Blacken(int row, int fromCol, std::string& out) {
 }
 
 void FrameWriter::PutCell(int row, int col, Cell cell, std::string& out) {
-  // On a terminal that wraps at once, the last cell of the screen would scroll it.
-  if (row == rows_ - 1 && col == cols_ - 1 && strings_.autoMargins && !strings_.lateWrap) return;
+  if (row == rows_ - 1 && col == cols_ - 1 && strings_.autoMargins && !strings_.lateWrap) {
+    PutLastCell(row, col, cell, out);
+    return;
+  }
+  WriteGlyph(row, col, cell, out);
+}
+
+void FrameWriter::PutLastCell(int row, int col, Cell cell, std::string& out) {
+  // Written there, the cell would scroll the screen. It is written one column to the left, and
+  // the cell that belongs there inserted in front of it (insert mode, else an inserted blank
+  // written over); without either it cannot be drawn.
+  const bool insertMode = !strings_.smir.empty() && !strings_.rmir.empty();
+  if (col < 1 || (!insertMode && strings_.insertOne.empty())) return;
+  WriteGlyph(row, col - 1, cell, out);
+  const Cell before =
+      row < visible_ && col - 1 < kCols ? shadow_[row * kCols + col - 1] : Cell{' ', 0x00};
+  strings_.MoveTo(row, col - 1, out);
+  cursor_ = {true, row, col - 1};
+  if (insertMode) {
+    out += strings_.smir;
+    WriteGlyph(row, col - 1, before, out);
+    out += strings_.rmir;
+  } else {
+    out += strings_.insertOne;
+    WriteGlyph(row, col - 1, before, out);
+  }
+  cursor_.known = false;
+}
+
+void FrameWriter::WriteGlyph(int row, int col, Cell cell, std::string& out) {
   if (!cursor_.known || cursor_.row != row || cursor_.col != col) {
     strings_.MoveTo(row, col, out);
     cursor_ = {true, row, col};

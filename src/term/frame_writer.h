@@ -56,6 +56,10 @@ class FrameWriter {
   uint32_t Scroll(const Frame& frame, int visible, uint32_t rows, std::string& out);
   void DrawRow(const Frame& frame, int row, std::string& out);
   void PutCell(int row, int col, Cell cell, std::string& out);
+  // The glyph at row, col in the cell's pen, the cursor moved there first where it is not.
+  void WriteGlyph(int row, int col, Cell cell, std::string& out);
+  // The screen's last cell on a terminal that wraps (and scrolls) as soon as it is written.
+  void PutLastCell(int row, int col, Cell cell, std::string& out);
   // Writes the row black from `fromCol` to the terminal's last column (beyond the frame's cells,
   // where the terminal clears in its own colours).
   void Blacken(int row, int fromCol, std::string& out);
@@ -68,6 +72,7 @@ class FrameWriter {
   bool usesLineDrawing_ = false;
   std::array<Style, 256> styles_{};
   int rows_ = 24, cols_ = 80;
+  int visible_ = kRows;  // the terminal's rows the frame's cells take
   bool cleared_ = false;
   Frame shadow_{};
   std::array<bool, kRows> known_{};

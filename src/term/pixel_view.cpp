@@ -92,7 +92,8 @@ PixelCapability AnsweredPixelCapability(const PixelQuestion& q, const std::strin
                                q.override);
 }
 
-std::string PixelView::Render(const PixelScreen& p, int termRows, int termCols) const {
+std::string PixelView::Render(const PixelScreen& p, int termRows, int termCols,
+                              const TextRules& rules) const {
   if (how_ != PixelCapability::kSymbols) {
     // The pixels the tty reports now (they follow font changes), else the start-up answer.
     winsize ws{};
@@ -108,7 +109,7 @@ std::string PixelView::Render(const PixelScreen& p, int termRows, int termCols) 
     std::string image = RenderPixels(chafa, p, how_, termRows, termCols, cellWidth, cellHeight);
     if (!image.empty()) return image;
   }
-  return RenderSymbols(p, termRows, termCols);
+  return RenderSymbols(p, termRows, termCols, rules);
 }
 
 }  // namespace tav

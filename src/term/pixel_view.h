@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "term/colour_map.h"
+#include "term/frame_writer.h"
+#include "term/terminal_strings.h"
+
 namespace tav {
 
 class PixelScreen;
@@ -58,8 +62,18 @@ struct SymbolCell {
 // rows x 80): braille dots where no text was printed, every dot lit when any pixel under it is
 // not black, each cell in the most frequent colour of its lit pixels; text rows as their text.
 std::vector<std::vector<SymbolCell>> BuildSymbolPicture(const PixelScreen& p, int rows, int cols);
-// The bytes that draw the character picture centred in the terminal.
-std::string RenderSymbols(const PixelScreen& p, int termRows, int termCols);
+// How the terminal draws text, the text screen's rules: its own strings, its colours, and the
+// glyphs in the locale's character set (the PC glyph, a line-drawing letter or ASCII).
+struct TextRules {
+  const TerminalStrings* strings;
+  colour::Depth depth;
+  const GlyphTable* glyphs;
+};
+
+// The bytes that draw the character picture centred in the terminal by `rules`: braille where
+// the locale's character set has it, else a line-drawing letter for each cell's dots (scan lines,
+// a vertical line, the block, the checkerboard), else ASCII (' - _ | #).
+std::string RenderSymbols(const PixelScreen& p, int termRows, int termCols, const TextRules& rules);
 // The bytes that draw the screen as an image as large as fits above the terminal's bottom row
 // (see ScalePicture), centred along the side with room to spare, or an empty text for a kitty
 // picture when `chafa` is null (this build has none, or libchafa cannot be loaded). Sixel is
@@ -77,7 +91,8 @@ class PixelView {
   using ChafaLoader = const ChafaLibrary* (*)();
   PixelView(PixelCapability how, int ttyOut, ChafaLoader chafa = nullptr, CellSize answered = {})
       : how_(how), ttyOut_(ttyOut), chafa_(chafa), answered_(answered) {}
-  std::string Render(const PixelScreen& p, int termRows, int termCols) const;
+  std::string Render(const PixelScreen& p, int termRows, int termCols,
+                     const TextRules& rules) const;
   PixelCapability How() const { return how_; }
   // The choice made again, from the terminal's answers as they came.
   void Decide(PixelCapability how, CellSize answered) { how_ = how, answered_ = answered; }

@@ -32,6 +32,19 @@ termios gModes{};
 termios gProgramModes{};
 char gResetBytes[256];
 volatile sig_atomic_t gResetLength = 0;
+char gTakeBytes[64];
+volatile sig_atomic_t gTakeLength = 0;
+// The stops so far; whether the last stop gave the terminal back for good (an ending signal came
+// before it was taken again); whether the resume took the screen (wrote gTakeBytes).
+volatile sig_atomic_t gStops = 0;
+volatile sig_atomic_t gGivenBack = 0;
+volatile sig_atomic_t gScreenTaken = 0;
+// The signals whose default ends the program, as the handlers were installed.
+sigset_t gEnding;
+// How long the reset bytes wait for the terminal to take them; how often a resumed program in the
+// background looks again whether it is in the foreground.
+constexpr int kResetWaitMs = 100;
+constexpr int kBackgroundLookMs = 100;
 
 // The last resort's timer: a POSIX timer that raises a real-time signal of its own with a value
 // only this process knows. The same signal sent from outside (kill, sigqueue) lacks that value
@@ -51,48 +64,104 @@ void ArmEndLimit() {
   timer_settime(gTimer, 0, &limit, nullptr);  // async-signal-safe
 }
 
+// A cancel (CAN), which ends an escape sequence that the flush cut off in its middle, so that the
+// bytes after it are read as they are meant.
+constexpr char kCancel = '\x18';
+
+// Writes the bytes once the terminal takes them, waiting at most `waitMs` for it; whether they
+// went out. Only async-signal-safe calls.
+bool WriteBounded(const char* bytes, size_t length, int waitMs) {
+  size_t done = 0;
+  while (done < length) {
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (poll(&out, 1, waitMs) != 1 || (out.revents & POLLOUT) == 0) return false;
+    const ssize_t n = write(STDOUT_FILENO, bytes + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// What the terminal has not yet read of the program's output is dropped (a frame it stalled in
+// never lands after the screen is given back), then the reset bytes go out, behind a cancel of
+// whatever sequence the flush cut.
+void FlushAndReset() {
+  tcflush(STDOUT_FILENO, TCOFLUSH);
+  char bytes[sizeof gResetBytes + 1];
+  bytes[0] = kCancel;
+  const auto length = static_cast<size_t>(gResetLength);
+  std::memcpy(bytes + 1, gResetBytes, length);
+  WriteBounded(bytes, length + 1, kResetWaitMs);
+}
+
 // The program did not end in time after an ending signal: only async-signal-safe calls here.
 void EndLimitPassed() {
   const int fd = gRestoreFd;
   std::atomic_signal_fence(std::memory_order_acquire);
   if (fd >= 0) {
     tcsetattr(fd, TCSANOW, &gModes);
-    pollfd out{STDOUT_FILENO, POLLOUT, 0};
-    if (gResetLength > 0 && poll(&out, 1, 0) == 1 && (out.revents & POLLOUT)) {
-      [[maybe_unused]] const ssize_t n =
-          write(STDOUT_FILENO, gResetBytes, static_cast<size_t>(gResetLength));
-    }
+    FlushAndReset();
   }
   _exit(128 + (gEndSignal != 0 ? gEndSignal : SIGTERM));
 }
 
-// A stop asked for (SIGTSTP, Ctrl-Z from a job-control shell): the terminal is given back as it
-// was found, the process stops; when it goes on, the program's modes come back and the pipe tells
-// the program to take its screen again. Only async-signal-safe calls here.
+// Whether an ending signal waits to be delivered (all of them are blocked in the stop's handler).
+bool EndingSignalPending() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&gEnding, sig) == 1 && sigismember(&pending, sig) == 1) return true;
+  }
+  return false;
+}
+
+// A stop asked for (SIGTSTP, from a job-control shell or kill): the terminal is given back as it
+// was found, the process stops. When it goes on in the terminal's foreground, the program's modes
+// and screen come back and the pipe tells the program to draw it all again; in the background it
+// touches nothing and stops again until it is brought to the foreground. An ending signal that
+// came meanwhile leaves the terminal given back for good. Only async-signal-safe calls here.
 void OnStop(int) {
   const int saved = errno;
   const int fd = gRestoreFd;
   std::atomic_signal_fence(std::memory_order_acquire);
+  gStops = gStops + 1;  // the rest of a write to the terminal it interrupted is dropped
   if (fd >= 0) {
-    [[maybe_unused]] const ssize_t n =
-        write(STDOUT_FILENO, gResetBytes, static_cast<size_t>(gResetLength));
-    tcsetattr(fd, TCSADRAIN, &gModes);
+    gRestoreFd = -1;  // the last resort has nothing to give back while the terminal is the shell's
+    gGivenBack = 1;
+    tcsetattr(fd, TCSANOW, &gModes);
+    FlushAndReset();
   }
-  struct sigaction dfl {}, ours {};
+  struct sigaction dfl {};
+  struct sigaction ours {};
   dfl.sa_handler = SIG_DFL;
   sigaction(SIGTSTP, &dfl, &ours);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);  // stopped here until SIGCONT
+  for (bool first = true;; first = false) {
+    // A stop in an orphaned process group is dropped by the kernel: waiting then keeps the
+    // program from spinning until it is in the foreground or told to end.
+    if (!first) poll(nullptr, 0, kBackgroundLookMs);
+    raise(SIGTSTP);  // stopped here until SIGCONT
+    if (fd < 0 || gEndSignal != 0 || EndingSignalPending()) break;
+    const pid_t foreground = tcgetpgrp(fd);
+    if (foreground == getpgrp()) {
+      tcsetattr(fd, TCSANOW, &gProgramModes);
+      gScreenTaken =
+          WriteBounded(gTakeBytes, static_cast<size_t>(gTakeLength), kResetWaitMs) ? 1 : 0;
+      gGivenBack = 0;
+      std::atomic_signal_fence(std::memory_order_release);
+      gRestoreFd = fd;
+      const unsigned char b = SIGCONT;
+      [[maybe_unused]] const ssize_t n = write(gWrite, &b, 1);
+      break;
+    }
+    if (foreground < 0) break;  // the terminal is gone: the next read of it ends the program
+  }
   sigprocmask(SIG_BLOCK, &stop, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
-  if (fd >= 0 && gRestoreFd == fd) {
-    tcsetattr(fd, TCSADRAIN, &gProgramModes);
-    const unsigned char b = SIGCONT;
-    [[maybe_unused]] const ssize_t n = write(gWrite, &b, 1);
-  }
   errno = saved;
 }
 
@@ -152,11 +221,17 @@ void Install() {
   sa.sa_sigaction = OnSignal;
   sigfillset(&sa.sa_mask);  // one handler at a time
   sa.sa_flags = SA_RESTART | SA_SIGINFO;
-  for (int sig : signals) sigaction(sig, &sa, nullptr);
+  sigemptyset(&gEnding);
+  for (int sig : signals) {
+    sigaction(sig, &sa, nullptr);
+    if (sig != SIGWINCH) sigaddset(&gEnding, sig);
+  }
   struct sigaction stop {};
   stop.sa_handler = OnStop;
   sigfillset(&stop.sa_mask);
-  stop.sa_flags = SA_RESTART;
+  // Not restarted: a write of a frame that the stop interrupted returns, and the rest of the frame
+  // is dropped rather than written after the screen was given back.
+  stop.sa_flags = 0;
   sigaction(SIGTSTP, &stop, nullptr);
   // Without the timer (no kernel timer to be had) only the last resort is missing: every wait
   // that polls still ends the program.
@@ -183,6 +258,7 @@ Seen Drain() {
         seen.resized = true;
       } else if (buf[i] == SIGCONT) {
         seen.resumed = true;
+        seen.screenTaken = gScreenTaken != 0;
       } else if (seen.endSignal == 0) {
         seen.endSignal = buf[i];
       }
@@ -192,16 +268,27 @@ Seen Drain() {
 }
 
 void SetTerminalToRestore(int fd, const termios& modes, const termios& programModes,
-                          const std::string& resetBytes) {
+                          const std::string& resetBytes, const std::string& takeBytes) {
   gRestoreFd = -1;  // never half set up while a handler might look
   gModes = modes;
   gProgramModes = programModes;
   const size_t n = std::min(resetBytes.size(), sizeof gResetBytes);
   std::memcpy(gResetBytes, resetBytes.data(), n);
   gResetLength = static_cast<sig_atomic_t>(n);
+  const size_t take = std::min(takeBytes.size(), sizeof gTakeBytes);
+  std::memcpy(gTakeBytes, takeBytes.data(), take);
+  gTakeLength = static_cast<sig_atomic_t>(take);
   // The modes and bytes are in place before a handler can see the descriptor set.
   std::atomic_signal_fence(std::memory_order_release);
   gRestoreFd = fd;
+}
+
+unsigned Stops() {
+  return static_cast<unsigned>(gStops);
+}
+
+bool GivenBack() {
+  return gGivenBack != 0;
 }
 
 void TerminalRestored() {

@@ -17,8 +17,9 @@ int ReadFd();
 
 struct Seen {
   bool resized = false;
-  bool resumed = false;  // the program went on after a stop: the terminal is to be taken again
-  int endSignal = 0;  // the first ending signal seen, or 0
+  bool resumed = false;      // the program went on after a stop: the terminal is to be taken again
+  bool screenTaken = false;  // ... and the resume already took its screen (the take bytes)
+  int endSignal = 0;         // the first ending signal seen, or 0
 };
 // Takes everything waiting in the pipe.
 Seen Drain();
@@ -28,11 +29,23 @@ Seen Drain();
 // kEndLimitMs to end by itself; after that the signal handler sets the terminal's modes back to
 // `modes`, sends `resetBytes` if the terminal takes them at once, and ends the process with
 // 128 + the signal. The limit is a POSIX timer on a real-time signal that carries a value of the
-// process's own, which no signal sent from outside has. A stop (SIGTSTP) gives the terminal back
-// the same way, and sets `programModes` again when the program goes on.
+// process's own, which no signal sent from outside has. The output the terminal has not read yet
+// is dropped first (a stalled terminal), so that the reset bytes reach it.
+//
+// A stop (SIGTSTP) gives the terminal back the same way. When the program goes on in the
+// terminal's foreground, `programModes` are set again and `takeBytes` (the program's screen)
+// written, then the pipe says `resumed`; a program resumed in the background (bg, kill) touches
+// nothing and stops again, and one that got an ending signal meanwhile leaves the terminal as
+// given back (GivenBack).
 inline constexpr int kEndLimitMs = 800;
 void SetTerminalToRestore(int fd, const termios& modes, const termios& programModes,
-                          const std::string& resetBytes);
+                          const std::string& resetBytes, const std::string& takeBytes = {});
+// How many stops there were; a write that sees the count change stops writing what it began
+// before the stop (the resume draws everything again).
+unsigned Stops();
+// A stop gave the terminal back and the program has not taken it again: it is the shell's, and
+// nothing more is written to it, nor its modes set.
+bool GivenBack();
 // The terminal was given back: the last resort no longer touches it, and a signal that already
 // came no longer hurries the end.
 void TerminalRestored();

@@ -2,6 +2,8 @@
 // colours of the lines, and the screen's text rows as text.
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cwchar>
 #include <string>
 
 #include "model/cp437.h"
@@ -14,30 +16,108 @@ namespace {
 // Braille dot bits by (column, row) inside a cell of 2 x 4 dots.
 constexpr int kDotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
 
-// The terminal's colour number for a CGA colour number (the order of blue and red differs).
-int Ansi(int cga) {
-  static constexpr int kOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kOrder[cga & 7] + (cga & 8);
-}
+// A cell of dots where the character set has no braille: the terminal's line-drawing letter
+// that looks most like it (a scan line for one row of dots, a vertical line for one column, the
+// block for all of them, else the checkerboard), each with the letters to try after it, and the
+// ASCII stand-in where the terminal has none of them.
+struct DotStandIn {
+  const char* letters;
+  char ascii;
+};
 
-std::string Sgr(int fg, int bg) {
-  const int f = Ansi(fg), b = Ansi(bg);
-  return "\x1b[0;" + std::to_string(f < 8 ? 30 + f : 90 + f - 8) + ";" +
-         std::to_string(b < 8 ? 40 + b : 100 + b - 8) + "m";
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+DotStandIn StandInFor(int bits) {
+  if (bits == 0xFF) return {"0a", '#'};
+  int rowsLit = 0, row = 0;
+  bool left = false, right = false;
+  for (int r = 0; r < 4; ++r) {
+    if ((bits & (kDotBit[r][0] | kDotBit[r][1])) != 0) ++rowsLit, row = r;
+    left = left || (bits & kDotBit[r][0]) != 0;
+    right = right || (bits & kDotBit[r][1]) != 0;
   }
+  if (rowsLit == 1) {
+    static constexpr DotStandIn kScanLines[4] = {
+        {"oq", '\''}, {"pq", '-'}, {"rq", '-'}, {"sq", '_'}};
+    return kScanLines[row];
+  }
+  if (!(left && right)) return {"x", '|'};
+  return {"a", '#'};
 }
+
+// How the picture's cells are written with the terminal's own strings and colours, in the
+// locale's characters.
+class SymbolWriter {
+ public:
+  SymbolWriter(const TextRules& rules, std::string& out)
+      : s_(*rules.strings), rules_(rules), out_(out) {
+    const auto probe = static_cast<wchar_t>(0x28FF);
+    char buf[MB_LEN_MAX];
+    std::mbstate_t state{};
+    braille_ = std::wcrtomb(buf, probe, &state) != static_cast<size_t>(-1) && wcwidth(probe) == 1;
+  }
+
+  // The pen for colours 0-15 on 0-15 as the text screen draws them; the line-drawing set as it
+  // was, unless the reset left it.
+  void Pen(int foreground, int background) {
+    const colour::Style st = colour::StyleFor(
+        static_cast<uint8_t>((background & 15) << 4 | (foreground & 15)), rules_.depth);
+    out_ += s_.sgr0;
+    if (s_.resetLeavesLineDrawing) lineDrawing_ = false;
+    if (st.bold) out_ += s_.bold;
+    if (st.reverse) out_ += s_.rev;
+    if (rules_.depth != colour::Depth::kMono) {
+      const colour::PairColours c = colour::ColoursOfPair(st.pair, rules_.depth);
+      out_ += s_.foreground[c.foreground] + s_.background[c.background];
+    }
+  }
+
+  void Put(char32_t glyph) {
+    if (glyph >= 0x2801 && glyph <= 0x28FF) {
+      PutDots(static_cast<int>(glyph - 0x2800));
+      return;
+    }
+    const int b = cp437::ByteFor(glyph);
+    const Glyph& g = (*rules_.glyphs)[b < 0 ? '?' : b];
+    LineDrawing(g.lineDrawing);
+    out_.append(g.bytes, g.length);
+  }
+
+  // Out of the line-drawing set, for the text that follows the picture.
+  void End() { LineDrawing(false); }
+
+ private:
+  void PutDots(int bits) {
+    if (braille_) {
+      char buf[MB_LEN_MAX];
+      std::mbstate_t state{};
+      const size_t n = std::wcrtomb(buf, static_cast<wchar_t>(0x2800 + bits), &state);
+      LineDrawing(false);
+      out_.append(buf, n);
+      return;
+    }
+    const DotStandIn standIn = StandInFor(bits);
+    for (const char* letter = standIn.letters; *letter != '\0'; ++letter) {
+      if (const char ch = s_.lineDrawing[static_cast<unsigned char>(*letter)]; ch != 0) {
+        LineDrawing(true);
+        out_ += ch;
+        return;
+      }
+    }
+    LineDrawing(false);
+    out_ += standIn.ascii;
+  }
+
+  void LineDrawing(bool on) {
+    if (on == lineDrawing_) return;
+    out_ += on ? s_.smacs : s_.rmacs;
+    lineDrawing_ = on;
+  }
+
+  const TerminalStrings& s_;
+  const TextRules& rules_;
+  std::string& out_;
+  bool braille_ = false;
+  bool lineDrawing_ = false;  // the caller's first pen has just ended it (sgr0 + rmacs)
+};
 
 }  // namespace
 
@@ -102,26 +182,41 @@ std::vector<std::vector<SymbolCell>> BuildSymbolPicture(const PixelScreen& p, in
   return picture;
 }
 
-std::string RenderSymbols(const PixelScreen& p, int termRows, int termCols) {
+std::string RenderSymbols(const PixelScreen& p, int termRows, int termCols,
+                          const TextRules& rules) {
+  const TerminalStrings& s = *rules.strings;
   const auto picture = BuildSymbolPicture(p, termRows, termCols);
   // Centred where the window is larger than the picture; its text rows move with it.
   const int rows = static_cast<int>(picture.size());
   const int cols = rows > 0 ? static_cast<int>(picture[0].size()) : 0;
-  const int top = std::max(0, termRows - rows) / 2 + 1;
-  const std::string left = std::to_string(std::max(0, termCols - cols) / 2 + 1);
-  std::string out = "\x1b[0;40m\x1b[2J";
+  const int top = std::max(0, termRows - rows) / 2;
+  const int left = std::max(0, termCols - cols) / 2;
+  std::string out = s.sgr0 + s.rmacs;
+  SymbolWriter writer(rules, out);
+  // The window cleared black, written black where the terminal clears in its own colours.
+  writer.Pen(7, 0);
+  out += s.clear;
+  if (rules.depth != colour::Depth::kMono && !s.eraseInColour) {
+    for (int r = 0; r < termRows; ++r) {
+      s.MoveTo(r, 0, out);
+      // The last cell of a terminal that wraps at once would scroll it.
+      const bool last = r == termRows - 1 && s.autoMargins && !s.lateWrap;
+      out.append(static_cast<size_t>(termCols - (last ? 1 : 0)), ' ');
+    }
+  }
   for (int r = 0; r < rows; ++r) {
-    out += "\x1b[" + std::to_string(top + r) + ";" + left + "H";
+    s.MoveTo(top + r, left, out);
     int fg = -1, bg = -1;
     for (const SymbolCell& cell : picture[r]) {
       if (cell.foreground != fg || cell.background != bg) {
         fg = cell.foreground, bg = cell.background;
-        out += Sgr(fg, bg);
+        writer.Pen(fg, bg);
       }
-      AppendUtf8(out, cell.glyph);
+      writer.Put(cell.glyph);
     }
   }
-  out += "\x1b[0m";
+  writer.End();
+  out += s.sgr0;
   return out;
 }
 

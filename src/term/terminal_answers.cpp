@@ -2,6 +2,7 @@
 #include "term/terminal_answers.h"
 
 #include <cctype>
+#include <utility>
 
 namespace tav {
 namespace {
@@ -65,19 +66,25 @@ std::string TerminalAnswers::Take(std::string_view bytes) {
     const Match da1 = Da1(in, i, &length);
     const Match cell = da1 == Match::kAnswer ? Match::kNo : CellSize(in, i, &length);
     if (da1 == Match::kAnswer || cell == Match::kAnswer) {
+      if (da1 == Match::kAnswer) awaiting_ = false;
       answers_.append(in, i, length);
       i += length;
       continue;
     }
     // A lone ESC or "ESC [" at the end is a key's start for the key decoder to time out; only a
-    // longer start of an answer waits for its rest.
-    if ((da1 == Match::kPartial || cell == Match::kPartial) && in.size() - i >= 3) {
+    // longer start of an answer waits for its rest, or any while an answer is awaited.
+    if ((da1 == Match::kPartial || cell == Match::kPartial) && (in.size() - i >= 3 || awaiting_)) {
       held_ = in.substr(i);
       break;
     }
     keys += in[i++];
   }
   return keys;
+}
+
+std::string TerminalAnswers::GiveUp() {
+  awaiting_ = false;
+  return std::exchange(held_, {});
 }
 
 }  // namespace tav

@@ -71,6 +71,10 @@ bool TerminalStrings::Load(const char* term, int fd, TerminalStrings& t) {
   t.smcup = String("smcup");
   t.rmcup = String("rmcup");
   t.bel = String("bel");
+  t.smir = String("smir");
+  t.rmir = String("rmir");
+  t.insertOne = String("ich1");
+  if (t.insertOne.empty()) t.insertOne = Formatted(String("ich"), 1);
   t.autoMargins = tigetflag(const_cast<char*>("am")) > 0;
   t.lateWrap = tigetflag(const_cast<char*>("xenl")) > 0;
   t.eraseInColour = tigetflag(const_cast<char*>("bce")) > 0;

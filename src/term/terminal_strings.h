@@ -16,8 +16,11 @@ struct TerminalStrings {
 
   std::string cup, csr, ind, ri, clear, sgr0, bold, rev, smacs, rmacs, enacs, civis, cnorm, smcup,
       rmcup, bel;
-  bool autoMargins = false;  // am: writing the last column moves to the next line
-  bool lateWrap = false;     // xenl: ... only when the next character comes
+  // Insert mode on and off (smir, rmir), and the insertion of one blank cell at the cursor (ich1,
+  // else ich with 1): how the last cell of a terminal that wraps at once is drawn.
+  std::string smir, rmir, insertOne;
+  bool autoMargins = false;    // am: writing the last column moves to the next line
+  bool lateWrap = false;       // xenl: ... only when the next character comes
   bool eraseInColour = false;  // bce: erasing fills with the current background
   int colours = 0, pairs = 0;
   int rows = 24, cols = 80;  // the size the description gives

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -34,7 +35,7 @@ void TtyTerminal::Pump() {
   // once, and a look right after one that found nothing does not ask again.
   bool ready = std::exchange(keysReady_, false);
   if (!ready && Seconds() < quietUntil_) {
-    if (EscapeWaitMs() == 0) decoder_.TimeoutPassed();
+    TimeoutsPassed();
     return;
   }
   for (;;) {
@@ -62,16 +63,36 @@ void TtyTerminal::Pump() {
       break;
     }
   }
+  TimeoutsPassed();
+}
+
+void TtyTerminal::AwaitAnswer() {
+  answers_.Await();
+  answerUntil_ = Seconds() + kAnswerWaitSeconds;
+}
+
+int TtyTerminal::AnswerWaitMs() const {
+  if (!answers_.Awaiting()) return -1;
+  return std::max(0, static_cast<int>((answerUntil_ - Seconds()) * 1000.0) + 1);
+}
+
+void TtyTerminal::TimeoutsPassed() {
+  if (answers_.Awaiting() && Seconds() >= answerUntil_) {
+    decoder_.Feed(answers_.GiveUp());
+    lastInput_ = Seconds();
+  }
   if (EscapeWaitMs() == 0) decoder_.TimeoutPassed();
 }
 
 bool TtyTerminal::PollOnce(int fd, int timeoutMs, int alsoFd) {
   int wait = timeoutMs;
-  if (const int esc = EscapeWaitMs(); esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
+  for (const int limit : {EscapeWaitMs(), AnswerWaitMs()}) {
+    if (limit >= 0 && (wait < 0 || limit < wait)) wait = limit;
+  }
   // poll passes over a negative descriptor.
-  pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}, {fd, POLLIN, 0},
-                   {alsoFd, POLLIN, 0}};
-  alsoReady_ = true;  // an interrupted poll tells nothing
+  pollfd fds[4] = {
+      {STDIN_FILENO, POLLIN, 0}, {SignalFd(), POLLIN, 0}, {fd, POLLIN, 0}, {alsoFd, POLLIN, 0}};
+  alsoReady_ = true;                         // an interrupted poll tells nothing
   if (poll(fds, 4, wait) < 0) return false;  // interrupted: the signal pipe tells why
   alsoReady_ = fds[3].revents != 0;
   keysReady_ = fds[0].revents != 0;

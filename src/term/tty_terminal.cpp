@@ -46,10 +46,15 @@ void InstallSafetyNet() {
   });
 }
 
-void WriteAll(int fd, const std::string& bytes) {
+// Writes all of `bytes` to the terminal. Nothing once a stop gave the terminal back for good; and
+// what a stop interrupts is not written on after it (the screen was given back in between, and
+// the resume draws everything again).
+void WriteAll(const std::string& bytes) {
+  const unsigned stops = signal_pipe::Stops();
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (signal_pipe::GivenBack() || signal_pipe::Stops() != stops) return;
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     done += static_cast<size_t>(n);
@@ -93,7 +98,8 @@ TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse) : model_(&model) {
     throw ProgramEnd{1, "tavterm: this terminal type is unknown (TERM)"};
   }
   if (strings_.colours > 0) depth_ = colour::DepthFor(strings_.colours, strings_.pairs);
-  writer_ = std::make_unique<FrameWriter>(strings_, depth_, MakeGlyphs(strings_));
+  glyphs_ = MakeGlyphs(strings_);
+  writer_ = std::make_unique<FrameWriter>(strings_, depth_, glyphs_);
   active_ = true;
   gActive = this;
   InstallSafetyNet();
@@ -111,15 +117,14 @@ TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse) : model_(&model) {
     ask_ += kSaveTitle;
     giveBack_ += kRestoreTitle;
   }
-  WriteAll(STDOUT_FILENO, ask_);
+  WriteAll(ask_);
   if (haveSaved_) {
     const termios modes = ProgramModes(saved_);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
-    // What leaves the screen at once, for a way out that cannot wait for Restore (and a stop):
-    // attributes off, the cursor shown, the normal screen back.
-    signal_pipe::SetTerminalToRestore(
-        STDIN_FILENO, saved_, modes,
-        strings_.sgr0 + strings_.cnorm + strings_.rmcup + giveBack_);
+    // What leaves the screen at once, for a way out that cannot wait for Restore (and a stop),
+    // and what takes it again after a stop.
+    signal_pipe::SetTerminalToRestore(STDIN_FILENO, saved_, modes, GiveBackBytes(false),
+                                      strings_.smcup);
   }
   ApplyResize();
 }
@@ -133,20 +138,24 @@ void TtyTerminal::Show(const TextScreen& model) {
   shadowValid_ = false;
 }
 
+std::string TtyTerminal::GiveBackBytes(bool screenTaken) const {
+  // Attributes and the line-drawing set off (sgr0 does not end it everywhere), the cursor shown;
+  // the shell's prompt comes back on the bottom row where there is no alternate screen.
+  std::string out = strings_.sgr0 + strings_.rmacs + strings_.cnorm;
+  if (screenTaken) strings_.MoveTo(rows_ - 1, 0, out);
+  out += strings_.rmcup;
+  return out + giveBack_;
+}
+
 void TtyTerminal::Restore() {
   if (!active_) return;
   active_ = false;
   if (gActive == this) gActive = nullptr;
-  std::string out;
-  if (entered_) {
-    // The shell's prompt comes back on the bottom row where there is no alternate screen.
-    out += strings_.sgr0 + strings_.cnorm;
-    strings_.MoveTo(rows_ - 1, 0, out);
-    out += strings_.rmcup;
+  // A stop gave the terminal back already and the program ends before it took it again: once.
+  if (!signal_pipe::GivenBack()) {
+    WriteAll(entered_ ? GiveBackBytes(true) : giveBack_);
+    if (haveSaved_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
   }
-  out += giveBack_;
-  WriteAll(STDOUT_FILENO, out);
-  if (haveSaved_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
   signal_pipe::TerminalRestored();
 }
 
@@ -159,12 +168,13 @@ void TtyTerminal::HandleSignals() {
   if (seen.endSignal != 0) throw ProgramEnd{128 + seen.endSignal, ""};
   if (seen.resumed) {
     // The stop gave the screen back (and showed the cursor, turned the mouse's reports off, put
-    // the user's title back): all of it is taken again and drawn again.
-    entered_ = false;
+    // the user's title back): all of it is taken again and drawn again. The resume took the
+    // screen itself where the terminal took the bytes at once.
+    entered_ = seen.screenTaken;
     cursorShown_ = true;
     std::string again = ask_;
     if (titleStack_ && !title_.empty()) again += TitleBytes(title_);
-    WriteAll(STDOUT_FILENO, again);
+    WriteAll(again);
   }
   if (seen.resized || seen.resumed) {
     resizePending_ = true;
@@ -204,8 +214,9 @@ void TtyTerminal::Send(std::string& out) {
   if (!question_.empty()) {
     out += question_;
     question_.clear();
+    AwaitAnswer();
   }
-  WriteAll(STDOUT_FILENO, out);
+  WriteAll(out);
 }
 
 void TtyTerminal::Present() {
@@ -272,7 +283,7 @@ void TtyTerminal::PlaceCursor(std::string& out) {
 void TtyTerminal::DrawNotice(std::string& out) {
   EnterScreen(out);
   ShowCursor(true, out);
-  out += strings_.sgr0;
+  out += strings_.sgr0 + strings_.rmacs;
   if (depth_ != colour::Depth::kMono) out += strings_.foreground[7] + strings_.background[0];
   out += strings_.clear;
   const std::vector<std::string> lines = SmallTerminalNotice(cols_, rows_);
@@ -292,8 +303,8 @@ void TtyTerminal::DrawPixels() {
   std::string out;
   EnterScreen(out);
   ShowCursor(false, out);  // the cursor would stand on top of the picture
-  out += strings_.sgr0;
-  if (pixelRenderer) out += pixelRenderer(*pixels_, rows_, cols_);
+  out += strings_.sgr0 + strings_.rmacs;
+  if (pixelRenderer) out += pixelRenderer(*pixels_, rows_, cols_, {&strings_, depth_, &glyphs_});
   writer_->Unsettle();
   Send(out);
 }
@@ -310,7 +321,7 @@ void TtyTerminal::ShowPixels(const PixelScreen* pixels) {
 }
 
 void TtyTerminal::Beep() {
-  if (active_) WriteAll(STDOUT_FILENO, strings_.bel.empty() ? "\a" : strings_.bel);
+  if (active_) WriteAll(strings_.bel.empty() ? "\a" : strings_.bel);
 }
 
 void TtyTerminal::SetNote(const std::string& text) {
@@ -335,7 +346,7 @@ void TtyTerminal::ShowView(const TextScreen* view, const std::string& note) {
 void TtyTerminal::SetTitle(const std::string& title) {
   if (!active_ || !titleStack_) return;
   title_ = title;
-  WriteAll(STDOUT_FILENO, TitleBytes(title));
+  WriteAll(TitleBytes(title));
 }
 
 }  // namespace tav

@@ -18,6 +18,7 @@
 #include "term/colour_map.h"
 #include "term/frame_writer.h"
 #include "term/key_decoder.h"
+#include "term/pixel_view.h"
 #include "term/terminal_answers.h"
 #include "term/terminal_strings.h"
 
@@ -26,10 +27,10 @@ namespace tav {
 class TtyTerminal : public Display, public Keyboard, public PauseEvents {
  public:
   // Takes over the terminal on standard input and output; throws ProgramEnd when its description
-  // cannot be read. The caller has asked CheckTerminal first (before anything went to the terminal).
-  // With `mouse`, the terminal is asked for SGR mouse reports (the wheel scrolls the history);
-  // on terminals that keep a title stack the user's title is saved. Both are given back by
-  // Restore, and by the last resort of an ending signal.
+  // cannot be read. The caller has asked CheckTerminal first (before anything went to the
+  // terminal). With `mouse`, the terminal is asked for SGR mouse reports (the wheel scrolls the
+  // history); on terminals that keep a title stack the user's title is saved. Both are given back
+  // by Restore, and by the last resort of an ending signal.
   explicit TtyTerminal(const TextScreen& model, bool mouse = true);
   ~TtyTerminal() override;
   TtyTerminal(const TtyTerminal&) = delete;
@@ -74,7 +75,8 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
 
   // Turns the pixel screen into bytes for the terminal (images or character pictures) for a
   // terminal of the given size. Called when pixels are shown and again after a size change.
-  std::function<std::string(const PixelScreen&, int termRows, int termCols)> pixelRenderer;
+  std::function<std::string(const PixelScreen&, int termRows, int termCols, const TextRules&)>
+      pixelRenderer;
 
  private:
   void ApplyResize();
@@ -87,6 +89,9 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   void PlaceCursor(std::string& out);
   // Appends what shows or hides the cursor, where that changes.
   void ShowCursor(bool shown, std::string& out);
+  // Everything that gives the terminal back as it was found (after `screenTaken`: the alternate
+  // screen left from its bottom row); what the start asked for is given back in `giveBack_`.
+  std::string GiveBackBytes(bool screenTaken) const;
   // Appends what takes the terminal's screen (the alternate screen) where it is not yet taken.
   void EnterScreen(std::string& out);
   // Sends `out` and the question waiting for the first frame, once that is drawn: one write.
@@ -105,6 +110,13 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   double quietUntil_ = 0;
   static constexpr double kQuietLookSeconds = 100e-6;
   int EscapeWaitMs() const;
+  // The terminal's answer to the question is awaited until then (steady-clock seconds); the
+  // milliseconds left (-1: none awaited); what was held as its start is keys once it passed.
+  double answerUntil_ = 0;
+  static constexpr double kAnswerWaitSeconds = 2.0;
+  int AnswerWaitMs() const;
+  void AwaitAnswer();
+  void TimeoutsPassed();
 
   // The text screen drawn: a view over the session's while there is one.
   const TextScreen& Shown() const { return view_ != nullptr ? *view_ : *model_; }
@@ -125,6 +137,7 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
 
   TerminalStrings strings_;
   colour::Depth depth_ = colour::Depth::kMono;
+  GlyphTable glyphs_;
   std::unique_ptr<FrameWriter> writer_;
   FrameWriter::Frame frame_{};
   bool cursorShown_ = true;  // on the terminal

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/session_rig.h"
@@ -39,6 +41,7 @@ struct CancelCase {
   int escapes;        // ESC pressed this many times in a row
   bool logOpen;       // a log (s.log) is open before the key
   const char* after;  // the line after the prompts
+  int gapMs;          // between the escapes (an ESC after the cancel within half a second)
 };
 
 // A file of 4096 bytes that every dialog names, where a dialog names a file.
@@ -80,7 +83,14 @@ TEST_P(Cancel, SendsNothingChangesNothingAndTheNextKeyGoesToTheBoard) {
   ASSERT_TRUE(t.WaitForText(escPrompt)) << t.ScreenText();
   t.Send("12");  // typed at the last prompt before ESC: it stays on the screen
   ASSERT_TRUE(t.WaitUntil([&] { return RowHolding(t, escPrompt + "12") > 0; })) << t.ScreenText();
-  t.Send(std::string(static_cast<size_t>(c.escapes), '\x1b'));
+  if (c.gapMs == 0) {
+    t.Send(std::string(static_cast<size_t>(c.escapes), '\x1b'));
+  } else {
+    for (int i = 0; i < c.escapes; ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs));
+      t.Send("\x1b");
+    }
+  }
 
   const int first = RowStartingWith(t, c.prompts[0].text);
   ASSERT_GT(first, 0) << t.ScreenText();
@@ -158,27 +168,30 @@ const std::vector<Prompt> kDump{kDumpStart, kDumpCount};
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, Cancel,
     testing::Values(
-        CancelCase{"ReceiveName", "\x12", kReceive, 0, 1, false, "Cancelled"},
-        CancelCase{"ReceiveStart", "\x12", kReceive, 1, 1, false, "Cancelled"},
-        CancelCase{"ReceiveCount", "\x12", kReceive, 2, 1, false, "Cancelled"},
-        CancelCase{"ReceiveCountOfANewFile", "\x12", kReceiveNew, 2, 1, false, "Cancelled"},
-        CancelCase{"ReceiveCountTwoEscapes", "\x12", kReceive, 2, 2, false, "Cancelled"},
-        CancelCase{"TransmitName", "\x14", kTransmit, 0, 1, false, "Cancelled"},
-        CancelCase{"TransmitStart", "\x14", kTransmit, 1, 1, false, "Cancelled"},
-        CancelCase{"LogName", "\x0c", {kLogName}, 0, 1, false, "Cancelled"},
+        CancelCase{"ReceiveName", "\x12", kReceive, 0, 1, false, "Cancelled", 0},
+        CancelCase{"ReceiveStart", "\x12", kReceive, 1, 1, false, "Cancelled", 0},
+        CancelCase{"ReceiveCount", "\x12", kReceive, 2, 1, false, "Cancelled", 0},
+        CancelCase{"ReceiveCountOfANewFile", "\x12", kReceiveNew, 2, 1, false, "Cancelled", 0},
+        CancelCase{"ReceiveCountTwoEscapes", "\x12", kReceive, 2, 2, false, "Cancelled", 0},
+        CancelCase{"TransmitName", "\x14", kTransmit, 0, 1, false, "Cancelled", 0},
+        CancelCase{"TransmitStart", "\x14", kTransmit, 1, 1, false, "Cancelled", 0},
+        CancelCase{"LogName", "\x0c", {kLogName}, 0, 1, false, "Cancelled", 0},
         CancelCase{"LogNameWithALogOpen",
                    "\x0c",
                    {kLogName},
                    0,
                    1,
                    true,
-                   "Cancelled: the log S.LOG was closed"},
-        CancelCase{"Table", "\x04", {kAddress}, 0, 1, false, "Cancelled"},
-        CancelCase{"TableTwoEscapes", "\x04", {kAddress}, 0, 2, false, "Cancelled"},
-        CancelCase{"Graph", "\x07", {kAddress}, 0, 1, false, "Cancelled"},
-        CancelCase{"DumpStart", "\x16", kDump, 0, 1, false, "Cancelled"},
-        CancelCase{"DumpCount", "\x16", kDump, 1, 1, false, "Cancelled"},
-        CancelCase{"Directory", "\x06", {kFilespec}, 0, 1, false, "Cancelled"}),
+                   "Cancelled: the log S.LOG was closed",
+                   0},
+        CancelCase{"Table", "\x04", {kAddress}, 0, 1, false, "Cancelled", 0},
+        CancelCase{"TableTwoEscapes", "\x04", {kAddress}, 0, 2, false, "Cancelled", 0},
+        CancelCase{"TableEscapesBy200ms", "\x04", {kAddress}, 0, 2, false, "Cancelled", 200},
+        CancelCase{"ReceiveNameEscapesBy350ms", "\x12", kReceive, 0, 2, false, "Cancelled", 350},
+        CancelCase{"Graph", "\x07", {kAddress}, 0, 1, false, "Cancelled", 0},
+        CancelCase{"DumpStart", "\x16", kDump, 0, 1, false, "Cancelled", 0},
+        CancelCase{"DumpCount", "\x16", kDump, 1, 1, false, "Cancelled", 0},
+        CancelCase{"Directory", "\x06", {kFilespec}, 0, 1, false, "Cancelled", 0}),
     [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -46,6 +46,36 @@ TEST(DiskE2E, ReceiveWritesTheBoardsMemoryIntoTheFile) {
   EXPECT_TRUE(AreaBlank(t)) << t.ScreenText();
 }
 
+// A name typed at the area's bottom row scrolls it twice; 100 Backspaces then erase the last
+// characters shown, across the rows the scroll moved, and the file opened is the name shown.
+TEST(DiskE2E, BackspaceAfterTheNameScrolledTheAreaErasesWhatIsShown) {
+  SessionRig r({"--no-pacing"});
+  Terminal& t = r.t;
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  t.Send(std::string(20, '\r'));
+  ASSERT_TRUE(t.WaitUntil([&] { return t.Cursor().first == 24; })) << t.ScreenText();
+  t.Send("\x12");
+  const std::string prompt = "Name of file to write to: ";
+  ASSERT_TRUE(t.WaitForText(prompt)) << t.ScreenText();
+  std::string typed;
+  for (int i = 0; i < 160; ++i) typed += static_cast<char>('a' + i % 26);
+  t.Send(typed);
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(24).starts_with(typed.substr(134, 26)); }))
+      << t.ScreenText();
+  t.Send(std::string(100, '\x08'));
+  t.Send("\r");
+  ASSERT_TRUE(t.WaitForText("Start address for upload (decimal): ")) << t.ScreenText();
+  const int first = RowStartingWith(t, prompt);
+  ASSERT_GT(first, 0) << t.ScreenText();
+  const std::string name = typed.substr(0, 60);
+  EXPECT_EQ(t.RowText(first), prompt + name.substr(0, 80 - prompt.size()));
+  EXPECT_EQ(t.RowText(first + 1), PaddedRow(name.substr(80 - prompt.size())));
+  EXPECT_EQ(t.RowText(first + 2), PaddedRow("Start address for upload (decimal): "));
+  EXPECT_TRUE(fs::exists(r.Path(name)));
+  t.Send("\x1b");
+  ASSERT_TRUE(t.WaitForText("Cancelled")) << t.ScreenText();
+}
+
 // The board answers 1000 of the 4096 bytes and stops: the transfer waits, showing how far it
 // got, until ESC gives it up; the file keeps what came.
 TEST(DiskE2E, EscapeGivesUpAReceiveAndKeepsWhatArrived) {

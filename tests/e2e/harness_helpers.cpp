@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,26 @@ std::string CentredRow(std::string_view utf8) {
   if (d % 2 == 1 && left % 2 == 1) ++left;
   return std::string(static_cast<size_t>(left), ' ') + std::string(utf8) +
          std::string(static_cast<size_t>(d - left), ' ');
+}
+
+std::string TestNameOf(std::string_view term) {
+  std::string name;
+  for (char c : term) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name;
+}
+
+char ProcessState(pid_t pid) {
+  const std::string stat = FileBytes("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+pid_t ChildOf(pid_t parent) {
+  const std::string children = FileBytes("/proc/" + std::to_string(parent) + "/task/" +
+                                         std::to_string(parent) + "/children");
+  return children.empty() ? -1 : std::stoi(children);
 }
 
 void ExpectModesRestored(const Terminal& t) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -226,7 +228,7 @@ std::pair<std::string, std::string> GraphScreen(
   if (!t.WaitForText("Start address: ")) return {"no question: " + t.ScreenText(), ""};
   t.Send("4096\r");
   t.WaitUntil(
-      [&] { return HasImage(t.Output()) || t.ScreenText().find("≡ High:") != std::string::npos; });
+      [&] { return HasImage(t.Output()) || t.ScreenText().find(" High:") != std::string::npos; });
   return {t.ScreenText(), t.Output()};
 }
 
@@ -257,6 +259,26 @@ TEST(GraphPixelsE2E, SymbolsOverrideDrawsTheCharacterPicture) {
     braille = braille || (screen[i] == '\xE2' && (screen[i + 1] & 0xFC) == ('\xA0' & 0xFC));
   EXPECT_TRUE(braille) << screen;
 }
+
+// The symbols follow the text screen's rules: in the C locale only ASCII goes out (the frames and
+// dots in the terminal's line-drawing set), and a terminal without colours gets none.
+class GraphSymbolsOn : public testing::TestWithParam<const char*> {};
+
+TEST_P(GraphSymbolsOn, TheLocalesCharactersAndTheTerminalsColours) {
+  const auto [screen, output] = GraphScreen(
+      {{"TAVTERM_GRAPHICS", "symbols"}, {"TERM", GetParam()}, {"LANG", "C"}, {"LC_ALL", "C"}});
+  EXPECT_NE(screen.find(" High:"), std::string::npos) << screen;
+  EXPECT_EQ(std::count_if(output.begin(), output.end(), [](char c) { return c & 0x80; }), 0);
+  const bool colours = std::string(GetParam()) == "xterm-256color";
+  EXPECT_EQ(std::regex_search(output, std::regex("\x1b\\[([0-9]+;)*(3|4|9|10)[0-9]m")), colours);
+  EXPECT_TRUE(output.find("\x1b(0") != std::string::npos ||
+              output.find('\x0e') != std::string::npos)
+      << "no line drawing";
+}
+
+INSTANTIATE_TEST_SUITE_P(GraphPixelsE2E, GraphSymbolsOn,
+                         testing::Values("xterm-256color", "vt100", "xterm-mono"),
+                         [](const auto& info) { return TestNameOf(info.param); });
 
 }  // namespace
 }  // namespace tav::e2e

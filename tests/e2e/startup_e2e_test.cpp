@@ -135,18 +135,6 @@ INSTANTIATE_TEST_SUITE_P(StartupE2E, EndingSignalInTheSession,
                          testing::Values(SIGTERM, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGRTMAX),
                          SignalName);
 
-char ProcessState(pid_t pid) {
-  const std::string stat = FileBytes("/proc/" + std::to_string(pid) + "/stat");
-  const size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
-}
-
-pid_t ChildOf(pid_t parent) {
-  const std::string children = FileBytes("/proc/" + std::to_string(parent) + "/task/" +
-                                         std::to_string(parent) + "/children");
-  return children.empty() ? -1 : std::stoi(children);
-}
-
 // A stop (SIGTSTP, as a job-control shell's suspend sends it) gives the terminal back as it was
 // found while the program is stopped; when the shell brings it back (fg), it takes the screen
 // again, draws all of it, and the session goes on.
@@ -177,6 +165,29 @@ TEST(StartupE2E, AStopGivesTheTerminalBackUntilTheShellBringsItBack) {
   EXPECT_NE(t.Output().find(kMouseOn, left), std::string::npos) << "the mouse not asked again";
   t.Send("AList,1.");
   EXPECT_TRUE(t.WaitForText("AList,1.Ver")) << t.ScreenText();
+}
+
+// The terminal's answer to the identity question (DA1) cut after "ESC [" by a pause longer than
+// the escape delay: it is still the answer, and never typed text at the port question.
+TEST(StartupE2E, AnAnswerCutAfterItsEscapeIsNoTypedText) {
+  Simulator sim({"--no-pacing"});
+  Program p = TavtermOn(sim.Link());
+  p.answers = false;
+  Terminal t(p);
+  ASSERT_TRUE(PortQuestionShown(t)) << t.ScreenText();
+  t.Send("\x1b[");
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  t.Send("?62;4;22c");
+  t.Settle(300, 1000);
+  EXPECT_EQ(t.RowText(7), PaddedRow(kPortQuestion)) << t.ScreenText();
+  QuitTheSession(t);
+}
+
+// The harness itself: a glyph whose bytes come in two reads is one glyph on its screen.
+TEST(VtermHarness, AGlyphCutBetweenReadsIsOneGlyph) {
+  Terminal t(
+      Program{{"/bin/sh", "-c", "printf 'a\\342\\224'; sleep 0.3; printf '\\200b'; sleep 1"}});
+  ASSERT_TRUE(t.WaitForText("a─b")) << t.ScreenText();
 }
 
 TEST(StartupE2E, EscAloneQuitsTheSession) {

@@ -61,6 +61,17 @@ int CgaOf(const VTermColor& c, bool foreground) {
   return -1;
 }
 
+// How many bytes at the end of `bytes` begin a UTF-8 character that is not whole yet.
+size_t CutCharacter(std::string_view bytes) {
+  for (size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const auto b = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Terminal::Terminal(const Program& program) : rows_(program.rows), cols_(program.cols) {
@@ -105,7 +116,7 @@ Terminal::Terminal(const Program& program) : rows_(program.rows), cols_(program.
 
   vt_ = vterm_new(rows_, cols_);
   vterm_set_utf8(vt_, 1);
-  vterm_output_set_callback(vt_, WriteBack, &master_);
+  if (program.answers) vterm_output_set_callback(vt_, WriteBack, &master_);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
@@ -125,9 +136,18 @@ bool Terminal::ReadSome(int timeoutMs) {
   if (poll(&pfd, 1, timeoutMs) <= 0) return false;
   char buf[4096];
   const ssize_t n = read(master_, buf, sizeof buf);
-  if (n <= 0) return false;  // EIO once the program has closed its side
+  if (n <= 0) {  // EIO once the program has closed its side: a cut character is shown as it is
+    vterm_input_write(vt_, cut_.data(), cut_.size());
+    cut_.clear();
+    return false;
+  }
   output_.append(buf, static_cast<size_t>(n));
-  vterm_input_write(vt_, buf, static_cast<size_t>(n));
+  // libvterm shows a character cut between two writes as two replacement characters: the start
+  // of one waits for the rest.
+  cut_.append(buf, static_cast<size_t>(n));
+  const size_t keep = CutCharacter(cut_);
+  vterm_input_write(vt_, cut_.data(), cut_.size() - keep);
+  cut_.erase(0, cut_.size() - keep);
   return true;
 }
 

@@ -27,6 +27,9 @@ struct Program {
   // Run as the user nobody when the test runs as root (as CI does), so that file permissions
   // stop it as they stop a user.
   bool unprivileged = false;
+  // The terminal answers the program's questions (DA1, the cell size) as libvterm does; without,
+  // a test sends the answers itself (Send), cut as it likes.
+  bool answers = true;
 };
 
 class Terminal {
@@ -91,6 +94,7 @@ class Terminal {
   int rows_, cols_;
   termios initialModes_{};
   std::string output_;
+  std::string cut_;  // the start of a UTF-8 character whose rest has not been read yet
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
 };
@@ -148,6 +152,14 @@ bool HelpBoxShown(const Terminal& t);
 // A file's bytes ("" when it cannot be read); a file made or emptied and filled with `bytes`.
 std::string FileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
+
+// A terminal type as a part of a test's name: its letters and digits ("xterm-mono": xtermmono).
+std::string TestNameOf(std::string_view term);
+
+// A process's state letter from /proc ('T' stopped, 'S' sleeping; '?' when it is gone), and the
+// first child of a process (-1 without one).
+char ProcessState(pid_t pid);
+pid_t ChildOf(pid_t parent);
 
 // The terminal's modes are back as they were when the program started, echo and line editing on.
 void ExpectModesRestored(const Terminal& t);

@@ -121,6 +121,23 @@ TEST(DialogInput, EscapeCancelsAndLineInputIgnoresIt) {
   EXPECT_EQ(LineInput(rig.s, "? "), "12");
 }
 
+// A line typed at the window's bottom row scrolls it; Backspace then erases the last character
+// shown, wherever the scroll moved it, and the screen shows the line that is returned.
+TEST(LineInput, BackspaceAfterAScrollErasesTheLastCharacterShown) {
+  test::Rig rig;
+  TextScreen& t = rig.s.screen;
+  t.SetWindow(9, 24);
+  t.Locate(24, 1);
+  std::string typed;
+  for (int i = 0; i < 160; ++i) typed += static_cast<char>('a' + i % 26);
+  rig.keyboard.Type(typed + std::string(100, '\x08') + "\r");
+  EXPECT_EQ(LineInput(rig.s, "Name: "), typed.substr(0, 60));
+  EXPECT_EQ(t.RowText(22), test::Pad("Name: " + typed.substr(0, 60)));
+  EXPECT_EQ(t.RowText(23), test::Pad(""));
+  EXPECT_EQ(t.RowText(24), test::Pad(""));
+  EXPECT_EQ(t.Row(), 23);
+}
+
 // The line after a cancelled prompt, in colour 3; keyText emptied; ESC keys waiting are dropped
 // up to the first other key, which stays for the loop with every key after it.
 TEST(ShowCancelled, DropsTheWaitingEscapesAndKeepsTheNextKey) {

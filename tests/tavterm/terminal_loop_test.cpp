@@ -7,6 +7,7 @@
 #include "session/command_keys.h"
 #include "session/help_box.h"
 #include "session/status_line.h"
+#include "session/text_input.h"
 #include "tavterm/quit_session.h"
 
 namespace tav {
@@ -185,6 +186,29 @@ TEST(TerminalLoop, QuitKeysCloseEveryChannelAndUnwind) {
     EXPECT_TRUE(disk.closedAll);
     EXPECT_FALSE(t.rig.port.open);
     EXPECT_TRUE(t.rig.port.sent.empty());
+  }
+}
+
+// An ESC within half a second of a cancelled dialog only ends the "Cancelled" note; the ESC
+// after it, or one later than that, quits.
+TEST(TerminalLoop, AnEscapeRightAfterACancelDoesNotQuit) {
+  struct Case {
+    double after;  // seconds from the cancel to the first key
+    const char* keys;
+    bool quits;
+  };
+  for (const Case c : {Case{0.3, "\x1bx", false}, Case{0.45, "\x1b\x1b", true},
+                       Case{0.6, "\x1b", true}, Case{0.2, "y\x1b", true}}) {
+    Started t;
+    ShowCancelled(t.rig.s);
+    t.rig.clock.now += c.after;
+    t.rig.keyboard.Type(c.keys);
+    if (c.quits) {
+      EXPECT_THROW(TerminalLoop(t.rig.s), QuitRequested) << c.after << " " << c.keys;
+    } else {
+      t.Run();
+      EXPECT_EQ(t.rig.port.sent, "x");
+    }
   }
 }
 

@@ -180,7 +180,9 @@ TEST_P(FrameWriterOn, ShowsEveryFrameOfARandomRun) {
     SCOPED_TRACE("step " + std::to_string(step));
     rig.ExpectShows(f, row, col);
   }
-  EXPECT_GT(scrolls, 10) << "the run hardly ever scrolled the terminal";
+  if (!rig.Strings().csr.empty()) {
+    EXPECT_GT(scrolls, 10) << "the run hardly ever scrolled the terminal";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, FrameWriterOn,
@@ -188,10 +190,14 @@ INSTANTIATE_TEST_SUITE_P(, FrameWriterOn,
                                          Terminal{"xterm-256color", 30, 100},
                                          Terminal{"screen-256color", 30, 100},  // no bce
                                          Terminal{"xterm", 24, 80},  // 8 colours, 24 rows
-                                         Terminal{"linux", 25, 80}),
+                                         Terminal{"linux", 25, 80},
+                                         // wraps at once: the last cell by an inserted blank
+                                         Terminal{"ansi", 25, 80}, Terminal{"ansi", 25, 100},
+                                         Terminal{"cygwin", 25, 80}),  // ... by insert mode
                          [](const testing::TestParamInfo<Terminal>& info) {
                            std::string name = info.param.term;
-                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           for (char& c : name)
+                             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name + "_" + std::to_string(info.param.rows) + "x" +
                                   std::to_string(info.param.cols);
                          });
@@ -214,7 +220,8 @@ TEST(FrameWriter, ANewLineAtTheFootOfAnAreaScrollsIt) {
   ASSERT_TRUE(rig.Loaded());
   Frame f = Filled(' ', 0x07);
   for (int r = 8; r < 24; ++r) {
-    for (int c = 0; c < 60; ++c) f[r * kCols + c] = {static_cast<uint8_t>('A' + (r * 7 + c) % 26), 0x07};
+    for (int c = 0; c < 60; ++c)
+      f[r * kCols + c] = {static_cast<uint8_t>('A' + (r * 7 + c) % 26), 0x07};
   }
   rig.Draw(f, FrameWriter::kAllRows, 23, 60);
   const Frame before = f;

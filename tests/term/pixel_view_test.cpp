@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -74,21 +77,89 @@ TEST(SymbolPicture, TextRowsAreShownAsText) {
   EXPECT_NE(picture[16][5].glyph, U' ') << "the frame's bottom edge";
 }
 
-TEST(SymbolPicture, RenderedBytesDrawRowByRowInTerminalColours) {
+// A terminal's text rules (its strings, its colours, the glyphs of `locale`), the locale in
+// force while the rig lives.
+class TerminalRules {
+ public:
+  TerminalRules(const char* term, const char* locale) {
+    old_ = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, locale);
+    loaded_ = TerminalStrings::Load(term, -1, strings_);
+    glyphs_ = MakeGlyphs(strings_);
+    depth_ = strings_.colours > 0 ? colour::DepthFor(strings_.colours, strings_.pairs)
+                                  : colour::Depth::kMono;
+  }
+  ~TerminalRules() { std::setlocale(LC_CTYPE, old_.c_str()); }
+  bool Loaded() const { return loaded_; }
+  TextRules Rules() const { return {&strings_, depth_, &glyphs_}; }
+  const TerminalStrings& Strings() const { return strings_; }
+
+ private:
+  std::string old_;
+  bool loaded_ = false;
+  TerminalStrings strings_;
+  GlyphTable glyphs_;
+  colour::Depth depth_ = colour::Depth::kMono;
+};
+
+std::string MoveTo(const TerminalStrings& s, int row, int col) {
+  std::string out;
+  s.MoveTo(row, col, out);
+  return out;
+}
+
+TEST(SymbolPicture, RenderedBytesDrawRowByRowInTheTerminalsOwnStrings) {
+  const TerminalRules xterm("xterm-256color", "C.UTF-8");
+  ASSERT_TRUE(xterm.Loaded());
+  const TerminalStrings& s = xterm.Strings();
   PixelScreen p(SystemFonts());
   p.SetColour(14, 1);
   p.Print("Hi");
-  const std::string out = RenderSymbols(p, 24, 80);
-  EXPECT_EQ(out.rfind("\x1b[0;40m\x1b[2J\x1b[1;1H", 0), 0u);
-  // CGA yellow (14) is bright ANSI 3, CGA blue (1) is ANSI 4.
-  EXPECT_NE(out.find("\x1b[0;93;44mHi"), std::string::npos);
-  EXPECT_NE(out.find("\x1b[24;1H"), std::string::npos);
-  EXPECT_EQ(out.find("\x1b[25;1H"), std::string::npos);
+  const std::string out = RenderSymbols(p, 24, 80, xterm.Rules());
+  EXPECT_EQ(out.rfind(s.sgr0 + s.rmacs, 0), 0u);
+  EXPECT_NE(out.find(s.clear + MoveTo(s, 0, 0)), std::string::npos);
+  // CGA yellow (14) is bright ANSI 3 (11), CGA blue (1) is ANSI 4.
+  EXPECT_NE(out.find(s.foreground[11] + s.background[4] + "Hi"), std::string::npos);
+  EXPECT_NE(out.find(MoveTo(s, 23, 0)), std::string::npos);
+  EXPECT_EQ(out.find(MoveTo(s, 24, 0)), std::string::npos);
   // In a larger window the 80 x 30 picture stands in its middle, the text rows with it.
-  const std::string wide = RenderSymbols(p, 50, 200);
-  EXPECT_NE(wide.find("\x1b[11;61H\x1b[0;93;44mHi"), std::string::npos);
-  EXPECT_NE(wide.find("\x1b[40;61H"), std::string::npos);
-  EXPECT_EQ(wide.find("\x1b[41;"), std::string::npos);
+  const std::string wide = RenderSymbols(p, 50, 200, xterm.Rules());
+  EXPECT_NE(wide.find(MoveTo(s, 10, 60) + s.sgr0 + s.foreground[11] + s.background[4] + "Hi"),
+            std::string::npos);
+  EXPECT_NE(wide.find(MoveTo(s, 39, 60)), std::string::npos);
+  EXPECT_EQ(wide.find(MoveTo(s, 40, 60)), std::string::npos);
+}
+
+// The graph on terminals and locales without braille or colours: the locale's characters only
+// (no UTF-8 where the character set is ASCII), the frame and the dots in the line-drawing set,
+// ASCII where the terminal has none, and no colour where the terminal has none.
+TEST(SymbolPicture, TheLocalesCharactersAndTheTerminalsColoursOnly) {
+  PixelScreen p(SystemFonts());
+  DrawTitleBox(p, "4096 - Graphic Display - +512", 7, 0);
+  p.Line(0, 211, 639, 211, 14);
+  p.Line(333, 0, 333, 479, 12);
+  struct Case {
+    const char* term;
+    const char* locale;
+    bool lineDrawing, colours;
+  };
+  for (const Case c : {Case{"xterm-256color", "C", true, true}, Case{"vt100", "C", true, false},
+                       Case{"xterm-mono", "C", true, false}, Case{"dumb", "C", false, false}}) {
+    const TerminalRules t(c.term, c.locale);
+    if (!t.Loaded()) continue;
+    const std::string out = RenderSymbols(p, 24, 80, t.Rules());
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [](char ch) { return ch & 0x80; }), 0)
+        << c.term << ": bytes outside ASCII";
+    const TerminalStrings& s = t.Strings();
+    const bool drawsLines = !s.smacs.empty() && out.find(s.smacs) != std::string::npos;
+    EXPECT_EQ(drawsLines, c.lineDrawing) << c.term;
+    if (drawsLines) EXPECT_GT(out.rfind(s.rmacs), out.rfind(s.smacs)) << c.term << " ends it";
+    EXPECT_EQ(std::regex_search(out, std::regex("\x1b\\[([0-9]+;)*(3|4|9|10)[0-9]m")), c.colours)
+        << c.term;
+    if (!c.lineDrawing) {
+      EXPECT_NE(out.find("-----"), std::string::npos) << c.term << ": the line across in ASCII";
+    }
+  }
 }
 
 TEST(PixelImage, IntroducersOfSixelAndKitty) {
@@ -117,38 +188,45 @@ TEST(PixelImage, IntroducersOfSixelAndKitty) {
 }
 
 TEST(PixelView, SymbolsWhenChosen) {
+  const TerminalRules xterm("xterm-256color", "C.UTF-8");
   PixelScreen p(SystemFonts());
   PixelView view(PixelCapability::kSymbols, -1);
-  EXPECT_EQ(view.Render(p, 24, 80), RenderSymbols(p, 24, 80));
+  EXPECT_EQ(view.Render(p, 24, 80, xterm.Rules()), RenderSymbols(p, 24, 80, xterm.Rules()));
 }
 
 // Without libchafa at run time a kitty picture becomes the graph of a terminal without pixels;
 // sixel is our own and does not need it.
 TEST(PixelView, WithoutChafaKittyFallsBackToSymbolsAndSixelStays) {
+  const TerminalRules xterm("xterm-256color", "C.UTF-8");
   PixelScreen p(SystemFonts());
   p.Line(0, 0, 639, 479, 14);
   p.Print("High:");
   auto none = []() -> const ChafaLibrary* { return nullptr; };
-  EXPECT_EQ(PixelView(PixelCapability::kKitty, -1, none).Render(p, 24, 80),
-            RenderSymbols(p, 24, 80));
+  EXPECT_EQ(PixelView(PixelCapability::kKitty, -1, none).Render(p, 24, 80, xterm.Rules()),
+            RenderSymbols(p, 24, 80, xterm.Rules()));
   EXPECT_EQ(RenderPixels(nullptr, p, PixelCapability::kKitty, 40, 100, 8, 16), "");
-  EXPECT_NE(PixelView(PixelCapability::kSixel, -1, none).Render(p, 24, 80).find("\x1bP0;1;0q"),
+  EXPECT_NE(PixelView(PixelCapability::kSixel, -1, none)
+                .Render(p, 24, 80, xterm.Rules())
+                .find("\x1bP0;1;0q"),
             std::string::npos);
 }
 
 // Where the tty reports no pixels (here there is no tty at all), the cell size the terminal
 // answered at start-up holds, and without one 8 x 16.
 TEST(PixelView, CellSizeFromTheStartUpAnswerWhereTheTtyHasNone) {
+  const TerminalRules xterm("xterm-256color", "C.UTF-8");
   PixelScreen p(SystemFonts());
   p.Line(0, 0, 639, 479, 14);
   auto none = []() -> const ChafaLibrary* { return nullptr; };
 #ifdef TAV_HAVE_CHAFA
   EXPECT_NE(PixelView(PixelCapability::kSixel, -1, none, {10, 20})
-                .Render(p, 25, 80)
+                .Render(p, 25, 80, xterm.Rules())
                 .find("\"1;1;640;480"),
             std::string::npos)
       << "800 x 480 usable";
-  EXPECT_NE(PixelView(PixelCapability::kSixel, -1, none).Render(p, 25, 80).find("\"1;1;512;384"),
+  EXPECT_NE(PixelView(PixelCapability::kSixel, -1, none)
+                .Render(p, 25, 80, xterm.Rules())
+                .find("\"1;1;512;384"),
             std::string::npos)
       << "640 x 384 usable";
 #endif

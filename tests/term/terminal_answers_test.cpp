@@ -40,5 +40,25 @@ TEST(TerminalAnswers, AnswersLeaveTheKeysAndTheKeysStay) {
   }
 }
 
+// While the answer is awaited, its start is held however the reads cut it and however long the
+// rest takes; the wait given up, what was held is keys; the DA1 answer ends the wait.
+TEST(TerminalAnswers, AnAwaitedAnswerIsHeldFromItsEscape) {
+  for (const char* cut : {"\x1b", "\x1b["}) {
+    TerminalAnswers t;
+    t.Await();
+    EXPECT_EQ(t.Take(cut), "") << cut;
+    EXPECT_EQ(t.Take(std::string("\x1b[?62;4;22c").substr(std::string(cut).size()) + "k"), "k");
+    EXPECT_EQ(t.Answers(), "\x1b[?62;4;22c");
+    EXPECT_FALSE(t.Awaiting());
+    EXPECT_EQ(t.Take("\x1b["), "\x1b[") << "no longer awaited";
+  }
+  TerminalAnswers t;
+  t.Await();
+  EXPECT_EQ(t.Take("a\x1b["), "a");
+  EXPECT_EQ(t.GiveUp(), "\x1b[");
+  EXPECT_FALSE(t.Awaiting());
+  EXPECT_EQ(t.Take("?62c"), "?62c");
+}
+
 }  // namespace
 }  // namespace tav
