@@ -1,5 +1,6 @@
-# bash completion for tavterm: its options, and for DEVICE the serial devices under
-# /dev/serial/by-id and /dev/tty{USB,ACM,S}*; the command words for scripts (receive, send,
+# bash completion for tavterm: its options and their values, the profiles of the configuration
+# file; for DEVICE the serial devices under /dev/serial/by-id and /dev/tty{USB,ACM,S}* and any
+# path typed; for FILE arguments file names; the command words for scripts (receive, send,
 # query, block, capture, reset, run) with their options, query's words, block's formats and
 # reset's steps.
 
@@ -8,6 +9,41 @@ _tavterm_devices() {
   for d in /dev/serial/by-id/* /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*; do
     [[ -e $d ]] && printf '%s\n' "$d"
   done
+}
+
+# File names (folders with their '/', names with blanks kept whole) for the word `cur`.
+_tavterm_files() {
+  compopt -o filenames 2>/dev/null
+  local IFS=$'\n'
+  COMPREPLY=($(compgen -f -- "$1"))
+}
+
+# DEVICE: the serial devices, and once a path is begun, the paths that go on from it.
+_tavterm_device() {
+  local cur=$1 IFS=$'\n'
+  COMPREPLY=($(compgen -W "$(_tavterm_devices)" -- "$cur"))
+  if [[ $cur == */* || $cur == .* || $cur == \~* ]]; then
+    compopt -o filenames 2>/dev/null
+    COMPREPLY+=($(compgen -f -- "$cur"))
+  fi
+}
+
+# The values of the options that take one of a few words.
+_tavterm_values() {
+  case $1 in
+    --local-echo | --mouse) echo "on off" ;;
+    --keys) echo "pc terminal" ;;
+    --backspace) echo "del bs" ;;
+    --enter) echo "cr lf crlf none" ;;
+    --paste) echo "text keys" ;;
+  esac
+}
+
+# The profiles: the [NAME] sections of the configuration file.
+_tavterm_profiles() {
+  local file=${XDG_CONFIG_HOME:-$HOME/.config}/tavterm/config
+  [[ ${XDG_CONFIG_HOME:-} == /* ]] || file=$HOME/.config/tavterm/config
+  [[ -r $file ]] && sed -n 's/^[[:space:]]*\[[[:space:]]*\([^]]*[^][:space:]]\)[[:space:]]*\][[:space:]]*$/\1/p' "$file"
 }
 
 _tavterm_commands="receive send query block capture reset run"
@@ -37,7 +73,7 @@ _tavterm_command() {
       return
       ;;
     -o | --output | --board-output)
-      COMPREPLY=($(compgen -f -- "$cur"))
+      _tavterm_files "$cur"
       return
       ;;
     --timeout | --seconds | --send | --until | --settle | --wait-lock | --until-regex | \
@@ -60,7 +96,7 @@ _tavterm_command() {
     esac
   done
   if ((operands == 0)); then
-    COMPREPLY=($(compgen -W "$(_tavterm_devices)" -- "$cur"))
+    _tavterm_device "$cur"
   elif [[ $command == query ]]; then
     ((operands == 1)) &&
       COMPREPLY=($(compgen -W "procedures variables version extended-version words" -- "$cur"))
@@ -68,7 +104,7 @@ _tavterm_command() {
     COMPREPLY=($(compgen -W "dtr dtr: rts rts: break break:" -- "$cur"))
   elif [[ $command == receive && $operands == 3 || $command == send && $operands == 2 ||
     $command == run && $operands == 1 ]]; then
-    COMPREPLY=($(compgen -f -- "$cur"))
+    _tavterm_files "$cur"
   else
     COMPREPLY=()
   fi
@@ -83,18 +119,24 @@ _tavterm() {
     return
   fi
   # bash splits "--local-echo=o" at the '=' (COMP_WORDBREAKS): the value is a word of its own.
-  if [[ $cur == = && ($prev == --local-echo || $prev == --mouse) ]]; then
-    COMPREPLY=(on off)
+  local values
+  if [[ $cur == = ]] && values=$(_tavterm_values "$prev") && [[ -n $values ]]; then
+    COMPREPLY=($values)
     return
   fi
-  if [[ $prev == = && (${COMP_WORDS[COMP_CWORD - 2]} == --local-echo ||
-    ${COMP_WORDS[COMP_CWORD - 2]} == --mouse) ]]; then
-    COMPREPLY=($(compgen -W "on off" -- "$cur"))
+  if [[ $prev == = ]] && values=$(_tavterm_values "${COMP_WORDS[COMP_CWORD - 2]}") &&
+    [[ -n $values ]]; then
+    COMPREPLY=($(compgen -W "$values" -- "$cur"))
     return
   fi
   case $prev in
     -p | --port)
-      COMPREPLY=($(compgen -W "$(_tavterm_devices)" -- "$cur"))
+      _tavterm_device "$cur"
+      return
+      ;;
+    --profile)
+      local IFS=$'\n'  # a profile's name may hold blanks
+      COMPREPLY=($(compgen -W "$(_tavterm_profiles)" -- "$cur"))
       return
       ;;
     --reset)
@@ -103,21 +145,25 @@ _tavterm() {
       ;;
   esac
   case $cur in
-    --local-echo=* | --mouse=*)
-      COMPREPLY=($(compgen -W "on off" -- "${cur#*=}"))
+    --*=*)
+      COMPREPLY=($(compgen -W "$(_tavterm_values "${cur%%=*}")" -- "${cur#*=}"))
       return
       ;;
     -*)
       COMPREPLY=($(compgen -W "-p --port -l --list-ports --local-echo=on --local-echo=off
-        --mouse=on --mouse=off --reset --no-reset -h --help --version" -- "$cur"))
+        --mouse=on --mouse=off --keys=pc --keys=terminal --backspace=del --backspace=bs
+        --enter=cr --enter=lf --enter=crlf --enter=none --paste=text --paste=keys --profile
+        --no-config --reset --no-reset -h --help --version" -- "$cur"))
       return
       ;;
   esac
   if ((COMP_CWORD == 1)); then
-    COMPREPLY=($(compgen -W "$_tavterm_commands $(_tavterm_devices)" -- "$cur"))
+    local commands=($(compgen -W "$_tavterm_commands" -- "$cur"))
+    _tavterm_device "$cur"
+    COMPREPLY=("${commands[@]}" "${COMPREPLY[@]}")
     return
   fi
-  COMPREPLY=($(compgen -W "$(_tavterm_devices)" -- "$cur"))
+  _tavterm_device "$cur"
 }
 
 complete -F _tavterm tavterm

@@ -19,6 +19,16 @@ inline bool IsScrollKey(std::string_view key) {
          key == kPageForwardKey;
 }
 
+// A paste from the terminal (bracketed paste): this prefix and the pasted text, as the bytes for
+// the board (line ends as CR, characters in code page 437). It is text, never a command key.
+inline constexpr std::string_view kPasteKey{"\0\xF4", 2};
+inline bool IsPasteKey(std::string_view key) {
+  return key.size() >= 2 && key.substr(0, 2) == kPasteKey;
+}
+inline std::string_view PastedText(std::string_view key) {
+  return key.substr(2);
+}
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;

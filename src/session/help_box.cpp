@@ -19,10 +19,16 @@ std::string Repeated(std::string_view glyph, size_t n) {
   return out;
 }
 
+// In the terminal's key map F1 is the help key, ^Q asks before it quits, and the first box's
+// bottom frame names the map.
+constexpr std::string_view kTerminalHelpName = "F1";
+constexpr std::string_view kTerminalQuitLabel = "QUIT (asks y/n)";
+constexpr std::string_view kTerminalMapName = " terminal keys ";
+
 // The box's texts, row by row and kHelpColumns to a row; each row fills the screen's width
 // (blanks after the last box). A box's label cell is as wide as its longest label and a blank
 // either side.
-std::array<std::string, kHelpBoxRows * kHelpColumns> HelpTexts() {
+std::array<std::string, kHelpBoxRows * kHelpColumns> HelpTexts(bool terminalKeys) {
   std::array<std::string, kHelpBoxRows * kHelpColumns> texts;
   for (int c = 0; c < kHelpColumns; ++c) {
     const size_t width = HelpLabelWidth(c);
@@ -33,11 +39,17 @@ std::array<std::string, kHelpBoxRows * kHelpColumns> HelpTexts() {
       const int i = HelpKeyAt(c, r);
       const CommandKey* k = i >= 0 ? &kCommandKeys[i] : nullptr;
       std::string label = k ? k->help : "";
+      std::string name = k ? CommandKeyName(*k) : "  ";
+      if (terminalKeys && k && k->code == Ctrl('H')) name = kTerminalHelpName;
+      if (terminalKeys && k && k->code == Ctrl('Q')) label = kTerminalQuitLabel;
       label.resize(width + 1, ' ');
-      const std::string name = k ? CommandKeyName(*k) : "  ";
       texts[(r + 1) * kHelpColumns + c] = " ║ " + name + " │ " + label + "║";
     }
-    texts[(kHelpBoxRows - 1) * kHelpColumns + c] = " ╚════╧" + bar + "╝";
+    std::string bottom = bar;
+    if (terminalKeys && c == 0)
+      bottom = Repeated("═", 3) + std::string(kTerminalMapName) +
+               Repeated("═", width + 2 - 3 - kTerminalMapName.size());
+    texts[(kHelpBoxRows - 1) * kHelpColumns + c] = " ╚════╧" + bottom + "╝";
   }
   for (std::string& t : texts) t = Cp437(t);
   for (int r = 0; r < kHelpBoxRows; ++r) {
@@ -59,9 +71,12 @@ void ToggleHelpBox(Session& s, std::string& keyText) {
   int16_t& hidden = s.flag(kHelpHidden);
   hidden = static_cast<int16_t>(std::abs(1 - hidden));
   if (hidden == 0) {
-    static const auto kHelpTexts = HelpTexts();
+    static const auto kPcHelpTexts = HelpTexts(false);
+    static const auto kTerminalHelpTexts = HelpTexts(true);
     t.SetColour(kBlack, kLightGray);
-    for (const std::string& text : kHelpTexts) t.Print(text);
+    for (const std::string& text : s.keyMap.terminal ? kTerminalHelpTexts : kPcHelpTexts) {
+      t.Print(text);
+    }
     t.NewLine();
     t.SetWindow(kAreaTopWithHelp, kAreaBottom);
   } else {

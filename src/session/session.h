@@ -18,6 +18,7 @@
 #include "ports/files.h"
 #include "ports/keyboard.h"
 #include "ports/serial_port.h"
+#include "session/key_map.h"
 #include "session/key_queue.h"
 
 namespace tav {
@@ -108,6 +109,7 @@ struct Session {
   TextScreen screen;
   FailureSink* failures = nullptr;  // the failure handler, installed first at start-up
 
+  KeyMap keyMap;  // the PC's, unless --keys=terminal
   std::string keyText;
   std::string transferFileName;
   std::string logFileName;

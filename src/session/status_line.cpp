@@ -19,7 +19,7 @@ void DrawStatusLine(Session& s, std::string_view name) {
   t.Print(Cp437(" │ TAV Terminal │9600,N,8,1│"));
   t.Print(field);
   t.Print(Cp437("│rcv│xmt│log│dsk│echo:locl│"));
-  t.Print(Cp437("dist║^H=Hlp│ "));
+  t.Print(Cp437(s.keyMap.terminal ? "dist║F1=Hlp│ " : "dist║^H=Hlp│ "));  // the key map's help key
   DrawIndicator(s, s.flag(kLogOpen), 50, "Log");
   DrawIndicator(s, s.flag(kLocalEcho), 63, "Locl");
   DrawIndicator(s, s.flag(kDistantEcho), 68, "Dist");

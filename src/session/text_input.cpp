@@ -35,8 +35,22 @@ std::optional<std::string> ReadLine(Session& s, std::string_view prompt, bool ca
     uint64_t scrolls;
   };
   std::vector<Place> places;
+  const auto type = [&](unsigned char c) {
+    screen.Settle();
+    places.push_back({screen.Row(), screen.Col(), screen.Scrolls()});
+    line += static_cast<char>(c);
+    screen.PutByte(c);
+  };
   for (;;) {
     const std::string key = s.io.keyboard.ReadKey();
+    if (IsPasteKey(key)) {
+      // A paste is typed into the line up to its first line end; the rest is not for a prompt.
+      const std::string_view text = PastedText(key);
+      for (const char c : text.substr(0, text.find('\r'))) {
+        if (static_cast<unsigned char>(c) >= 32) type(static_cast<unsigned char>(c));
+      }
+      continue;
+    }
     if (key.size() != 1) continue;  // extended keys have no meaning in a typed line
     const auto c = static_cast<unsigned char>(key[0]);
     if (c == 13) break;
@@ -44,7 +58,7 @@ std::optional<std::string> ReadLine(Session& s, std::string_view prompt, bool ca
       screen.NewLine();
       return std::nullopt;
     }
-    if (c == 8) {
+    if (c == 8 || c == 127) {  // Backspace, and Ctrl-Backspace where the terminal tells it apart
       if (line.empty()) continue;
       line.pop_back();
       const Place at = places.back();
@@ -58,10 +72,7 @@ std::optional<std::string> ReadLine(Session& s, std::string_view prompt, bool ca
       continue;
     }
     if (c < 32) continue;
-    screen.Settle();
-    places.push_back({screen.Row(), screen.Col(), screen.Scrolls()});
-    line += static_cast<char>(c);
-    screen.PutByte(c);
+    type(c);
   }
   screen.NewLine();
   return line;

@@ -15,28 +15,8 @@ constexpr int kLastAreaRow = kAreaBottom;
 constexpr double kRefreshSeconds = 0.04;
 constexpr int kRetryMs = 1000;
 
-bool BlankRow(const TextScreen& t, int row) {
-  for (int c = 1; c <= TextScreen::kCols; ++c) {
-    const Cell& cell = t.At(row, c);
-    if (cell.ch != ' ' || (cell.attr >> 4) != 0) return false;
-  }
-  return true;
-}
-
-// The live area's rows in use: down to the cursor's row or the last row that is not blank.
-int LiveRows(const TextScreen& t, int top) {
-  int last = std::clamp(t.Row(), top - 1, kLastAreaRow);
-  for (int r = kLastAreaRow; r > last; --r) {
-    if (!BlankRow(t, r)) {
-      last = r;
-      break;
-    }
-  }
-  return last - top + 1;
-}
-
-// Where the view stands: `linesUp` from the end of history and live rows together, `total`
-// being Added() + live rows when it was last placed, so that output arriving meanwhile leaves
+// Where the view stands: `linesUp` lines of history above the area's rows, `total`
+// being Added() when it was last placed, so that output arriving meanwhile leaves
 // the same lines in view.
 struct Place {
   size_t linesUp = 0;
@@ -44,8 +24,7 @@ struct Place {
 };
 
 uint64_t Total(const Session& s) {
-  const int top = s.screen.HistoryArea();
-  return s.history.Added() + static_cast<uint64_t>(LiveRows(s.screen, top));
+  return s.history.Added();
 }
 
 }  // namespace
@@ -58,22 +37,18 @@ std::string HistoryNote(size_t linesUp) {
 size_t ComposeHistoryView(const Session& s, size_t linesUp, TextScreen& view) {
   const TextScreen& live = s.screen;
   const int top = live.HistoryArea();
-  const int height = kLastAreaRow - top + 1;
   const size_t kept = s.history.Size();
-  const size_t used = static_cast<size_t>(LiveRows(live, top));
-  const size_t all = kept + used;
-  const size_t most = all > static_cast<size_t>(height) ? all - height : 0;
-  linesUp = std::min(linesUp, most);
+  // One line up shows one line of history more above the area's rows, however few there are.
+  linesUp = std::min(linesUp, kept);
 
   view.Reset();
   for (int r = 1; r < top; ++r) {
     for (int c = 1; c <= TextScreen::kCols; ++c) view.Put(r, c, live.At(r, c));
   }
-  // Line `first` of history and live rows together stands on the area's top row.
-  const size_t end = all - linesUp;
-  const size_t first = end > static_cast<size_t>(height) ? end - height : 0;
-  for (size_t i = first; i < end; ++i) {
-    const int row = top + static_cast<int>(i - first);
+  // Line `first` of history and the area's rows together stands on the area's top row.
+  const size_t first = kept - linesUp;
+  for (int row = top; row <= kLastAreaRow; ++row) {
+    const size_t i = first + static_cast<size_t>(row - top);
     if (i < kept) {
       const ScrollHistory::Row line = s.history.Line(i);
       for (int c = 1; c <= TextScreen::kCols; ++c) view.Put(row, c, line[c - 1]);

@@ -24,8 +24,10 @@ bool EnterKey(Session& s) {
   return false;
 }
 
-// ^Q and ESC: QuitKey never returns, it unwinds the session.
-[[noreturn]] bool Quit(Session& s) {
+// ^Q and ESC: QuitKey never returns, it unwinds the session. In the terminal's key map ^Q asks
+// first, and an answer other than y sends nothing.
+bool Quit(Session& s) {
+  if (s.keyMap.terminal && !QuitConfirmed(s)) return false;
   QuitKey(s);
 }
 

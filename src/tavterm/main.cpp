@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -26,11 +28,58 @@
 #include "ports/serial_port.h"
 #include "script/script_commands.h"
 #include "session/session.h"
+#include "tavterm/config_file.h"
 #include "tavterm/options.h"
 #include "tavterm/startup.h"
 #include "term/pixel_view.h"
 #include "term/terminal_check.h"
 #include "term/tty_terminal.h"
+
+namespace {
+
+// The command line over the configuration file's settings (its profile's, with --profile);
+// the file's mistakes are the command line's error.
+tav::Options WithConfigFile(const std::vector<std::string>& args, tav::Options options) {
+  if (options.noConfig) {
+    if (!options.profile.empty()) {
+      options.error = "--profile reads the configuration file, which --no-config leaves out";
+    }
+    return options;
+  }
+  const std::string path = tav::ConfigPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  // A file that is not there (or whose folder cannot be looked into) is no file; one that is
+  // there must be read.
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) {
+    if (!options.profile.empty()) {
+      options.error = "--profile " + options.profile + ": there is no " +
+                      (path.empty() ? std::string("configuration file") : path);
+    }
+    return options;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) {
+    options.error = "cannot read " + path + ": " + std::strerror(errno);
+    return options;
+  }
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, file)) > 0;) text.append(buf, n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    options.error = "cannot read " + path;
+    return options;
+  }
+  tav::Options base;
+  if (std::string error = tav::ReadConfig(text, path, options.profile, base); !error.empty()) {
+    options.error = error;
+    return options;
+  }
+  return tav::ParseOptions(args, base);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A first argument that names a command for scripts runs it, without the screen; every other
@@ -49,7 +98,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const tav::Options options = tav::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  tav::Options options = tav::ParseOptions(args);
+  if (options.error.empty() && !options.help && !options.version && !options.listPorts) {
+    options = WithConfigFile(args, options);
+  }
   if (!options.error.empty()) {
     std::fprintf(stderr, "tavterm: %s\nTry 'tavterm --help'.\n", options.error.c_str());
     return 2;
@@ -81,7 +134,7 @@ int main(int argc, char** argv) {
     tav::PixelView pixelView(tav::AnsweredPixelCapability(pixelQuestion, "", nullptr),
                              STDOUT_FILENO);
     const tav::TextScreen blank;
-    tav::TtyTerminal terminal(blank, options.mouse);
+    tav::TtyTerminal terminal(blank, options.mouse, options.pasteText);
     terminal.AskAfterFirstFrame(pixelQuestion.text);
     port.SetNoteDisplay(&terminal);
     terminal.pixelRenderer = [&](const tav::PixelScreen& p, int rows, int cols,
@@ -104,6 +157,7 @@ int main(int argc, char** argv) {
     port.SetPauseEvents(&terminal);
     files.SetFailureSink(&failures);
     try {
+      s.keyMap = options.keyMap;
       status = tav::RunTavterm(s, {options.device, options.localEcho,
                                    [](int n) { return tav::PosixSerialPort::DevicePath(n); },
                                    options.reset, options.noReset});

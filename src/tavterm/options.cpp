@@ -1,6 +1,8 @@
 // Reading the command line into Options, and the --help text.
 #include "tavterm/options.h"
 
+#include <string_view>
+
 namespace tav {
 namespace {
 
@@ -14,6 +16,9 @@ bool ValueAfter(const std::string& arg, const std::string& name, std::string& va
 void SetDevice(Options& o, const std::string& device, const std::string& from) {
   if (device.empty()) {
     o.error = from + " needs a device";
+  } else if (o.deviceFromConfig) {
+    o.device = device;  // the command line wins over the configuration file
+    o.deviceFromConfig = false;
   } else if (!o.device.empty() && o.device != device) {
     o.error = "two devices given: '" + o.device + "' and '" + device + "'";
   } else {
@@ -21,10 +26,87 @@ void SetDevice(Options& o, const std::string& device, const std::string& from) {
   }
 }
 
+// "--name=value", or "--name" and the next argument: the value; false when `args[i]` is not
+// that option.
+bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
+               std::string& value) {
+  if (ValueAfter(args[i], name, value)) return true;
+  if (args[i] != name) return false;
+  value = i + 1 < args.size() ? args[++i] : "";
+  return true;
+}
+
+// The value, one of `choices` ("on|off"): its place among them, or -1 with the error set.
+int Choice(Options& o, const std::string& name, const std::string& value,
+           std::string_view choices) {
+  std::string said;
+  int index = 0;
+  for (size_t at = 0; at <= choices.size(); ++index) {
+    const size_t bar = std::min(choices.find('|', at), choices.size());
+    const std::string_view choice = choices.substr(at, bar - at);
+    if (choice == value) return index;
+    said += said.empty() ? "" : bar == choices.size() ? " or " : ", ";
+    said += choice;
+    at = bar + 1;
+  }
+  o.error = name + " takes " + said + ", not '" + value + "'";
+  return -1;
+}
+
+// The options with a value of a few words.
+bool TakeChoice(Options& o, const std::vector<std::string>& args, size_t& i) {
+  std::string value;
+  if (TakeValue(args, i, "--local-echo", value)) {
+    if (const int c = Choice(o, "--local-echo", value, "on|off"); c >= 0) o.localEcho = c == 0;
+  } else if (TakeValue(args, i, "--mouse", value)) {
+    if (const int c = Choice(o, "--mouse", value, "on|off"); c >= 0) o.mouse = c == 0;
+  } else if (TakeValue(args, i, "--paste", value)) {
+    if (const int c = Choice(o, "--paste", value, "text|keys"); c >= 0) o.pasteText = c == 0;
+  } else if (TakeValue(args, i, "--keys", value)) {
+    if (const int c = Choice(o, "--keys", value, "pc|terminal"); c >= 0) {
+      o.keyMap.terminal = c == 1;
+    }
+  } else if (TakeValue(args, i, "--backspace", value)) {
+    static const char* const kBytes[] = {"\x7f", "\x08"};
+    if (const int c = Choice(o, "--backspace", value, "del|bs"); c >= 0) {
+      o.keyMap.backspace = kBytes[c];
+    }
+  } else if (TakeValue(args, i, "--enter", value)) {
+    static const char* const kBytes[] = {"\r", "\n", "\r\n", ""};
+    if (const int c = Choice(o, "--enter", value, "cr|lf|crlf|none"); c >= 0) {
+      o.keyMap.enter = kBytes[c];
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-Options ParseOptions(const std::vector<std::string>& args) {
-  Options o;
+std::string SetConfigOption(Options& o, const std::string& name, const std::string& value) {
+  static const char* const kSettable[] = {"port",      "local-echo", "mouse", "keys",
+                                          "backspace", "enter",      "paste"};
+  bool settable = false;
+  for (const char* n : kSettable) settable = settable || name == n;
+  if (!settable) return "unknown option '" + name + "'";
+  o.error.clear();
+  std::vector<std::string> arg{"--" + name + "=" + value};
+  size_t i = 0;
+  if (name == "port") {
+    o.device.clear();
+    SetDevice(o, value, "port");
+    o.deviceFromConfig = true;
+  } else {
+    TakeChoice(o, arg, i);
+  }
+  std::string error;
+  std::swap(error, o.error);
+  return error;
+}
+
+Options ParseOptions(const std::vector<std::string>& args, Options base) {
+  Options o = std::move(base);
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size() && o.error.empty(); ++i) {
     const std::string& a = args[i];
@@ -49,26 +131,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
       SetDevice(o, value, "--port");
     } else if (a.starts_with("-p")) {
       SetDevice(o, a.substr(2), "-p");
-    } else if (ValueAfter(a, "--local-echo", value) || a == "--local-echo") {
-      if (a == "--local-echo" && i + 1 < args.size()) value = args[++i];
-      if (value == "on") {
-        o.localEcho = true;
-      } else if (value == "off") {
-        o.localEcho = false;
-      } else {
-        o.error = "--local-echo takes on or off, not '" + value + "'";
-      }
-    } else if (ValueAfter(a, "--mouse", value) || a == "--mouse") {
-      if (a == "--mouse" && i + 1 < args.size()) value = args[++i];
-      if (value == "on") {
-        o.mouse = true;
-      } else if (value == "off") {
-        o.mouse = false;
-      } else {
-        o.error = "--mouse takes on or off, not '" + value + "'";
-      }
-    } else if (ValueAfter(a, "--reset", value) || a == "--reset") {
-      if (a == "--reset" && i + 1 < args.size()) value = args[++i];
+    } else if (TakeChoice(o, args, i)) {
+      // done there
+    } else if (TakeValue(args, i, "--profile", value)) {
+      o.profile = value;
+      if (value.empty()) o.error = "--profile needs a name";
+    } else if (a == "--no-config") {
+      o.noConfig = true;
+    } else if (TakeValue(args, i, "--reset", value)) {
       std::string why;
       if (!board::ParseResetSteps({value}, o.reset, why)) o.error = "--reset: " + why;
     } else if (a == "--no-reset") {
@@ -105,6 +175,17 @@ std::string UsageText() {
          "      --reset SPEC         reset the board right after the opening: dtr, rts or\n"
          "                           break, each with :MS, comma-separated (dtr:200,break)\n"
          "      --no-reset           open without raising DTR and RTS, close without a hang-up\n"
+         "      --keys=pc|terminal   the key map: pc (default) as the PC keyboard, Backspace\n"
+         "                           toggles the help, ESC quits; terminal for Linux habits:\n"
+         "                           Backspace, Enter and ESC go to the board, cursor and\n"
+         "                           function keys send VT100/xterm sequences, F1 help,\n"
+         "                           Ctrl-Q asks before it quits\n"
+         "      --backspace=del|bs   what Backspace sends with --keys=terminal (0x7F, 8)\n"
+         "      --enter=cr|lf|crlf|none  what Enter sends with --keys=terminal (default cr)\n"
+         "      --paste=text|keys    a paste goes to the board as text (default), or is read\n"
+         "                           as typed keys, commands included\n"
+         "      --profile NAME       use the section [NAME] of the configuration file\n"
+         "      --no-config          read no configuration file\n"
          "  -h, --help               this text\n"
          "      --version            the version\n"
          "\n"
@@ -117,8 +198,12 @@ std::string UsageText() {
          "  tavterm reset DEVICE dtr|rts|break[:MS]... the board reset from its line\n"
          "  tavterm run DEVICE [FILE|-]                many steps on one opening, JSON results\n"
          "\n"
+         "The configuration file $XDG_CONFIG_HOME/tavterm/config (~/.config/tavterm/config)\n"
+         "holds 'option = value' lines for port, local-echo, mouse, keys, backspace, enter and\n"
+         "paste, and [NAME] sections read with --profile NAME; the command line wins.\n"
          "TAVTERM_GRAPHICS=pixels|symbols picks the graph output.\n"
-         "Keys: ^H help, ^Q or ESC quit. See tavterm(1).\n";
+         "Keys: ^H help, ^Q or ESC quit (terminal keys: F1 help, ^Q quit); Ctrl-] and a key\n"
+         "sends that key to the board. See tavterm(1).\n";
 }
 
 }  // namespace tav

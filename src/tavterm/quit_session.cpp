@@ -14,6 +14,14 @@ void QuitKey(Session& s) {
   QuitSession(s);
 }
 
+bool QuitConfirmed(Session& s) {
+  s.io.display.SetNote("Quit tavterm? y/n");
+  s.io.display.Present();
+  const std::string answer = s.io.keyboard.ReadKey();
+  s.io.display.SetNote("");
+  return answer == "y" || answer == "Y";
+}
+
 void QuitSession(Session& s) {
   TextScreen& t = s.screen;
   t.SetWindow(1, 24);  // the status line row too; row 25 stays out

@@ -11,6 +11,8 @@ struct QuitRequested {};
 
 // ^Q and ESC: closes every open channel (the files and the port), then QuitSession.
 [[noreturn]] void QuitKey(Session& s);
+// Asks "Quit tavterm? y/n" on row 25 and waits for the answer: whether it was y (or Y).
+bool QuitConfirmed(Session& s);
 // The termination screen, F1 for the information screen within 2 seconds, a cleared screen;
 // does not return (throws QuitRequested).
 [[noreturn]] void QuitSession(Session& s);

@@ -12,6 +12,7 @@
 #include "tavterm/frame_pace.h"
 #include "tavterm/history_view.h"
 #include "tavterm/key_handlers.h"
+#include "tavterm/typed_keys.h"
 
 namespace tav {
 namespace {
@@ -50,8 +51,19 @@ void KeyStep(Session& s) {
     s.keyText = BrowseHistory(s, s.keyText);
     if (s.keyText.empty()) return;
   }
+  if (IsPasteKey(s.keyText)) {
+    // Text for the board, never its command keys.
+    SendPaste(s, PastedText(s.keyText));
+    s.keyText.clear();
+    return;
+  }
+  if (s.keyText == std::string(1, kPrefixKey)) {
+    SendPrefixed(s);
+    s.keyText.clear();
+    return;
+  }
   bool toBoard = true;
-  if (const CommandKey* k = FindCommandKey(s.keyText)) {
+  if (const CommandKey* k = CommandOf(s, s.keyText)) {
     s.io.port.HandBackLater();
     if (s.loop.noteClearAt != 0) ClearTransferNote(s);
     // The key's monitor commands wait for a quiet line and tell which key they belong to.
@@ -60,16 +72,11 @@ void KeyStep(Session& s) {
     toBoard = HandlerOf(*k)(s);
     s.loop.commandKey.clear();
   }
-  const std::string sent = toBoard ? s.keyText : std::string();
-  if (!sent.empty()) {
-    s.io.port.Write(sent);  // on its way before it is echoed
-    s.loop.keySentAt = s.io.clock.Now();
-    s.io.port.HandBackLater();
-  }
-  if (s.on(kLocalEcho)) {
-    s.screen.SetColour(kCyan, kBlack);
-    s.screen.Print(sent);
-    s.screen.SetColour(kLightGray, kBlack);
+  if (!toBoard) s.keyText.clear();
+  if (!s.keyText.empty()) {
+    SendKey(s, s.keyText);
+  } else if (s.on(kLocalEcho)) {
+    s.screen.SetColour(kLightGray, kBlack);  // the echo of nothing leaves the colour as ever
   }
 }
 

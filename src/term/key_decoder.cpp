@@ -1,4 +1,5 @@
-// The key decoder: xterm, VT and Linux console key sequences, Alt+letter, UTF-8 typed characters.
+// The key decoder: xterm, VT and Linux console key sequences with their modifiers, xterm's
+// modifyOtherKeys and the kitty keyboard protocol, Alt+letter, UTF-8 typed characters, pastes.
 #include "term/key_decoder.h"
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "model/cp437.h"
+#include "model/pc_keys.h"
 #include "ports/keyboard.h"
 
 namespace tav {
@@ -14,95 +16,79 @@ namespace {
 constexpr char kEsc = 0x1B;
 
 std::string Ext(int scan) {
-  return std::string(1, '\0') + static_cast<char>(scan);
+  return ExtendedKey(scan);
 }
 
-// PC scan codes.
-constexpr int kF1 = 59, kF11 = 133, kF12 = 134;
-constexpr int kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80,
-              kPgDn = 81, kIns = 82, kDel = 83, kShiftTab = 15;
+constexpr int kShiftTab = 15;
+// The PC's Alt with Backspace, Enter and Tab.
+constexpr int kAltBackspace = 14, kAltEnter = 28, kAltTab = 165;
+// Ctrl-@ (Ctrl-Space, Ctrl-2) is the PC's extended key 3.
+constexpr int kCtrlAt = 3;
 
-// Scan codes of the letter keys a-z, for Alt+letter.
-constexpr int kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr std::string_view kPasteEnd = "\x1b[201~";
 
-// Alt+digit keys 1-9, 0 are 120-129 on a PC.
-int AltScan(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return kLetterScan[c - 'a'];
-  if (c >= 'A' && c <= 'Z') return kLetterScan[c - 'A'];
-  if (c >= '1' && c <= '9') return 120 + (c - '1');
-  if (c == '0') return 129;
-  if (c == '-') return 130;
-  if (c == '=') return 131;
-  return 0;
+// The key of a shifted character on a US keyboard ('!' is Shift-1); other characters are their
+// own key.
+unsigned char UnshiftedKey(unsigned char c) {
+  static constexpr std::string_view kShifted = "!@#$%^&*()_+{}:\"~|<>?";
+  static constexpr std::string_view kKeys = "1234567890-=[];'`\\,./";
+  const size_t i = kShifted.find(static_cast<char>(c));
+  return i == std::string_view::npos ? c : static_cast<unsigned char>(kKeys[i]);
 }
 
-// The key of the final letter of "ESC [ ... x" and "ESC O x" (0: not a key).
-int LetterKey(char final) {
-  switch (final) {
-    case 'A':
-      return kUp;
-    case 'B':
-      return kDown;
-    case 'C':
-      return kRight;
-    case 'D':
-      return kLeft;
-    case 'H':
-      return kHome;
-    case 'F':
-      return kEnd;
-    case 'P':
-      return kF1;
-    case 'Q':
-      return kF1 + 1;
-    case 'R':
-      return kF1 + 2;
-    case 'S':
-      return kF1 + 3;
-    case 'Z':
-      return kShiftTab;
-    default:
-      return 0;
-  }
-}
-
-// The key of "ESC [ n ~".
-int TildeKey(int n) {
-  switch (n) {
-    case 1:
-    case 7:
-      return kHome;
-    case 2:
-      return kIns;
-    case 3:
-      return kDel;
-    case 4:
-    case 8:
-      return kEnd;
-    case 5:
-      return kPgUp;
-    case 6:
-      return kPgDn;
-    case 11:
-    case 12:
+// A key that xterm's modifyOtherKeys ("ESC [ 27 ; m ; code ~") or the kitty keyboard protocol
+// ("ESC [ code ; m u") tells apart: the character `code` with modifier parameter `modifiers`, as
+// the PC keyboard gives it. Empty for a key the PC has no code for.
+std::string OtherKey(int code, int modifiers) {
+  const int bits = modifiers > 1 ? modifiers - 1 : 0;
+  const bool alt = (bits & (kAltBit | kMetaBit)) != 0, ctrl = (bits & kCtrlBit) != 0;
+  switch (code) {
+    case 27:
+      return std::string(1, kEsc);
     case 13:
-    case 14:
-    case 15:
-      return kF1 + (n - 11);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return kF1 + 5 + (n - 17);
-    case 23:
-      return kF11;
-    case 24:
-      return kF12;
+      return alt ? Ext(kAltEnter) : ctrl ? "\n" : "\r";  // Ctrl-Enter is the byte 10
+    case 8:
+    case 127:
+      return alt ? Ext(kAltBackspace) : ctrl ? "\x7f" : "\x08";  // Ctrl-Backspace is 127
+    case 9:
+      return alt ? Ext(kAltTab) : (bits & kShiftBit) ? Ext(kShiftTab) : "\t";
+    case 32:
+      return ctrl ? Ext(kCtrlAt) : " ";
     default:
-      return 0;
+      break;
   }
+  if (code <= 0 || code > 0x10FFFF) return {};
+  // The kitty protocol's keypad keys: the characters, and the cursor keys as the others.
+  constexpr int kKeypadFirst = 57399;
+  constexpr std::string_view kKeypadChars = "0123456789./*-+\r=,";
+  if (code >= kKeypadFirst && code < kKeypadFirst + static_cast<int>(kKeypadChars.size())) {
+    return OtherKey(static_cast<unsigned char>(kKeypadChars[code - kKeypadFirst]), modifiers);
+  }
+  // Left, Right, Up, Down, PgUp, PgDn, Home, End, Ins, Del: xterm's final letter or number.
+  constexpr std::string_view kKeypadFinals = "DCAB~~HF~~";
+  constexpr int kKeypadTildes[] = {0, 0, 0, 0, 5, 6, 0, 0, 2, 3};
+  if (const int k = code - (kKeypadFirst + static_cast<int>(kKeypadChars.size()));
+      k >= 0 && k < static_cast<int>(kKeypadFinals.size())) {
+    const int scan = kKeypadFinals[k] == '~' ? ScanOfTilde(kKeypadTildes[k], modifiers)
+                                             : ScanOfFinal(kKeypadFinals[k], modifiers);
+    return Ext(scan);
+  }
+  if (alt) {
+    const int scan = code < 128 ? AltScan(UnshiftedKey(static_cast<unsigned char>(code))) : 0;
+    return scan != 0 ? Ext(scan) : std::string();
+  }
+  if (ctrl && code < 128) {
+    if (code == '2' || code == '@') return Ext(kCtrlAt);
+    if (code == '6') return "\x1e";
+    if (code == '-' || code == '/') return "\x1f";
+    if ((code >= 'a' && code <= 'z') || (code >= '@' && code <= '_')) {
+      return std::string(1, static_cast<char>(code & 0x1f));
+    }
+  }
+  if (code < 128) return std::string(1, static_cast<char>(code));
+  if (code >= 0xE000 && code <= 0xF8FF) return {};  // the kitty protocol's own keys
+  const int b = cp437::ByteFor(static_cast<char32_t>(code));
+  return b >= 0x80 ? std::string(1, static_cast<char>(b)) : std::string();
 }
 
 // The keys of the numeric keypad in application mode, "ESC O j" to "ESC O y" and "ESC O M".
@@ -193,6 +179,11 @@ std::string KeyDecoder::TakeKey() {
 void KeyDecoder::Run() {
   size_t at = 0;
   while (at < pending_.size()) {
+    if (pasting_) {
+      at = TakePaste(at);
+      if (pasting_) break;
+      continue;
+    }
     std::string key;
     const size_t used = DecodeOne(std::string_view(pending_).substr(at), key);
     if (used == 0) break;
@@ -202,13 +193,55 @@ void KeyDecoder::Run() {
   pending_.erase(0, at);
 }
 
-size_t KeyDecoder::DecodeOne(std::string_view in, std::string& key) const {
+size_t KeyDecoder::TakePaste(size_t at) {
+  const size_t end = pending_.find(kPasteEnd, at);
+  size_t upTo = end;
+  if (end == std::string::npos) {
+    // What may be the start of the end's sequence waits for the next bytes.
+    upTo = pending_.size();
+    for (size_t keep = std::min(kPasteEnd.size() - 1, pending_.size() - at); keep > 0; --keep) {
+      if (std::string_view(pending_).substr(pending_.size() - keep) == kPasteEnd.substr(0, keep)) {
+        upTo = pending_.size() - keep;
+        break;
+      }
+    }
+  }
+  paste_.append(pending_, at, upTo - at);
+  if (end == std::string::npos) return upTo;
+  pasting_ = false;
+  // The pasted text as the board takes it: every line end (CR, LF or CR LF) one CR, characters
+  // above ASCII in code page 437 as typed ones are, control bytes as they are.
+  std::string text(kPasteKey);
+  for (size_t i = 0; i < paste_.size();) {
+    const auto c = static_cast<unsigned char>(paste_[i]);
+    if (c == '\r' || c == '\n') {
+      text += '\r';
+      i += c == '\r' && i + 1 < paste_.size() && paste_[i + 1] == '\n' ? 2 : 1;
+    } else if (c < 0x80) {
+      text += static_cast<char>(c);
+      ++i;
+    } else {
+      std::string glyph;
+      const size_t used = DecodeHighByte(std::string_view(paste_).substr(i), glyph);
+      if (used == 0) break;  // a character cut off at the paste's end
+      text += glyph;
+      i += used;
+    }
+  }
+  paste_.clear();
+  keys_.push_back(std::move(text));
+  return end + kPasteEnd.size();
+}
+
+size_t KeyDecoder::DecodeOne(std::string_view in, std::string& key) {
   const auto c = static_cast<unsigned char>(in[0]);
   if (c == kEsc) return DecodeEscape(in, key);
-  if (c == 0x7F || c == 0x08) {
+  if (c == 0x08 && otherKeysTold_ && backspace_ == 0x7F) {
+    key.assign(1, '\x7f');  // Ctrl-Backspace, told apart
+  } else if (c == 0x7F || c == 0x08) {
     key.assign(1, '\x08');  // both backspace conventions are the PC's Backspace
   } else if (c == 0) {
-    key = Ext(3);  // Ctrl-@ (Ctrl-Space) is the PC's extended key 3
+    key = Ext(kCtrlAt);
   } else if (c < 0x80) {
     key = std::string(1, static_cast<char>(c));
   } else {
@@ -246,7 +279,67 @@ size_t KeyDecoder::DecodeHighByte(std::string_view in, std::string& key) const {
   return len;
 }
 
-size_t KeyDecoder::DecodeEscape(std::string_view in, std::string& key) const {
+size_t KeyDecoder::DecodeCsi(std::string_view in, std::string& key) {
+  // Parameters (a sub-parameter after ':' is passed over), a private marker, intermediate
+  // bytes, one final byte.
+  size_t i = 2;
+  std::vector<int> params{0};
+  char marker = 0;
+  bool intermediate = false, sub = false;
+  while (i < in.size()) {
+    const auto b = static_cast<unsigned char>(in[i]);
+    if (b >= '0' && b <= '9') {
+      // A parameter past any key's number stays there, however many digits follow.
+      if (!sub && params.back() < 10000000) params.back() = params.back() * 10 + (b - '0');
+    } else if (b == ';') {
+      params.push_back(0);
+      sub = false;
+    } else if (b == ':') {
+      sub = true;
+    } else if (b >= 0x3C && b <= 0x3F) {
+      marker = static_cast<char>(b);  // reports and answers, never a key
+    } else if (b >= 0x20 && b <= 0x2F) {
+      intermediate = true;
+    } else {
+      break;
+    }
+    ++i;
+  }
+  if (i >= in.size()) return 0;
+  const auto final = static_cast<unsigned char>(in[i]);
+  if (final < 0x40 || final > 0x7E) return i;  // broken sequence: drop it, keep the byte
+  if (marker == '?' && final == 'u') {
+    kittyAnswered_ = true;  // the terminal speaks the kitty keyboard protocol
+    return i + 1;
+  }
+  if (marker == '>' && final == 'm' && params.size() == 2 && params[0] == 4) {
+    otherKeysTold_ = params[1] == 2;  // modifyOtherKeys is in force at level 2
+    return i + 1;
+  }
+  if (marker != 0 || intermediate) return i + 1;
+  const int modifiers = params.size() > 1 ? params[1] : 1;
+  if (final == '~' && params[0] == 200) {
+    pasting_ = true;
+    return i + 1;
+  }
+  if (final == '~' && params[0] == 27 && params.size() >= 3) {
+    key = OtherKey(params[2], params[1]);
+  } else if (final == 'u') {
+    key = OtherKey(params[0], modifiers);
+  } else if (final == '~' && modifiers == 2 && (params[0] == 5 || params[0] == 6)) {
+    // Shift-PgUp / Shift-PgDn page through the terminal area's history.
+    key = std::string(params[0] == 5 ? kPageBackKey : kPageForwardKey);
+  } else if (final == '~') {
+    if (const int scan = ScanOfTilde(params[0], modifiers); scan != 0) key = Ext(scan);
+  } else if (params[0] <= 1) {
+    if (const int scan = ScanOfFinal(static_cast<char>(final), modifiers); scan != 0) {
+      key = Ext(scan);
+    }
+  }
+  return i + 1;
+}
+
+size_t KeyDecoder::DecodeEscape(std::string_view in, std::string& key) {
   if (in.size() < 2) return 0;
   const char second = in[1];
   if (second == kEsc) {
@@ -255,12 +348,16 @@ size_t KeyDecoder::DecodeEscape(std::string_view in, std::string& key) const {
     return 1;
   }
   if (second == 'O') {
-    // SS3: an optional modifier digit, then the final letter.
+    // SS3: an optional modifier number, then the final letter.
     size_t i = 2;
-    while (i < in.size() && in[i] >= '0' && in[i] <= '9') ++i;
+    int modifiers = 0;
+    while (i < in.size() && in[i] >= '0' && in[i] <= '9') {
+      if (modifiers < 100) modifiers = modifiers * 10 + (in[i] - '0');
+      ++i;
+    }
     if (i >= in.size()) return 0;
     const char final = in[i];
-    if (const int scan = LetterKey(final); scan != 0) {
+    if (const int scan = ScanOfFinal(final, modifiers); scan != 0) {
       key = Ext(scan);
     } else if (const char k = KeypadChar(final); k != 0) {
       key = std::string(1, k);
@@ -272,51 +369,26 @@ size_t KeyDecoder::DecodeEscape(std::string_view in, std::string& key) const {
     // Linux console function keys: ESC [ [ A to ESC [ [ E are F1-F5.
     if (in.size() >= 3 && in[2] == '[') {
       if (in.size() < 4) return 0;
-      if (in[3] >= 'A' && in[3] <= 'E') key = Ext(kF1 + (in[3] - 'A'));
+      if (in[3] >= 'A' && in[3] <= 'E') key = Ext(ScanOfTilde(11 + (in[3] - 'A'), 1));
       return 4;
     }
-    // CSI: parameter bytes, intermediate bytes, one final byte.
-    size_t i = 2;
-    std::vector<int> params{0};
-    bool privateMarker = false;
-    while (i < in.size()) {
-      const auto b = static_cast<unsigned char>(in[i]);
-      if (b >= '0' && b <= '9') {
-        // A parameter past any key's number stays there, however many digits follow.
-        if (params.back() < 10000) params.back() = params.back() * 10 + (b - '0');
-      } else if (b == ';' || b == ':') {
-        params.push_back(0);
-      } else if (b >= 0x3C && b <= 0x3F) {
-        privateMarker = true;  // mouse and other reports, never a key
-      } else if (b >= 0x20 && b <= 0x2F) {
-        privateMarker = true;
-      } else {
-        break;
-      }
-      ++i;
-    }
-    if (i >= in.size()) return 0;
-    const auto final = static_cast<unsigned char>(in[i]);
-    if (final < 0x40 || final > 0x7E) return i;  // broken sequence: drop it, keep the byte
-    if (privateMarker) return i + 1;
-    int scan = 0;
-    if (final == '~' && params.size() == 2 && params[1] == 2 &&
-        (params[0] == 5 || params[0] == 6)) {
-      // Shift-PgUp / Shift-PgDn page through the terminal area's history.
-      key = std::string(params[0] == 5 ? kPageBackKey : kPageForwardKey);
-      return i + 1;
-    }
-    if (final == '~') {
-      scan = TildeKey(params[0]);
-    } else if (params[0] <= 1) {
-      scan = LetterKey(static_cast<char>(final));  // modifiers (ESC [ 1 ; 5 A) are ignored
-    }
-    if (scan != 0) key = Ext(scan);
-    return i + 1;
+    return DecodeCsi(in, key);
   }
-  // ESC and a character: Alt with that key.
-  if (const int scan = AltScan(static_cast<unsigned char>(second)); scan != 0) key = Ext(scan);
-  return 2;
+  // ESC and a character: Alt with that key, as the PC gives it: Alt with a shifted key or with
+  // Ctrl and a letter is Alt with the key itself; Alt with a key the PC has no Alt code for
+  // (the blank, a character above ASCII) is that key.
+  const auto c = static_cast<unsigned char>(second);
+  int scan = AltScan(UnshiftedKey(c));
+  if (c >= 1 && c <= 26) scan = AltScan(static_cast<unsigned char>('a' + c - 1));
+  if (c == '\r') scan = kAltEnter;
+  if (c == 0x7F || c == 0x08) scan = kAltBackspace;
+  if (c == '\t') scan = kAltTab;
+  if (scan != 0) {
+    key = Ext(scan);
+    return 2;
+  }
+  const size_t used = DecodeOne(in.substr(1), key);
+  return used == 0 ? 0 : 1 + used;
 }
 
 }  // namespace tav

@@ -57,6 +57,7 @@ void TtyTerminal::Pump() {
     if (n <= 0) throw ProgramEnd{128 + SIGHUP, ""};
     // The terminal's answers come among the keys and are taken out before the key decoder.
     decoder_.Feed(answers_.Take(std::string_view(buf, static_cast<size_t>(n))));
+    if (decoder_.TakeKittyAnswer()) TakeKittyKeys();
     lastInput_ = Seconds();
     if (static_cast<size_t>(n) < sizeof buf) {  // a short read took all there was
       quietUntil_ = lastInput_ + kQuietLookSeconds;

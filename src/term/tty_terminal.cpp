@@ -76,12 +76,13 @@ termios ProgramModes(termios t) {
 
 }  // namespace
 
-TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse) : model_(&model) {
+TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse, bool paste) : model_(&model) {
   haveSaved_ = tcgetattr(STDIN_FILENO, &saved_) == 0;
   signal_pipe::Install();
   const char* codeset = nl_langinfo(CODESET);
   if (std::strcmp(codeset, "UTF-8") != 0) decoder_ = KeyDecoder(KeyDecoder::Encoding::kLatin1);
   escapeDelayMs_ = EscapeDelayMs(std::getenv("ESCDELAY"));
+  if (haveSaved_) decoder_.SetBackspaceByte(static_cast<char>(saved_.c_cc[VERASE]));
 
   if (!TerminalStrings::Load(nullptr, STDOUT_FILENO, strings_)) {
     // The description was there for the check before; what ran out is said as such.
@@ -117,16 +118,37 @@ TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse) : model_(&model) {
     ask_ += kSaveTitle;
     giveBack_ += kRestoreTitle;
   }
+  if (AsksForOtherKeys(std::getenv("TERM"))) {
+    ask_ += kOtherKeysOn;
+    giveBack_ += kOtherKeysOff;
+  }
+  if (paste) {
+    ask_ += kPasteOn;
+    giveBack_ += kPasteOff;
+  }
   WriteAll(ask_);
   if (haveSaved_) {
     const termios modes = ProgramModes(saved_);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
-    // What leaves the screen at once, for a way out that cannot wait for Restore (and a stop),
-    // and what takes it again after a stop.
-    signal_pipe::SetTerminalToRestore(STDIN_FILENO, saved_, modes, GiveBackBytes(false),
-                                      strings_.smcup);
+    SetLastResort();
   }
   ApplyResize();
+}
+
+void TtyTerminal::SetLastResort() {
+  // What leaves the screen at once, for a way out that cannot wait for Restore (and a stop),
+  // and what takes it again after a stop.
+  signal_pipe::SetTerminalToRestore(STDIN_FILENO, saved_, ProgramModes(saved_),
+                                    GiveBackBytes(false), strings_.smcup);
+}
+
+void TtyTerminal::TakeKittyKeys() {
+  if (kittyKeys_ || !active_) return;
+  kittyKeys_ = true;
+  ask_ += kKittyKeysOn;  // asked again after a stop
+  giveBack_ = std::string(kKittyKeysOff) + giveBack_;
+  if (haveSaved_) SetLastResort();
+  WriteAll(std::string(kKittyKeysOn));
 }
 
 TtyTerminal::~TtyTerminal() {

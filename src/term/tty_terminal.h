@@ -29,9 +29,11 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   // Takes over the terminal on standard input and output; throws ProgramEnd when its description
   // cannot be read. The caller has asked CheckTerminal first (before anything went to the
   // terminal). With `mouse`, the terminal is asked for SGR mouse reports (the wheel scrolls the
-  // history); on terminals that keep a title stack the user's title is saved. Both are given back
-  // by Restore, and by the last resort of an ending signal.
-  explicit TtyTerminal(const TextScreen& model, bool mouse = true);
+  // history); on terminals that keep a title stack the user's title is saved; the keys are asked
+  // for told apart (modifyOtherKeys, the kitty protocol where the terminal answers), and with
+  // `paste` pastes bracketed. All of it is given back by Restore, around a stop, and by the last
+  // resort of an ending signal.
+  explicit TtyTerminal(const TextScreen& model, bool mouse = true, bool paste = true);
   ~TtyTerminal() override;
   TtyTerminal(const TtyTerminal&) = delete;
   TtyTerminal& operator=(const TtyTerminal&) = delete;
@@ -117,6 +119,11 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   int AnswerWaitMs() const;
   void AwaitAnswer();
   void TimeoutsPassed();
+  // The kitty protocol's flags pushed once the terminal has answered its question.
+  void TakeKittyKeys();
+  bool kittyKeys_ = false;
+  // What the last resort and a stop give back at once.
+  void SetLastResort();
 
   // The text screen drawn: a view over the session's while there is one.
   const TextScreen& Shown() const { return view_ != nullptr ? *view_ : *model_; }

@@ -13,6 +13,11 @@ bool KeepsTitleStack(const char* term, const char* tmux, const char* vteVersion)
   return t.starts_with("screen") && tmux != nullptr && *tmux != '\0';
 }
 
+bool AsksForOtherKeys(const char* term) {
+  const std::string_view t = term != nullptr ? term : "";
+  return !t.starts_with("linux") && !t.starts_with("con") && t != "dumb";
+}
+
 std::string TitleBytes(std::string_view title) {
   return "\x1b]2;" + EscapeControls(title) + "\x07";
 }

@@ -1,5 +1,6 @@
 // What tavterm asks of the terminal beyond drawing, and gives back at the end: the window title
-// (saved on the terminal's title stack, then "tavterm: DEVICE") and the mouse's wheel reports.
+// (saved on the terminal's title stack, then "tavterm: DEVICE"), the mouse's wheel reports, the
+// keys told apart and bracketed paste.
 #pragma once
 
 #include <string>
@@ -19,6 +20,18 @@ inline constexpr std::string_view kRestoreTitle = "\x1b[23;0t";
 // SGR mouse reports (button presses, the wheel among them), asked for and given back.
 inline constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
 inline constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
+// Keys the terminal tells apart (xterm's modifyOtherKeys, level 2, and the question whether it
+// is in force; the kitty keyboard protocol's question, and its flag "disambiguate" pushed once
+// the terminal answers it) and bracketed paste, asked for and given back. Not on the Linux
+// console, which reads private SGR sequences as its own.
+bool AsksForOtherKeys(const char* term);
+inline constexpr std::string_view kOtherKeysOn = "\x1b[>4;2m\x1b[?4m\x1b[?u";
+inline constexpr std::string_view kOtherKeysOff = "\x1b[>4m";
+inline constexpr std::string_view kKittyKeysOn = "\x1b[>1u";
+inline constexpr std::string_view kKittyKeysOff = "\x1b[<u";
+inline constexpr std::string_view kPasteOn = "\x1b[?2004h";
+inline constexpr std::string_view kPasteOff = "\x1b[?2004l";
 
 // The bytes that make `title` the window's title, its control characters escaped.
 std::string TitleBytes(std::string_view title);

@@ -66,13 +66,7 @@ TEST_P(Cancel, SendsNothingChangesNothingAndTheNextKeyGoesToTheBoard) {
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
   if (c.logOpen) r.OpenLog("s.log");
   // The start-up's queries are over once the record has been still for a while.
-  std::string sent = FileBytes(record);
-  for (int still = 0; still < 4; ++still) {
-    t.Pump(100);
-    const std::string now = FileBytes(record);
-    if (now != sent) still = -1;
-    sent = now;
-  }
+  const std::string sent = RecordWhenStill(t, record);
   const std::string logBefore = r.File("s.log");
   std::vector<std::string> rowsBefore;
   for (int row = 1; row <= 24; ++row) rowsBefore.push_back(t.RowText(row));

@@ -37,25 +37,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 [ -x "$TAVTERM_BIN" ] || skip "tavterm not built ($TAVTERM_BIN)"
 [ -x "$TAVSIM_BIN" ] || skip "tavsim not built ($TAVSIM_BIN)"
 
-work=$(mktemp -d)
-pids=""
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-# Xvfb picks a free display itself and says which.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids="$pids $!"
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
+. "$here/xvfb_display.sh"
 
 "$TAVSIM_BIN" >"$work/sim.out" 2>"$work/sim.err" &
 pids="$pids $!"

@@ -160,6 +160,17 @@ void WriteFileBytes(const std::string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string RecordWhenStill(Terminal& t, const std::string& path) {
+  std::string sent = FileBytes(path);
+  for (int still = 0; still < 4; ++still) {
+    t.Pump(100);
+    const std::string now = FileBytes(path);
+    if (now != sent) still = -1;
+    sent = now;
+  }
+  return sent;
+}
+
 namespace {
 int Cells(std::string_view utf8) {
   int cells = 0;

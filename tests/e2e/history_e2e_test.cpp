@@ -169,6 +169,13 @@ TEST(HistoryE2E, MouseAndTitleAreAskedForAndGivenBack) {
       EXPECT_EQ(out.find("\x1b[?1000h"), std::string::npos);
       EXPECT_EQ(out.find("\x1b[?1006h"), std::string::npos);
     }
+    // The keys told apart and bracketed paste, likewise (never asked of the Linux console).
+    const size_t keys = out.find(kOtherKeysOn);
+    EXPECT_EQ(keys == std::string::npos, c.what == std::string("Linux console"));
+    if (keys != std::string::npos) EXPECT_NE(out.find(kOtherKeysOff, keys), std::string::npos);
+    const size_t paste = out.find(kPasteOn);
+    ASSERT_NE(paste, std::string::npos);
+    EXPECT_NE(out.find(kPasteOff, paste), std::string::npos) << "paste not given back";
     ExpectModesRestored(t);
   }
 }

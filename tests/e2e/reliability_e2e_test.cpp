@@ -1,7 +1,7 @@
 // tavterm under strain against tavsim: a stream larger than the receive buffer with the log open,
 // MiB of binary bytes unpaced into a file and into the log (a full disk is disk_full_e2e_test.cpp),
-// the board vanishing in the middle of a receive and of a transmit, ending signals with the log open, a second program on the
-// same port, and random bytes from the board.
+// the board vanishing in the middle of a receive and of a transmit, ending signals with the log
+// open, a second program on the same port, and random bytes from the board.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -163,6 +163,11 @@ TEST(StartupE2E, AStopGivesTheTerminalBackUntilTheShellBringsItBack) {
   ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenText() == screen; })) << t.ScreenText();
   EXPECT_NE(t.Output().find("\x1b[?1049h", left), std::string::npos);
   EXPECT_NE(t.Output().find(kMouseOn, left), std::string::npos) << "the mouse not asked again";
+  EXPECT_NE(t.Output().find(kPasteOn, left), std::string::npos) << "paste not asked again";
+  EXPECT_NE(t.Output().find(kOtherKeysOn, left), std::string::npos) << "keys not asked again";
+  const std::string stopped = t.Output().substr(left, t.Output().find("\x1b[?1049h", left) - left);
+  EXPECT_NE(stopped.find(kPasteOff), std::string::npos) << "paste not given back at the stop";
+  EXPECT_NE(stopped.find(kOtherKeysOff), std::string::npos) << "keys not given back at the stop";
   t.Send("AList,1.");
   EXPECT_TRUE(t.WaitForText("AList,1.Ver")) << t.ScreenText();
 }

@@ -86,7 +86,11 @@ Terminal::Terminal(const Program& program) : rows_(program.rows), cols_(program.
   fcntl(master_, F_SETFD, FD_CLOEXEC);
 
   std::vector<std::pair<std::string, std::string>> env = {
-      {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
+      {"TERM", "xterm-256color"},
+      {"LANG", "C.UTF-8"},
+      {"LC_ALL", "C.UTF-8"},
+      // The user's own configuration file never changes what a test sees.
+      {"XDG_CONFIG_HOME", "/nonexistent/tavterm-tests"}};
   env.insert(env.end(), program.env.begin(), program.env.end());
   std::vector<char*> argv;
   for (const std::string& a : program.argv) argv.push_back(const_cast<char*>(a.c_str()));

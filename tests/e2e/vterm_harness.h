@@ -152,6 +152,9 @@ bool HelpBoxShown(const Terminal& t);
 // A file's bytes ("" when it cannot be read); a file made or emptied and filled with `bytes`.
 std::string FileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
+// The bytes of tavsim's record at `path` once it has been still for a while (the start-up's
+// queries over), the terminal served meanwhile.
+std::string RecordWhenStill(Terminal& t, const std::string& path);
 
 // A terminal type as a part of a test's name: its letters and digits ("xterm-mono": xtermmono).
 std::string TestNameOf(std::string_view term);

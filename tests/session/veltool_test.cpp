@@ -103,6 +103,18 @@ TEST(LineInput, EchoesInCurrentColourAndEndsOnEnter) {
   EXPECT_EQ(t.Col(), 1);
 }
 
+// A paste goes into the prompt up to its first line end, its control bytes left out, and does
+// not end it; Ctrl-Backspace steps back like Backspace.
+TEST(DialogInput, PasteIsTypedUpToItsLineEnd) {
+  test::Rig rig;
+  rig.keyboard.Press(std::string(kPasteKey) +
+                     "m\x1b"
+                     "em.bin\rsecond\r");
+  rig.keyboard.Type("x\x7f\r");
+  EXPECT_EQ(DialogInput(rig.s, "Name: "), "mem.bin");
+  EXPECT_EQ(rig.s.screen.RowText(1).substr(0, 14), "Name: mem.bin ");
+}
+
 // ESC ends a dialog's prompt with what was typed left on the screen; the port question and the
 // fatal screen's line take no notice of it.
 TEST(DialogInput, EscapeCancelsAndLineInputIgnoresIt) {

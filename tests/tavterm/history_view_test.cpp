@@ -188,6 +188,29 @@ TEST(HistoryView, WithoutTheHelpBoxTheAreaIsRows2To24AndTheClearedLinesAreKept) 
   EXPECT_EQ(Trim(view.RowText(24)), "new 13");
 }
 
+// After a clear the area holds a few lines and the history fewer than the area's rows: each line
+// up still shows one line of it more, the area's rows moving down by one.
+TEST(HistoryView, ShortHistoryIsReachedOneLineAtATime) {
+  Started t(3);
+  t.Run();
+  Session& s = t.rig.s;
+  std::string key;
+  ToggleHelpBox(s, key);
+  ToggleHelpBox(s, key);  // shown again: lines 1-3 in the history, the area empty
+  s.screen.Print("new 1");
+  s.screen.NewLine();
+  s.screen.Print("new 2");
+  TextScreen view;
+  std::vector<std::string> want(16, "");
+  ASSERT_EQ(ComposeHistoryView(s, 1, view), 1u);
+  want[0] = "line 3", want[1] = "new 1", want[2] = "new 2";
+  EXPECT_EQ(Started::Area(view), want);
+  ASSERT_EQ(ComposeHistoryView(s, 5, view), 3u);
+  want = {"line 1", "line 2", "line 3", "new 1", "new 2"};
+  want.resize(16, "");
+  EXPECT_EQ(Started::Area(view), want);
+}
+
 TEST(HistoryView, NothingToScrollBackToShowsNoView) {
   Started t(3);
   t.rig.keyboard.Press(std::string(kWheelUpKey));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tavterm/config_file.h"
+
 namespace tav {
 namespace {
 
@@ -102,6 +104,93 @@ TEST(Options, ListingFoldersCanBeMoved) {
   EXPECT_EQ(o.sysDir, "/tmp/s");
   EXPECT_EQ(ParseOptions({}).devDir, "/dev");
   EXPECT_EQ(ParseOptions({}).sysDir, "/sys");
+}
+
+}  // namespace
+}  // namespace tav
+
+namespace tav {
+namespace {
+
+TEST(Options, KeyMapPasteAndProfile) {
+  const Options pc = ParseOptions({});
+  EXPECT_FALSE(pc.keyMap.terminal);
+  EXPECT_TRUE(pc.pasteText);
+  const Options o = ParseOptions({"--keys=terminal", "--backspace", "bs", "--enter=crlf",
+                                  "--paste=keys", "--profile", "bench", "--no-config"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_TRUE(o.keyMap.terminal);
+  EXPECT_EQ(o.keyMap.backspace, "\x08");
+  EXPECT_EQ(o.keyMap.enter, "\r\n");
+  EXPECT_FALSE(o.pasteText);
+  EXPECT_EQ(o.profile, "bench");
+  EXPECT_TRUE(o.noConfig);
+  EXPECT_EQ(ParseOptions({"--enter=none"}).keyMap.enter, "");
+  EXPECT_EQ(ParseOptions({"--enter=lf"}).keyMap.enter, "\n");
+  EXPECT_EQ(ParseOptions({"--keys=pc"}).error, "");
+  EXPECT_EQ(ParseOptions({"--enter=cr\r"}).error, "--enter takes cr, lf, crlf or none, not 'cr\r'");
+  EXPECT_EQ(ParseOptions({"--keys=linux"}).error, "--keys takes pc or terminal, not 'linux'");
+  EXPECT_EQ(ParseOptions({"--backspace"}).error, "--backspace takes del or bs, not ''");
+  EXPECT_EQ(ParseOptions({"--profile"}).error, "--profile needs a name");
+}
+
+TEST(ConfigFile, PathFollowsXdgConfigHome) {
+  EXPECT_EQ(ConfigPath("/x/conf", "/home/u"), "/x/conf/tavterm/config");
+  EXPECT_EQ(ConfigPath(nullptr, "/home/u"), "/home/u/.config/tavterm/config");
+  EXPECT_EQ(ConfigPath("relative", "/home/u"), "/home/u/.config/tavterm/config");
+  EXPECT_EQ(ConfigPath("", nullptr), "");
+}
+
+TEST(ConfigFile, ProfilesAndTheCommandLineOverThem) {
+  const std::string text =
+      "# the bench\n"
+      "keys = terminal\n"
+      "local-echo=off\n"
+      "\n"
+      "[board]\n"
+      "  port = \"/dev/ttyUSB0\"  \n"
+      "--enter = lf\n"
+      "[other]\n"
+      "port = /dev/ttyS1\n"
+      "paste = keys\n";
+  Options o;
+  EXPECT_EQ(ReadConfig(text, "F", "", o), "");
+  EXPECT_TRUE(o.keyMap.terminal);
+  EXPECT_FALSE(o.localEcho);
+  EXPECT_EQ(o.device, "");
+  EXPECT_TRUE(o.pasteText);
+
+  Options board;
+  EXPECT_EQ(ReadConfig(text, "F", "board", board), "");
+  EXPECT_EQ(board.device, "/dev/ttyUSB0");
+  EXPECT_EQ(board.keyMap.enter, "\n");
+  EXPECT_TRUE(board.pasteText);
+  // The command line wins, its device too.
+  const Options line = ParseOptions({"--local-echo=on", "/dev/ttyACM0"}, board);
+  EXPECT_EQ(line.error, "");
+  EXPECT_EQ(line.device, "/dev/ttyACM0");
+  EXPECT_TRUE(line.localEcho);
+  EXPECT_EQ(line.keyMap.enter, "\n");
+  EXPECT_EQ(ParseOptions({}, board).device, "/dev/ttyUSB0");
+}
+
+TEST(ConfigFile, ABadLineIsNamedWithTheFileAndItsNumber) {
+  const struct {
+    std::string text, profile, error;
+  } cases[] = {
+      {"keys = terminal\nkeyz = pc\n", "", "F:2: unknown option 'keyz'"},
+      {"\n[x]\nenter = dos\n", "", "F:3: --enter takes cr, lf, crlf or none, not 'dos'"},
+      {"just words\n", "", "F:1: not 'option = value' or [NAME]"},
+      {"[]\n", "", "F:1: a section is [NAME]"},
+      {"[open\n", "", "F:1: a section is [NAME]"},
+      {"help = on\n", "", "F:1: unknown option 'help'"},
+      {"port =\n", "", "F:1: port needs a device"},
+      {"[a]\nkeys = pc\n", "b", "F: no profile [b]"},
+  };
+  for (const auto& c : cases) {
+    Options o;
+    EXPECT_EQ(ReadConfig(c.text, "F", c.profile, o), c.error) << c.text;
+  }
 }
 
 }  // namespace

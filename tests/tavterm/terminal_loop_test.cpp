@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fakes.h"
+#include "ports/keyboard.h"
 #include "session/command_keys.h"
 #include "session/help_box.h"
 #include "session/status_line.h"
@@ -295,6 +296,114 @@ TEST(TerminalLoop, TheEchoOfKeysTypedJustBeforeAQueryIsNoPartOfItsReply) {
   ASSERT_EQ(log.writes.size(), 1u);
   EXPECT_EQ(log.writes[0].second, "abc");
   EXPECT_EQ(t.screen().RowText(9), Pad("abcabc"));
+}
+
+}  // namespace
+}  // namespace tav
+
+namespace tav {
+namespace {
+
+std::string Ext(int scan) {
+  return std::string(1, '\0') + static_cast<char>(scan);
+}
+
+// What each key sends in each map, and what the terminal's map does with the PC's command keys.
+TEST(KeyMaps, WhatEachKeySendsInEachMap) {
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;
+    std::string pc, terminal;  // the bytes sent with --keys=pc and --keys=terminal
+  } cases[] = {
+      {"letters", {"a", "Z"}, "aZ", "aZ"},
+      {"Backspace", {"\x08"}, "", "\x7f"},
+      {"Ctrl-Backspace, Ctrl-Enter", {"\x7f", "\n"}, "\x7f\n", "\x7f\n"},
+      {"Enter", {"\r"}, "", "\r"},
+      {"Up, Ctrl-Left", {Ext(72), Ext(115)}, Ext(72) + Ext(115), "\x1b[A\x1b[1;5D"},
+      {"F1 toggles the help in the terminal's map", {Ext(59)}, Ext(59), ""},
+      {"F5, Alt-X", {Ext(63), Ext(45)}, Ext(63) + Ext(45), "\x1b[15~\x1bx"},
+      {"Ctrl-C sends its 3 in both", {"\x03"}, "\x03", "\x03"},
+      {"the prefix and a command key", {"\x1d", "\x12"}, "\x12", "\x12"},
+      {"the prefix and ESC", {"\x1d", "\x1b"}, "\x1b", "\x1b"},
+      {"the prefix and Enter, Backspace", {"\x1d", "\r", "\x1d", "\x08"}, "\r\x08", "\r\x7f"},
+      {"the prefix twice", {"\x1d", "\x1d"}, "\x1d", "\x1d"},
+      {"the prefix and F1", {"\x1d", Ext(59)}, Ext(59), "\x1bOP"},
+      {"the prefix and a scroll key", {"\x1d", std::string(kWheelUpKey), "b"}, "b", "b"},
+      {"Ctrl-Q answered n", {"\x11", "n", "c"}, "", "c"},
+      {"a paste",
+       {std::string(kPasteKey) + "ab\x1b\x12\r\x11" + "c\r"},
+       "ab\x1b\x12\r\x11"
+       "c\r",
+       "ab\x1b\x12\r\x11"
+       "c\r"},
+  };
+  for (const auto& c : cases) {
+    for (const bool terminal : {false, true}) {
+      Started t;
+      t.rig.s.keyMap.terminal = terminal;
+      for (const std::string& k : c.keys) t.rig.keyboard.Press(k);
+      try {
+        TerminalLoop(t.rig.s);
+      } catch (const test::ScriptEnd&) {
+      } catch (const QuitRequested&) {
+      }
+      EXPECT_EQ(t.rig.port.sent, terminal ? c.terminal : c.pc)
+          << c.what << (terminal ? " (terminal)" : " (pc)");
+    }
+  }
+}
+
+TEST(KeyMaps, TerminalMapQuitsOnlyAfterYes) {
+  Started t;
+  t.rig.s.keyMap.terminal = true;
+  t.rig.keyboard.Press("\x11");
+  t.rig.keyboard.Press("y");
+  EXPECT_THROW(TerminalLoop(t.rig.s), QuitRequested);
+  ASSERT_GE(t.rig.display.notes.size(), 2u);
+  EXPECT_EQ(t.rig.display.notes[0], "Quit tavterm? y/n");
+  EXPECT_EQ(t.rig.display.notes[1], "");
+  EXPECT_TRUE(t.rig.port.sent.empty());
+  // ESC goes to the board and quits nothing.
+  Started u;
+  u.rig.s.keyMap.terminal = true;
+  u.rig.keyboard.Press("\x1b");
+  u.Run();
+  EXPECT_EQ(u.rig.port.sent, "\x1b");
+}
+
+// The terminal's map says so in the status line and the help box, and F1 toggles the box.
+TEST(KeyMaps, TerminalMapShowsItsHelpKey) {
+  test::Rig rig;
+  rig.s.keyMap.terminal = true;
+  rig.port.Open(1);
+  DrawStatusLine(rig.s, "");
+  std::string none;
+  ToggleHelpBox(rig.s, none);
+  const TextScreen& t = rig.s.screen;
+  const auto ends = [](const std::string& row, const std::string& tail) {
+    return row.ends_with(tail);
+  };
+  EXPECT_TRUE(ends(t.RowText(1), "Dist║F1=Hlp│ ")) << t.RowText(1);
+  EXPECT_TRUE(t.RowText(3).starts_with(" ║ F1 │ Toggle Help & CLS  ║")) << t.RowText(3);
+  EXPECT_NE(t.RowText(7).find("║ ^Q │ QUIT (asks y/n)     ║"), std::string::npos) << t.RowText(7);
+  EXPECT_TRUE(t.RowText(8).starts_with(" ╚════╧═══ terminal keys ══╝")) << t.RowText(8);
+  rig.keyboard.Press(Ext(59));
+  EXPECT_THROW(TerminalLoop(rig.s), test::ScriptEnd);
+  EXPECT_EQ(rig.s.flag(kHelpHidden), 1);
+  EXPECT_TRUE(rig.port.sent.empty());
+}
+
+// A paste is echoed as typed text, a line end a new line, and its lines go out one at a time
+// with the board's output in between.
+TEST(KeyMaps, PasteGoesOutALineAtATimeAndIsEchoedAsText) {
+  Started t;
+  t.rig.port.Answer("one\r", "ONE");
+  t.rig.keyboard.Press(std::string(kPasteKey) + "one\rtwo");
+  t.Run();
+  EXPECT_EQ(t.rig.port.sent, "one\rtwo");
+  EXPECT_EQ(Pad(t.screen().RowText(9)).substr(0, 3), "one");
+  EXPECT_EQ(t.screen().RowText(10).substr(0, 6), "ONEtwo");
+  EXPECT_EQ(t.rig.s.flag(kHelpHidden), 0);  // no command ran
 }
 
 }  // namespace

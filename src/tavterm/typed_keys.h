@@ -1,0 +1,31 @@
+// The keys that go to the board without a command: an ordinary key as the key map writes it,
+// a paste as text, and the key after the prefix key.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "session/command_keys.h"
+
+namespace tav {
+
+struct Session;
+
+// The command row `key` runs in the session's key map, or nullptr: in the terminal's map F1
+// is the help key and Backspace, ESC and Enter are keys for the board.
+const CommandKey* CommandOf(const Session& s, const std::string& key);
+
+// Sends `key` (no command key) to the board as the map writes it and echoes it when local echo
+// is on: Enter as a new line, in the terminal's map Backspace as a step back and the cursor
+// and function keys not at all.
+void SendKey(Session& s, const std::string& key);
+
+// A paste: its text to the board a line at a time, each line end a CR, each line echoed as
+// typed text and the board's output shown before the next; never a command.
+void SendPaste(Session& s, std::string_view text);
+
+// After the prefix key: the next key goes to the board as the map's ordinary key, whatever it
+// is bound to (a paste as a paste; a scroll key sends nothing).
+void SendPrefixed(Session& s);
+
+}  // namespace tav
