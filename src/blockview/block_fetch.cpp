@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 #include "board/memory_block.h"
@@ -51,7 +52,9 @@ std::optional<float> AskStartAddress(Session& s) {
     return std::nullopt;
   }
   s.keyText = *typed;
-  const auto address = static_cast<float>(NumberFromText(s.keyText));
+  // A number beyond double precision is no address, though it reads as 0.
+  const auto address = NumberBeyondRange(s.keyText) ? std::numeric_limits<float>::infinity()
+                                                    : static_cast<float>(NumberFromText(s.keyText));
   if (StartAddressAccepted(s, address, s.keyText)) return address;
   s.keyText.clear();
   return std::nullopt;

@@ -74,6 +74,22 @@ inline void Output(Line& line, std::string_view bytes) {
   if (!bytes.empty() && line.output) line.output(bytes);
 }
 
+// Takes what is waiting of the connection a command began on, when LineLosses() was `losses`:
+// all of it while the line stays; once it was lost, only what came before the loss (the loss's
+// own report may have taken the look that found it), and `lost` says so.
+inline std::string TakeOfConnection(SerialPort& port, unsigned long losses, bool& lost) {
+  std::string bytes;
+  if (port.LineLosses() == losses) {
+    if (const size_t waiting = port.Waiting(); waiting > 0) bytes = port.Take(waiting);
+  }
+  lost = port.LineLosses() != losses;
+  if (lost) {
+    port.Waiting();  // the loss's own report first, so that the take is no failed operation
+    if (const size_t before = port.WaitingBeforeLoss(); before > 0) bytes += port.Take(before);
+  }
+  return bytes;
+}
+
 // Sets `why` (when given) and returns false.
 inline bool Fail(Failure* why, Fault fault, std::string what, std::string_view command = {},
                  size_t got = 0, size_t asked = 0) {

@@ -30,11 +30,14 @@ std::optional<std::string> CheckedReply(Line& line, double waitSeconds, ReplySha
   std::string reply;
   double lastByte = clock.Now();
   for (;;) {
-    if (const size_t waiting = line.port.Waiting(); waiting > 0) {
-      reply += line.port.Take(waiting);
+    bool lost = false;
+    if (const std::string bytes = TakeOfConnection(line.port, losses, lost); !bytes.empty()) {
+      reply += bytes;
       lastByte = clock.Now();
     }
-    if (line.port.LineLosses() != losses) {
+    if (lost) {
+      // A loss before the reply is confirmed whole (its quiet gap) fails it, with what came
+      // before the loss counted; a later connection's bytes are not among them.
       Output(line, reply);
       Fail(why, Fault::kLineLost, std::string(failureText), {}, reply.size(), shape.size);
       return std::nullopt;
@@ -74,15 +77,20 @@ bool WaitForQuietLine(Line& line, Failure* why) {
   // nothing is waiting now. A byte found after a pause counts as arrived at its end: the gap
   // is never shorter than measured.
   const double settled = std::max(line.notQuietBefore, start);
+  const double gap = line.quietGap > 0 ? std::max(line.quietGap, line.port.QuietGap()) : 0;
+  const unsigned long losses = line.port.LineLosses();
   double lastByte = start;
   for (;;) {
-    if (const size_t waiting = line.port.Waiting(); waiting > 0) {
-      Output(line, line.port.Take(waiting));
+    bool lost = false;
+    if (const std::string bytes = TakeOfConnection(line.port, losses, lost); !bytes.empty()) {
+      Output(line, bytes);
       lastByte = clock.Now();
     }
+    // What came before the loss is board output; nothing of the command goes out.
+    if (lost) return Fail(why, Fault::kLineLost, kLostBeforeCommand);
     if (Stopped(line)) return Fail(why, Fault::kStopped, "stopped before the command");
     const double now = clock.Now();
-    const double quietAt = std::max(lastByte + line.quietGap, settled);
+    const double quietAt = std::max(lastByte + gap, settled);
     if (now >= quietAt) return true;
     if (now - start >= line.quietLimit) break;
     Idle(line, std::min(quietAt, start + line.quietLimit) - now);
@@ -108,14 +116,15 @@ std::optional<std::string> TakeReply(Line& line, double waitSeconds, ReplyShape 
   if (line.checked) return CheckedReply(line, waitSeconds, shape, failureText, losses, why);
   // The wait starts once the whole command is out; the port keeps receiving meanwhile.
   line.clock.Pause(waitSeconds);
-  const size_t waiting = line.port.Waiting();
-  if (waiting == 0) {
-    Fail(why, line.port.LineLosses() != losses ? Fault::kLineLost : Fault::kNoAnswer,
-         std::string(failureText));
+  // Exactly what arrived since the command is the reply; later bytes are board output.
+  bool lost = false;
+  std::string reply = TakeOfConnection(line.port, losses, lost);
+  if (reply.empty()) {
+    Fail(why, lost ? Fault::kLineLost : Fault::kNoAnswer, std::string(failureText));
     return std::nullopt;
   }
-  // Exactly what arrived since the command is the reply; later bytes are board output.
-  return line.port.Take(waiting);
+  if (lost) Fail(why, Fault::kLineLost, std::string(failureText), {}, reply.size());
+  return reply;
 }
 
 std::optional<std::string> Query(Line& line, std::string_view command, LineEnd lineEnd,
@@ -127,6 +136,13 @@ std::optional<std::string> Query(Line& line, std::string_view command, LineEnd l
   auto reply = TakeReply(line, waitSeconds, shape, failureText, losses, why);
   if (!reply) Named(why, command);
   return reply;
+}
+
+void SendUnread(Line& line, std::string_view command) {
+  if (line.withheld) return;
+  if (const size_t waiting = line.port.Waiting(); waiting > 0)
+    Output(line, line.port.Take(waiting));
+  line.port.Write(command);
 }
 
 bool Send(Line& line, std::string_view command, Failure* why) {

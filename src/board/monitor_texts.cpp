@@ -39,7 +39,12 @@ bool RunVersionRoutine(Line& line, const PubProTable& table, size_t entriesRead,
   if (routineOutput) routine.output = routineOutput;
   const std::string command = VersionRoutineCommand(table);
   const unsigned long losses = line.port.LineLosses();
-  if (!Send(line, command, why)) return false;
+  // A routine whose output nobody reads (Ctrl-U) starts without waiting for a quiet line.
+  if (!routineOutput && !line.checked) {
+    SendUnread(line, command);
+  } else if (!Send(line, command, why)) {
+    return false;
+  }
   if (line.checked) {
     // The routine's text, ended by its line end, is what the command is for.
     const auto printed = TakeReply(line, kVersionRoutineSeconds, ReplyShape{0, true},
@@ -53,6 +58,13 @@ bool RunVersionRoutine(Line& line, const PubProTable& table, size_t entriesRead,
     // has no reply to tell apart, so what came since is the routine's too.
     if (const size_t late = line.port.Waiting(); late > 0) Output(routine, line.port.Take(late));
     line.port.Write(ChVariablesCommand());
+    return true;
+  }
+  if (!routineOutput) {
+    // Nobody reads the routine's output (Ctrl-U): the "D" command goes out after its half
+    // second as it comes, the output that came meanwhile before it.
+    line.clock.Pause(kVersionRoutineSeconds);
+    SendUnread(line, ChVariablesCommand());
     return true;
   }
   line.clock.Pause(kVersionRoutineSeconds);

@@ -37,12 +37,9 @@ void WatchPastTheCount(Line& line, unsigned long losses, UploadResult& r) {
   const double lastByte = line.clock.Now();
   if (!r.beyond.empty()) return;
   while (line.clock.Now() - lastByte < kQuietGapSeconds && !Stopped(line)) {
-    if (const size_t waiting = line.port.Waiting(); waiting > 0)
-      r.beyond += line.port.Take(waiting);
-    if (line.port.LineLosses() != losses) {
-      r.lineLost = true;
-      return;
-    }
+    bool lost = false;
+    r.beyond += TakeOfConnection(line.port, losses, lost);
+    if (lost) return;               // the count came before the loss: the upload is whole
     if (!r.beyond.empty()) return;  // one byte too many is enough: the reply is not the count
     Idle(line, std::min(0.005, lastByte + kQuietGapSeconds - line.clock.Now()));
   }
@@ -68,11 +65,12 @@ UploadResult TakeUpload(Line& line, int64_t count, unsigned long losses, UploadW
       r.stopped = true;
       return r;
     }
-    const size_t waiting = line.port.Waiting();
-    std::string piece = waiting > 0 ? line.port.Take(waiting) : std::string();
-    if (line.port.LineLosses() != losses) {
+    // What came before a loss is the upload's; once it is taken in, the upload ends, whole or
+    // not.
+    bool lost = false;
+    std::string piece = TakeOfConnection(line.port, losses, lost);
+    if (lost && piece.empty()) {
       r.lineLost = true;
-      r.beyond += piece;
       return r;
     }
     if (piece.empty()) {
@@ -91,6 +89,10 @@ UploadResult TakeUpload(Line& line, int64_t count, unsigned long losses, UploadW
     if (watch.store) watch.store(piece);
     r.received += static_cast<int64_t>(n);
     if (watch.progress) watch.progress(r.received);
+    if (lost) {
+      r.lineLost = r.received < count;
+      return r;
+    }
   }
   if (line.checked) WatchPastTheCount(line, losses, r);
   return r;
@@ -118,6 +120,12 @@ DownloadResult SendDownload(Line& line, int64_t size, unsigned long losses,
       line.port.Waiting();
       out.sent += std::min<int64_t>(
           n, static_cast<int64_t>(std::min<size_t>(line.port.LastWriteSent(), piece.size())));
+      return;
+    }
+    if (Stopped(line) && line.port.LastWriteSent() < piece.size()) {
+      // A signal stopped the write itself: what went out of the piece is counted.
+      out.stopped = true;
+      out.sent += static_cast<int64_t>(line.port.LastWriteSent());
       return;
     }
     if (line.checked && line.port.LastWriteSent() < piece.size()) {

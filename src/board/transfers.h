@@ -45,8 +45,9 @@ struct UploadWatch {
 struct UploadResult {
   int64_t received = 0;
   bool stopped = false;   // goOn said no
-  bool lineLost = false;  // the line went away: what followed is no answer to the command
-  std::string beyond;     // what came past the count, or with the loss: board output
+  bool lineLost = false;  // the line went away before the count: what came before the loss is
+                          // stored, what follows is no answer to the command
+  std::string beyond;     // what came past the count: board output
 };
 
 // Takes the upload after its command went out (`losses` is LineLosses() from before the

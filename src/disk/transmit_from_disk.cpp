@@ -64,7 +64,7 @@ Sending SendPieces(Session& s, int64_t size, unsigned long losses) {
 struct Outcome {
   bool cancelled = false;  // ESC at a prompt: nothing was sent, the terminal area stays
   bool empty = false;      // it ended on an empty (or new) file
-  bool withheld = false;   // the board kept sending: nothing was sent
+  bool withheld = false;   // the line was lost before the command: nothing was sent
   std::string name;
   int64_t size = 0, filled = 0, sent = 0;
   bool lineLost = false;
@@ -95,13 +95,6 @@ void ShowFilledText(Session& s, const Outcome& o) {
 }
 
 // Shown again on the cleared window, as the empty file's notice is.
-void ShowStillSendingText(Session& s) {
-  s.screen.SetColour(kLightRed, kBlack);
-  s.screen.Print("The board is still sending: " + s.loop.commandKey + " not sent");
-  s.screen.NewLine();
-  s.screen.SetColour(kLightGray, kBlack);
-}
-
 // The dialog. `distantEcho` is the distant echo as it was before the key (it is off meanwhile):
 // it decides whether the board output that comes before the command is shown.
 Outcome TransmitDialog(Session& s, bool distantEcho) {
@@ -141,13 +134,15 @@ Outcome TransmitDialog(Session& s, bool distantEcho) {
       return Cancelled();
     }
     command = board::DownloadCommand(*startText, o.size);
-    // Board output that came during the dialog goes the terminal's way first; a board that
-    // keeps sending gets no command.
+    // Board output that came during the dialog goes the terminal's way first. The command reads
+    // no answer: it goes out whether the board is quiet or not (only a line lost meanwhile
+    // keeps it back, and its bar tells it).
     board::Line line = SessionLine(s, distantEcho);
+    line.quietGap = 0;
     board::Failure why;
     started = board::StartDownload(line, *startText, o.size, &why);
     o.withheld = !started;
-    if (o.withheld) WithholdCommand(s);
+    if (o.withheld) s.loop.commandWithheld = true;
   }
   if (!o.empty && !o.withheld) {
     if (screen.Col() != 1) screen.NewLine();  // the command starts a line of its own
@@ -189,7 +184,6 @@ bool TransmitFromDiskCommand(Session& s) {
   // the cleared window.
   if (o.empty) ShowEmptyFileText(s);
   ShowLineLostText(s, o);
-  if (o.withheld) ShowStillSendingText(s);
   ShowFilledText(s, o);
   return false;
 }

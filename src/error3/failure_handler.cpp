@@ -115,6 +115,7 @@ void AcknowledgeFailure(Session& s, std::string_view message, std::string_view n
   // of the mouse wheel is no key.
   while (IsScrollKey(s.io.keyboard.ReadKey())) {
   }
+  s.io.port.KeyTyped();  // the same key tries a line taken over again
   screen.SetColour(kLightGray, kBlack);
   screen.Clear();
 }

@@ -15,7 +15,7 @@
 namespace tav {
 namespace {
 
-constexpr const char* kLostNote = "line lost, reconnecting";
+constexpr const char* kLostNote = "line lost, reconnecting; keys are not sent";
 constexpr const char* kBackNote = "reconnected";
 
 }  // namespace
@@ -62,6 +62,7 @@ void DevicePort::OpenDevice(const std::string& device) {
   }
   line_->SetFailureSink(sink_);
   line_->SetPauseEvents(events_);
+  if (stayLost_) line_->StayLost();
   line_->SetNoReset(noReset_);
   line_->OpenDevice(device);
   if (!line_->IsOpen()) return;
@@ -157,6 +158,11 @@ void DevicePort::ServeLineNote() {
   if (!IsOpen()) return;
   line_->ServeLineNote();  // first, so that news after the look wakes the wait again
   UpdateNote();
+}
+
+void DevicePort::StayLost() {
+  stayLost_ = true;
+  if (line_ != nullptr) line_->StayLost();
 }
 
 unsigned long DevicePort::LineLosses() const {

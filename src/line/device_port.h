@@ -1,7 +1,7 @@
 // The serial port the program uses: the line whose kind takes the device's name (the termios port
 // for a path, the network line for a network form), made at each open; and the row-25 note while
-// the line is down ("line lost, reconnecting", or the line's own word, then "reconnected" for a
-// few seconds).
+// the line is down ("line lost, reconnecting; keys are not sent", or the line's own word, then
+// "reconnected" for a few seconds).
 #pragma once
 
 #include <memory>
@@ -45,6 +45,13 @@ class DevicePort : public SerialPort {
   size_t LastWriteSent() const override;
   void Close() override;
   unsigned long LineLosses() const override;
+  // Kept for every line opened from here on.
+  void StayLost() override;
+  void KeyTyped() override {
+    if (line_ != nullptr) line_->KeyTyped();
+  }
+  size_t WaitingBeforeLoss() override { return IsOpen() ? line_->WaitingBeforeLoss() : 0; }
+  double QuietGap() const override { return line_ != nullptr ? line_->QuietGap() : 0; }
   // Readable when the line has bytes or news, or when the note is due to change.
   int WakeFd() const override { return pollFd_; }
   void ServeLineNote() override;
@@ -76,6 +83,7 @@ class DevicePort : public SerialPort {
   Display* display_ = nullptr;
   FailureSink* sink_ = nullptr;
   PauseEvents* events_ = nullptr;
+  bool stayLost_ = false;
   bool noReset_ = false;
   std::string failureNote_;  // why the last open failed here rather than in the line
   int pollFd_ = -1;          // an epoll set of the line's wake descriptor and the note's timer

@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -84,6 +85,7 @@ bool Line::RaisePending() {
 void Line::Restart(bool down) {
   ring_.Allocate();
   signalled_ = overflow_ = dropping_ = lineError_ = false;
+  earlier_ = 0;
   down_ = down;
   goneReported_ = true;
   downNote_.clear();
@@ -128,7 +130,15 @@ size_t Line::Waiting() {
   if (!open_ || RaisePending()) return 0;
   std::lock_guard<std::mutex> lock(mutex_);
   Quiet();
-  return down_ ? 0 : ring_.Count();
+  // What came before a loss is still the board's, down or not; it comes before a new
+  // connection's bytes, and alone.
+  return earlier_ > 0 ? std::min(earlier_, ring_.Count()) : ring_.Count();
+}
+
+size_t Line::WaitingBeforeLoss() {
+  if (!open_) return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::min(earlier_, ring_.Count());
 }
 
 std::string Line::Take(size_t n) {
@@ -138,9 +148,9 @@ std::string Line::Take(size_t n) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     Quiet();
-    if (down_) return {};
     wasFull = ring_.Full();
-    out = ring_.Take(n);
+    out = ring_.Take(earlier_ > 0 ? std::min(n, earlier_) : n);
+    earlier_ -= std::min(earlier_, out.size());
     if (!out.empty()) dropping_ = false;
   }
   if (wasFull && !out.empty()) RoomMade();

@@ -43,6 +43,8 @@ class Line : public SerialPort {
   void ServeLineNote() override;
   void WakeFrom(size_t bytes) override { wakeFrom_.store(bytes > 0 ? bytes : 1); }
   unsigned long LineLosses() const override { return losses_.load(); }
+  void StayLost() override { stayLost_.store(true); }
+  size_t WaitingBeforeLoss() override;
 
   // Lost and not back yet; and what row 25 says meanwhile when it is more than the line being
   // reconnected (empty for a line that has no word of its own). The wake descriptor fires at
@@ -72,6 +74,9 @@ class Line : public SerialPort {
   // With mutex_ held, for a line being opened: a fresh ring, no news, and down (`down`) while it
   // is not up yet.
   void Restart(bool down);
+  // With mutex_ held, at a loss: the bytes in the ring came before it, and are handed out alone
+  // first (Waiting counts them only), so that no look takes them with a later connection's.
+  void MarkLoss() { earlier_ = ring_.Count(); }
   // With mutex_ held: wakes the program for news (once until it looks).
   void Signal();
   // The same for the reception thread's bytes: with mutex_ held it says whether a wake is owed,
@@ -90,6 +95,7 @@ class Line : public SerialPort {
   size_t lastWriteSent_ = 0;              // the program's thread's
   std::atomic<unsigned long> losses_{0};  // how often the line was lost, for LineLosses
   std::atomic<size_t> wakeFrom_{1};       // see WakeFrom
+  std::atomic<bool> stayLost_{false};     // see StayLost: no reconnect
 
   // Guards the ring and the state below, shared with the reception thread.
   std::mutex mutex_;
@@ -100,6 +106,7 @@ class Line : public SerialPort {
   bool overflow_ = false;     // bytes were lost for want of room (69)
   bool dropping_ = false;     // the ring is full and bytes were dropped since the last Take
   bool lineError_ = false;    // the line reported an error (57)
+  size_t earlier_ = 0;        // bytes in the ring from before the last loss
 
  private:
   // With mutex_ held: the wake descriptor quiet until the next news.

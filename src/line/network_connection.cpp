@@ -233,7 +233,7 @@ void NetworkPort::Opened(int err) {
 
 // The row-25 note for a line taken over, in at most 80 columns: the place is cut if need be.
 static std::string TakenOverNote(const std::string& where) {
-  const std::string says = ": line taken over (another user?): press a key to try again";
+  const std::string says = ": taken over (another user?): a key tries again; keys not sent";
   std::string place = EscapeControls(where);
   if (place.size() + says.size() > 80) {
     const size_t room = 80 - says.size();
@@ -279,13 +279,17 @@ void NetworkPort::Lost(const std::string& why, bool byServer) {
     return;
   }
   ++losses_;
+  MarkLoss();
   down_ = true;
   goneReported_ = false;
   Signal();
   changed_.notify_all();
-  if (now - upAt_ < std::chrono::milliseconds(timing_.quickDropMs)) {
-    // Most likely another user on a server that hands the port to the newest connection:
-    // coming back by itself would throw that user out again.
+  // A server that hands the port to the newest connection (ser2net's kickolduser) closes the old
+  // one as it accepts the new, without a word, whenever that comes: a close by the server is
+  // taken for that, as is any drop right after the line came up. Coming back by itself would
+  // throw that user out in turn; a server restarted is tried again at the user's key.
+  const bool closedByServer = byServer && why == kServerClosed;
+  if (closedByServer || now - upAt_ < std::chrono::milliseconds(timing_.quickDropMs)) {
     takenOver_ = true;
     tryAgain_ = false;
     downNote_ = TakenOverNote(form_.HostPort());
@@ -365,7 +369,7 @@ void NetworkPort::Tick() {
   if (link_ == Link::kIdle) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (!opened_) return;
+      if (!opened_ || stayLost_.load()) return;
       if (takenOver_) {
         if (!tryAgain_) return;
         // A key: one try now, and from there on as after any loss.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "line/gensio_library.h"
+#include "ports/failure.h"
 #include "ports/failure_codes.h"
 
 namespace tav {
@@ -57,12 +58,31 @@ void NetworkPort::OpenDevice(const std::string& device) {
   {
     // Name lookups and connects run on the gensio thread, which keeps their time limits and
     // says why; the session only waits for the result, with room.
+    // The user's terminal is served meanwhile: an ending signal or a quit key ends the program.
     std::unique_lock<std::mutex> lock(mutex_);
     const auto limit =
+        std::chrono::steady_clock::now() +
         std::chrono::milliseconds(timing_.openLimitMs + timing_.settingsLimitMs + 2000);
-    const bool settled =
-        changed_.wait_for(lock, limit, [&] { return opened_ || openFailed_ || threadDone_; });
+    auto done = [&] { return opened_ || openFailed_ || threadDone_; };
+    bool settled = false, ending = false;
+    while (!(settled = done()) && !ending && std::chrono::steady_clock::now() < limit) {
+      changed_.wait_for(lock, std::chrono::milliseconds(50), done);
+      lock.unlock();
+      try {
+        ending = ServeWaitEvents();
+      } catch (...) {
+        Close();
+        throw;
+      }
+      lock.lock();
+    }
     if (opened_) return;
+    if (ending) {
+      lock.unlock();
+      Close();
+      Fail("the open was ended by a signal");
+      return;
+    }
     reason = openFailed_ ? openReason_
              : settled   ? "the network line could not be set up"
                          : "no answer from " + form_.Where();
@@ -86,6 +106,15 @@ void NetworkPort::Close() {
   }
   CloseEvents({&wakeFd_, &commandFd_});
   open_ = false;
+}
+
+bool NetworkPort::ServeWaitEvents() {
+  if (events_ == nullptr) return false;
+  pollfd p{events_->EventFd(), POLLIN, 0};
+  if (p.fd >= 0 && ::poll(&p, 1, 0) > 0) events_->HandleEvents();
+  // Asked at every look: a lone ESC becomes the key only once its delay has run.
+  if (events_->QuitKeyTyped()) throw ProgramEnd{0, ""};
+  return events_->Ending();
 }
 
 ControlResult NetworkPort::SetControl(LineControl which, bool on, std::string& why) {
@@ -126,6 +155,16 @@ void NetworkPort::Poke() {
   PostEvent(commandFd_);
 }
 
+void NetworkPort::KeyTyped() {
+  if (!open_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  // On a line taken over by another user, a key is the user's word to try again.
+  if (down_ && takenOver_ && !tryAgain_) {
+    tryAgain_ = true;
+    Poke();
+  }
+}
+
 void NetworkPort::Write(std::string_view bytes) {
   lastWriteSent_ = 0;
   if (!open_ || RaisePending() || bytes.empty()) return;
@@ -133,15 +172,9 @@ void NetworkPort::Write(std::string_view bytes) {
   bool stuck = false;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (down_) {
-      // The line is down: what is typed meanwhile is not sent, now or later. On a line taken
-      // over by another user, a key is the user's word to try again.
-      if (takenOver_ && !tryAgain_) {
-        tryAgain_ = true;
-        Poke();
-      }
-      return;
-    }
+    // The line is down: what is typed meanwhile is not sent, now or later (the key itself tries
+    // a line taken over again: KeyTyped).
+    if (down_) return;
     // A line that stopped taking bytes was reported; until it takes them again, writes go nowhere.
     if (stalled_ && !out_.empty()) return;
     stalled_ = false;
@@ -171,17 +204,19 @@ void NetworkPort::Write(std::string_view bytes) {
     const auto slice = std::chrono::milliseconds(20);
     // Between slices of the wait the user's terminal is served; an ending signal ends the
     // program from there, with the lock given back.
+    // A signal its caller ends on stops the write where it is: what was not handed to gensio
+    // yet never goes out. A quit key ends the program from here.
+    bool ending = false;
     auto serveEvents = [&] {
-      pollfd p{events_ != nullptr ? events_->EventFd() : -1, POLLIN, 0};
-      if (p.fd < 0 || ::poll(&p, 1, 0) <= 0) return;
       lock.unlock();
-      events_->HandleEvents();
+      ending = ServeWaitEvents();
       lock.lock();
+      if (ending) out_.clear();
     };
     while (!down_ && !stop_ && (handed < bytes.size() || !out_.empty())) {
       changed_.wait_for(lock, slice);
       serveEvents();
-      if (down_ || stop_) break;
+      if (down_ || stop_ || ending) break;
       if (out_.size() < left || out_.empty()) {
         lastProgress = steady_clock::now();
       } else if (steady_clock::now() - lastProgress >= stallLimit) {
@@ -191,7 +226,7 @@ void NetworkPort::Write(std::string_view bytes) {
       handOn();
       left = out_.size();
     }
-    while (!stuck && !down_ && !stop_ && steady_clock::now() < paceUntil_) {
+    while (!stuck && !ending && !down_ && !stop_ && steady_clock::now() < paceUntil_) {
       changed_.wait_until(lock, std::min(paceUntil_, steady_clock::now() + slice));
       serveEvents();
     }

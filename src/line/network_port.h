@@ -41,8 +41,9 @@ class NetworkPort : public Line {
     int reconnectMaxMs = 4000;    // twice as long as the one before, up to this
     int askEveryMs = 5000;        // over RFC 2217 the baud rate is asked this often...
     int lostAfterMs = 15000;      // ...and a question unanswered this long loses the line
-    int quickDropMs = 5000;       // a connection dropped sooner than this after it came up was
-                                  // taken over: no try until a key is typed
+    int quickDropMs = 5000;       // a connection dropped sooner than this after it came up (or
+                                  // closed by the server at any time) was taken over: no try
+                                  // until a key is typed
     int writeStallMs = 5000;      // a write that moves no byte for this long is given up (57)
   };
 
@@ -65,6 +66,11 @@ class NetworkPort : public Line {
   // write (a key typed) starts one new try.
   void Write(std::string_view bytes) override;
   void Close() override;
+  void KeyTyped() override;
+  // A server such as ser2net hands a steady stream on in pieces of 64 bytes, 66.7 ms at 9600
+  // baud, each held up to 20 ms more (its character delay): a shorter gap is inside the stream.
+  static constexpr double kQuietGapSeconds = 0.1;
+  double QuietGap() const override { return kQuietGapSeconds; }
   // Over RFC 2217 the request goes to the server (which sets its device's line) and is waited
   // for until the server answers; a raw TCP line has no modem lines.
   ControlResult SetControl(LineControl which, bool on, std::string& why) override;
@@ -104,6 +110,10 @@ class NetworkPort : public Line {
   void ControlAnswered(int err);
 
   void Poke();  // wakes the gensio thread
+  // Serves the user's terminal during a wait of the session's thread: its events (an ending
+  // signal ends the program there), and a quit key, which ends the program (ProgramEnd). True
+  // when an ending signal its caller ends on came (the commands for scripts).
+  bool ServeWaitEvents();
   void RoomMade() override { Poke(); }
   void Fail(const std::string& reason);
 

@@ -11,6 +11,9 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// Just under the time gensio's telnet layer waits for an answer to its serial-port offer (4 s).
+constexpr auto kTelnetOfferWait = std::chrono::milliseconds(3800);
+
 }  // namespace
 
 void NetworkPort::NextSetting() {
@@ -21,6 +24,13 @@ void NetworkPort::NextSetting() {
     }
   }
   if (settingsAsked_ == 0 && form_.kind == NetworkForm::Kind::kRfc2217) {
+    // gensio's telnet layer gives the server 4 s to answer its serial-port offer. A server that
+    // refused it answered sooner; one that let the time run out said nothing at all (stopped, or
+    // a raw port that took the offer for data): it is waited for as for unanswered settings.
+    if (SteadyClock::now() - connectAt_ >= kTelnetOfferWait) {
+      settingsAt_ = connectAt_;  // the settings' time limit (Tick) from the connect on
+      return;
+    }
     Lost(form_.Where() + " does not speak RFC 2217 (a raw TCP port? then tcp://)");
     return;
   }

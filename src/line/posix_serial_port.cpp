@@ -224,7 +224,7 @@ void PosixSerialPort::Run() {
       HandBackTimerRang();
     }
     if (fd < 0) {
-      if (ready == 0) TryReconnect();
+      if (ready == 0 && !stayLost_.load()) TryReconnect();
       continue;
     }
     // Bytes that came as the watch began are the program's to read.
@@ -299,6 +299,7 @@ void PosixSerialPort::Vanish() {
   CloseDevice(dev_);
   // A hang-up that a write met first was counted there.
   if (!hangUpReported_) ++losses_;
+  MarkLoss();
   down_ = true;
   goneReported_ = hangUpReported_;
   hangUpReported_ = false;
@@ -402,7 +403,7 @@ void PosixSerialPort::Write(std::string_view bytes) {
           // A hang-up: this write is where the loss shows, so it reports it, once. The reception
           // thread closes the device when it sees the same hang-up, and then reports nothing.
           std::lock_guard<std::mutex> lock(mutex_);
-          if (!hangUpReported_) failure = kDeviceIoError, ++losses_;
+          if (!hangUpReported_) failure = kDeviceIoError, ++losses_, MarkLoss();
           hangUpReported_ = true;
         } else {
           failure = FailureCodeForErrno(errno, HostOp::kDevice);

@@ -7,8 +7,9 @@
 
 namespace tav {
 
-// ESC as \e, BEL as \a, every other C0 control and DEL as \xNN, a backslash as itself; all other
-// bytes (UTF-8 included) are kept as they are.
+// ESC as \e, BEL as \a, every other C0 control and DEL as \xNN, a backslash as itself; a byte
+// from 0x80 up as \xNN unless it is part of a valid UTF-8 character that is no C1 control (those
+// are kept as they are).
 std::string EscapeControls(std::string_view text);
 
 }  // namespace tav

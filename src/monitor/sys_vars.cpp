@@ -27,14 +27,15 @@ void FetchSysVars(Session& s) {
 
 bool SysVariablesCommand(Session& s) {
   TextScreen& t = s.screen;
-  // What came before the key stays above; a board that keeps sending gets no command.
-  if (!HandleOutputBeforeCommand(s, s.on(kDistantEcho))) {
-    return false;
-  }
+  // What came before the key stays above. A board that keeps sending gets no command: the screen
+  // is drawn as for a block that did not come, and the note follows it.
+  board::Failure why;
+  const bool quiet = !s.loop.commandWithheld && WaitBeforeCommand(s, s.on(kDistantEcho), &why);
   t.NewLine();
-  FetchSysVars(s);               // the screen follows in every case, with whatever the tables hold
-  if (s.loop.commandWithheld) {  // unless the command never went out
-    return false;
+  if (quiet) {
+    FetchSysVars(s);  // the screen follows in every case, with whatever the tables hold
+  } else {
+    ShowReceiveError(s, board::kSysVarsFailure);
   }
   t.SetColour(kWhite, kBlack);
   t.Print("SysVar" + RightAlign(board::DecimalDigits(s.board.SysVar[0]), 6));
@@ -54,6 +55,8 @@ bool SysVariablesCommand(Session& s) {
             RightAlign(board::DecimalDigits(s.board.SysByt[j]), 4));
   }
   t.NewLine();
+  if (!quiet && why.fault == board::Fault::kStillSending) WithholdCommand(s);
+  if (!quiet) s.loop.commandWithheld = true;
   return false;
 }
 

@@ -23,6 +23,13 @@ class PauseEvents {
   virtual int EventFd() const = 0;
   // Handles the waiting events; an ending signal ends the program from here.
   virtual void HandleEvents() = 0;
+  // An ending signal came that the waits of the line give way to at once, leaving the ending
+  // to their caller (the commands for scripts); the terminal's end the program in HandleEvents.
+  virtual bool Ending() { return false; }
+  // Takes in the keys typed (kept for later) and says whether a quit key (Ctrl-Q, ESC) is among
+  // them: a long wait of the line (a connect, a write on a network that takes nothing) then ends
+  // the program. Asked at every look of such a wait.
+  virtual bool QuitKeyTyped() { return false; }
 };
 
 }  // namespace tav

@@ -41,6 +41,20 @@ class SerialPort {
   // How often the line was lost (the device vanished or hung up) since the program started; a
   // transfer that sees it change knows that what follows is not its board's answer.
   virtual unsigned long LineLosses() const { return 0; }
+  // After a loss: how many of the waiting bytes came before it (until they are taken, Waiting
+  // counts no others, so that no look takes them with a later connection's). A port that cannot
+  // tell says none.
+  virtual size_t WaitingBeforeLoss() { return 0; }
+  // A line lost stays lost: it never connects again by itself (the commands for scripts, where
+  // a lost line ends the command).
+  virtual void StayLost() {}
+  // The user typed a key (sent or not, a bar's acknowledgement too): a line taken over by
+  // another user tries once again.
+  virtual void KeyTyped() {}
+  // How long the line must be without a byte to count as quiet, when it needs longer than a
+  // local line (0: the usual gap): a server that hands a steady stream on in pieces leaves gaps
+  // inside it.
+  virtual double QuietGap() const { return 0; }
   // A descriptor that becomes readable when received bytes arrive (for poll), or -1.
   virtual int WakeFd() const { return -1; }
   // For a wait on a key outside the terminal loop (a bar, a prompt, a view), after WakeFd woke

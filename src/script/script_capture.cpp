@@ -81,10 +81,9 @@ int RunCapture(ScriptContext& c) {
   bool lost = false, failed = false;
   int sig = 0;
   for (;;) {
-    const size_t waiting = c.port.Waiting();
-    std::string piece = waiting > 0 ? c.port.Take(waiting) : std::string();
-    if (c.port.LineLosses() != losses) lost = true;
-    if (!piece.empty() && !lost) {
+    // What came before a loss is captured too.
+    std::string piece = board::TakeOfConnection(c.port, losses, lost);
+    if (!piece.empty()) {
       const size_t from = all.size();
       all += piece;
       Earliest(all, from, o.untils, "until", ending);

@@ -160,6 +160,9 @@ int ScriptContext::OpenPort() {
       port.OpenDevice(options.device);
     }
     if (port.IsOpen()) break;
+    // A network open that a signal ended.
+    if (const int sig = signals.Signalled(); sig != 0)
+      return ReportSignal(sig, "the open was given up; nothing sent");
     std::string why = port.OpenFailure();
     if (why.empty()) why = "tavterm: cannot open " + EscapeControls(options.device);
     const bool held = why.find("held by another program") != std::string::npos;
@@ -190,6 +193,9 @@ int ScriptContext::OpenPort() {
   if (!board::WaitForQuietLine(settling, &why)) {
     if (why.fault == board::Fault::kStopped)
       return ReportSignal(signals.Signalled(), "nothing sent");
+    if (why.fault == board::Fault::kLineLost)
+      return Report(kScriptLineLost,
+                    "the line was lost as the port opened" + LostWords() + "; nothing sent");
     return Report(kScriptStillSending,
                   "the board is still sending since the port opened; "
                   "nothing sent");
@@ -238,6 +244,8 @@ int ScriptContext::ReportFailure(const board::Failure& why, const std::string& k
     case board::Fault::kStillSending:
       return Report(kScriptStillSending, "the board is still sending: " + command + " not sent");
     case board::Fault::kLineLost:
+      if (why.what == board::kLostBeforeCommand)
+        return Report(kScriptLineLost, "the line was lost: " + command + " not sent" + LostWords());
       return Report(kScriptLineLost, "the line was lost after " + command + LostWords());
     case board::Fault::kShortAnswer:
       if (why.asked == 0)

@@ -27,6 +27,7 @@ class ScriptSignals : public PauseEvents {
   void Present() override {}
   int EventFd() const override { return readFd_; }
   void HandleEvents() override;
+  bool Ending() override { return Signalled() != 0; }
   // The ending signal that came, or 0.
   int Signalled();
 

@@ -116,6 +116,7 @@ int RunScriptCommand(const std::vector<std::string>& args) {
     port.SetFailureSink(&failures);
     port.SetPauseEvents(&signals);
     port.SetNoReset(options.noReset);
+    port.StayLost();  // a command begun on one connection never goes on over another
     ScriptContext c(options, port, clock, signals, boardOutput);
     status = RunOnPort(c);
     // A JSON result goes to stdout once, in its envelope, failed or not (a run wrote its own,

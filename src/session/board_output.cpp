@@ -94,11 +94,21 @@ void SetCommandRules(Session& s, board::Line& line) {
   line.withheld = s.loop.commandWithheld;
 }
 
+bool WaitBeforeCommand(Session& s, bool shown, board::Failure* why) {
+  board::Line line = SessionLine(s, shown);
+  return board::WaitForQuietLine(line, why);
+}
+
 bool HandleOutputBeforeCommand(Session& s, bool shown) {
   if (s.loop.commandWithheld) return false;
-  board::Line line = SessionLine(s, shown);
-  if (board::WaitForQuietLine(line, nullptr)) return true;
-  WithholdCommand(s);
+  board::Failure why;
+  if (WaitBeforeCommand(s, shown, &why)) return true;
+  // A line lost meanwhile withholds the command too; its bar tells it.
+  if (why.fault == board::Fault::kStillSending) {
+    WithholdCommand(s);
+  } else {
+    s.loop.commandWithheld = true;
+  }
   return false;
 }
 

@@ -38,5 +38,9 @@ void SetCommandRules(Session& s, board::Line& line);
 // A command of the key not sent because the board kept sending: says so once and withholds the
 // key's further commands.
 void WithholdCommand(Session& s);
+// The quiet line before a command, as HandleOutputBeforeCommand waits for it, without a word
+// when it fails (`why` says why: the board still sending, or the line lost); the command's
+// screen may come first, and WithholdCommand after it.
+[[nodiscard]] bool WaitBeforeCommand(Session& s, bool shown, board::Failure* why);
 
 }  // namespace tav

@@ -31,6 +31,14 @@ void ReportBoardFailure(Session& s, const board::Failure& why) {
     case board::Fault::kStillSending:
       WithholdCommand(s);
       return;
+    case board::Fault::kLineLost:
+      // Lost before the command went out: nothing was sent, and the loss's bar tells it.
+      if (why.what == board::kLostBeforeCommand) {
+        s.loop.commandWithheld = true;
+        return;
+      }
+      ShowReceiveError(s, why.what);
+      return;
     default:
       ShowReceiveError(s, why.what);
   }
@@ -47,11 +55,11 @@ std::optional<std::string> QueryMonitor(Session& s, std::string_view command,
 }
 
 bool SendCommand(Session& s, std::string_view command) {
+  if (s.loop.commandWithheld) return false;  // the key's first command did not go out
+  // The command reads no answer: it goes out at once, after what is waiting.
   board::Line line = SessionLine(s);
-  board::Failure why;
-  if (board::Send(line, command, &why)) return true;
-  ReportBoardFailure(s, why);
-  return false;
+  board::SendUnread(line, command);
+  return true;
 }
 
 void ShowReceiveError(Session& s, std::string_view failureText) {

@@ -15,29 +15,34 @@ int DigitValue(char c) {
   return 99;
 }
 
-double ReadRadix(std::string_view s, size_t i, int radix) {
+// A number beyond double precision reads as 0; `beyond` says so.
+double Finite(double v, bool& beyond) {
+  beyond = !std::isfinite(v);
+  return beyond ? 0 : v;
+}
+
+double ReadRadix(std::string_view s, size_t i, int radix, bool& beyond) {
   double v = 0;
   for (; i < s.size() && DigitValue(s[i]) < radix; ++i) v = v * radix + DigitValue(s[i]);
-  return std::isfinite(v) ? v : 0;  // too many digits for a number, as in the decimal form
+  return Finite(v, beyond);  // too many digits for a number, as in the decimal form
 }
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-}  // namespace
-
-double NumberFromText(std::string_view s) {
+double ReadNumber(std::string_view s, bool& beyond) {
+  beyond = false;
   size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
   if (i < s.size() && s[i] == '&') {
     ++i;
     const char p =
         i < s.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(s[i]))) : 0;
-    if (p == 'H') return ReadRadix(s, i + 1, 16);
-    if (p == 'O' || p == 'Q') return ReadRadix(s, i + 1, 8);
-    if (p == 'B') return ReadRadix(s, i + 1, 2);
-    return ReadRadix(s, i, 8);
+    if (p == 'H') return ReadRadix(s, i + 1, 16, beyond);
+    if (p == 'O' || p == 'Q') return ReadRadix(s, i + 1, 8, beyond);
+    if (p == 'B') return ReadRadix(s, i + 1, 2, beyond);
+    return ReadRadix(s, i, 8, beyond);
   }
   // Collect the longest piece that forms a decimal number, then let the C library convert it.
   std::string piece;
@@ -57,8 +62,20 @@ double NumberFromText(std::string_view s) {
     while (j < s.size() && IsDigit(s[j])) exponent += s[j++];
     if (j > firstDigit) piece += exponent;
   }
-  const double v = std::strtod(piece.c_str(), nullptr);
-  return std::isfinite(v) ? v : 0;
+  return Finite(std::strtod(piece.c_str(), nullptr), beyond);
+}
+
+}  // namespace
+
+double NumberFromText(std::string_view s) {
+  bool beyond = false;
+  return ReadNumber(s, beyond);
+}
+
+bool NumberBeyondRange(std::string_view s) {
+  bool beyond = false;
+  ReadNumber(s, beyond);
+  return beyond;
 }
 
 double RoundHalfEven(double v) {

@@ -11,8 +11,11 @@ namespace tav {
 // Reads a number from typed text: leading blanks, tabs and line feeds are skipped; "&H" starts
 // hexadecimal digits, "&O" or "&Q" octal, "&B" binary, a bare "&" octal; otherwise an optionally
 // signed decimal with optional fraction and exponent (E, e, D or d, optional sign). Reading stops
-// at the first character that does not fit; text without a number gives 0.
+// at the first character that does not fit; text without a number, or one beyond double
+// precision, gives 0.
 double NumberFromText(std::string_view text);
+// The number in the text is beyond double precision (NumberFromText gives 0 for it).
+bool NumberBeyondRange(std::string_view text);
 
 // Rounds to the nearest whole number, a half going to the even neighbour (2.5 -> 2, 3.5 -> 4).
 double RoundHalfEven(double v);

@@ -42,6 +42,7 @@ int IdleWakeMs(Session& s) {
 
 void KeyStep(Session& s) {
   s.keyText = s.io.keyboard.ReadKey();
+  s.io.port.KeyTyped();                         // a line taken over tries again
   if (EndsCancelledNote(s, s.keyText)) return;  // an ESC pressed twice at a dialog does not quit
   // What a scroll or command key starts waits on the line itself: the reception thread takes the
   // line back for it.

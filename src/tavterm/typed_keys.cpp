@@ -52,6 +52,8 @@ const CommandKey* CommandOf(const Session& s, const std::string& key) {
 void SendKey(Session& s, const std::string& key) {
   const std::string bytes = BoardBytes(s.keyMap, key);
   Send(s, bytes);
+  // A key the line did not take (it is down) is not echoed either.
+  if (!bytes.empty() && s.io.port.LastWriteSent() < bytes.size()) return;
   Echo(s, key, bytes);
 }
 

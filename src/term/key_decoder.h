@@ -33,6 +33,12 @@ class KeyDecoder {
   // delay); a partial typed character waits without a delay.
   bool Pending() const { return !pasting_ && !pending_.empty() && pending_[0] == '\x1b'; }
   bool HasKey() const { return !keys_.empty(); }
+  // Whether `key` is among the decoded keys waiting.
+  bool Holds(std::string_view key) const {
+    for (const std::string& k : keys_)
+      if (k == key) return true;
+    return false;
+  }
   // The oldest decoded key; only when HasKey(). A paste is one key: kPasteKey and its text.
   std::string TakeKey();
   // Whether the terminal has answered the kitty keyboard protocol's question ("ESC [ ? u")

@@ -188,10 +188,11 @@ void OnSignal(int sig, siginfo_t* info, void*) {
 // come from a fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT keep their
 // default), then SIGWINCH. The real-time signals are added at Install. SIGCHLD, SIGCONT, SIGURG
 // are ignored by default and stay so; SIGTTIN, SIGTTOU stop the program as usual, and SIGTSTP
-// gives the terminal back around the stop (OnStop).
-constexpr int kSignals[] = {SIGWINCH, SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1,
-                            SIGUSR2,  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
-                            SIGPIPE,  SIGIO,   SIGPWR,    SIGSYS,  SIGTRAP, SIGSTKFLT};
+// gives the terminal back around the stop (OnStop). SIGXFSZ is ignored: a write past the
+// file-size limit then fails with EFBIG, which the program tells as a full disk.
+constexpr int kSignals[] = {SIGWINCH, SIGTERM, SIGHUP,    SIGINT,  SIGQUIT,  SIGUSR1,
+                            SIGUSR2,  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGPIPE,
+                            SIGIO,    SIGPWR,  SIGSYS,    SIGTRAP, SIGSTKFLT};
 
 void* RandomCookie() {
   uintptr_t value = 0;
@@ -226,6 +227,7 @@ void Install() {
     sigaction(sig, &sa, nullptr);
     if (sig != SIGWINCH) sigaddset(&gEnding, sig);
   }
+  signal(SIGXFSZ, SIG_IGN);
   struct sigaction stop {};
   stop.sa_handler = OnStop;
   sigfillset(&stop.sa_mask);

@@ -102,6 +102,11 @@ bool TtyTerminal::PollOnce(int fd, int timeoutMs, int alsoFd) {
   return fds[2].revents != 0 || fds[3].revents != 0;
 }
 
+bool TtyTerminal::QuitKeyTyped() {
+  Pump();  // a lone ESC becomes the key once the escape delay has run
+  return decoder_.Holds("\x11") || decoder_.Holds("\x1b");
+}
+
 bool TtyTerminal::KeyWaiting() {
   Pump();
   return decoder_.HasKey();

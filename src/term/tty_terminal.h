@@ -50,6 +50,7 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   // PauseEvents: the signal pipe.
   int EventFd() const override { return SignalFd(); }
   void HandleEvents() override { HandleSignals(); }
+  bool QuitKeyTyped() override;
 
   // Display. Present() draws only the cells that changed since the last call and always leaves
   // the terminal's cursor where the model's is; the note is code page 437 text, shown on

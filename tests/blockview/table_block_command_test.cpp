@@ -137,7 +137,7 @@ TEST(TableBlockCommand, WhatFollowsTheBlockIsBoardOutputAfterTheTables) {
 }
 
 TEST(TableBlockCommand, AnAddressBeyondSinglePrecisionIsRefusedBeforeAnythingIsSent) {
-  for (const char* typed : {"1e39", "1e308", "-1e39"}) {
+  for (const char* typed : {"1e39", "1e308", "-1e39", "1e400", "-1e400"}) {
     test::Rig rig;
     StartSession(rig, true);
     rig.keyboard.Type(std::string(typed) + "\r");

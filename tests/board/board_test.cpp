@@ -82,6 +82,69 @@ TEST(BoardExchange, ABoardThatNeverGoesQuietGetsNoCommand) {
   EXPECT_FALSE(r.output.empty());
 }
 
+// A line lost while it is watched for quiet: what came before the loss is board output, a later
+// connection's bytes are not, and the command never goes out.
+TEST(BoardExchange, ALossDuringTheQuietWaitWithholdsTheCommand) {
+  BoardRig r;
+  r.clock.onPause = [&](double) {
+    if (r.port.losses > 0) return;
+    r.port.incoming += std::string("abc") + "Port's device already in use\r\nTA";
+    r.port.beforeLoss = 3;
+    ++r.port.losses;
+  };
+  Failure why;
+  EXPECT_FALSE(Query(r.line, "U0,512.", LineEnd::kNone, 1, {}, "x", &why));
+  EXPECT_EQ(why.fault, Fault::kLineLost);
+  EXPECT_EQ(why.what, kLostBeforeCommand);
+  EXPECT_EQ(r.port.sent, "");
+  EXPECT_EQ(r.output, "abc");
+}
+
+// A loss during a reply's wait: what came before it is the reply, a later connection's bytes are
+// not, and the loss is said; a checked exchange fails with what came before the loss counted.
+TEST(BoardExchange, ALossDuringTheReplyKeepsWhatCameBeforeIt) {
+  for (const bool checked : {false, true}) {
+    SCOPED_TRACE(checked);
+    for (const size_t size : {4u, 8u}) {
+      BoardRig r;
+      r.line.checked = checked;
+      r.port.Answer("AVer.", "V1.0");
+      r.clock.onPause = [&](double) {
+        if (r.port.losses > 0 || r.port.sent.empty()) return;  // once the command is out
+        r.port.beforeLoss = r.port.incoming.size();  // "V1.0", or what of it is still waiting
+        r.port.incoming += "TA";
+        r.port.losses = 1;
+      };
+      Failure why;
+      const auto reply = Query(r.line, "AVer.", LineEnd::kNone, 0.5, {size, false}, "x", &why);
+      EXPECT_EQ(why.fault, Fault::kLineLost);
+      if (checked) {
+        EXPECT_FALSE(reply);
+        EXPECT_EQ(why.got, 4u);
+      } else {
+        EXPECT_EQ(reply, "V1.0") << size;
+      }
+    }
+  }
+}
+
+// A line whose server hands a steady stream on in pieces: gaps shorter than the line's own quiet
+// gap are inside the stream.
+TEST(BoardExchange, TheLinesOwnQuietGapIsWaitedFor) {
+  for (const double gap : {0.0, 0.1}) {
+    BoardRig r;
+    r.port.quietGap = gap;
+    double last = 0;
+    r.clock.onPause = [&](double) {
+      if (r.clock.now - last >= 0.067 && r.clock.now < 1.0)
+        r.port.incoming += "x", last = r.clock.now;
+    };
+    ASSERT_TRUE(WaitForQuietLine(r.line, nullptr));
+    if (gap > 0) EXPECT_GE(r.clock.now, 1.0 + gap - 0.07) << gap;
+    if (gap == 0) EXPECT_LT(r.clock.now, 0.2) << gap;
+  }
+}
+
 TEST(BoardExchange, QuietLineWaitsOutTheEchoTime) {
   BoardRig r;
   r.line.notQuietBefore = 0.3;
@@ -277,13 +340,30 @@ TEST(BoardTransfers, UploadEndsAtALostLineOrWhenTheWatchSaysSo) {
   int polls = 0;
   UploadWatch watch;
   watch.idle = [&] {
-    r.port.incoming = "late";
+    r.port.incoming = "late" + std::string("new board");
+    r.port.beforeLoss = 4;
     ++r.port.losses;
   };
   UploadResult res = TakeUpload(r.line, 10, 0, watch);
+  // What came before the loss is the upload's, a later connection's bytes are not, and the
+  // upload ends short.
   EXPECT_TRUE(res.lineLost);
-  EXPECT_EQ(res.received, 4);
-  EXPECT_EQ(res.beyond, "late");  // what came with the loss is no part of the upload
+  EXPECT_EQ(res.received, 8);
+  EXPECT_EQ(res.beyond, "");
+  EXPECT_EQ(r.port.writes.size(), 0u);
+
+  // The last bytes came before the loss: the upload is whole.
+  BoardRig whole;
+  whole.port.incoming = "abcd";
+  watch.idle = [&] {
+    whole.port.incoming = "efghij";
+    whole.port.beforeLoss = 6;
+    ++whole.port.losses;
+  };
+  res = TakeUpload(whole.line, 8, 0, watch);
+  EXPECT_FALSE(res.lineLost);
+  EXPECT_EQ(res.received, 8);
+  EXPECT_EQ(res.beyond, "ij");
 
   BoardRig q;
   watch = {};

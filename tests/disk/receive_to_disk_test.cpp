@@ -313,7 +313,8 @@ TEST(ReceiveToDisk, ALineLostEndsTheReceiveWithItsCount) {
   EXPECT_EQ(d.s().screen.RowText(2),
             test::Pad("Line lost: 700 of 4096 bytes received into MEM.BIN"));
   EXPECT_EQ(d.s().screen.RowAttributes(2).substr(0, 10), "1-50:12/0 ");
-  EXPECT_EQ(d.s().screen.RowText(3), test::Pad("new board"));
+  // The new connection's bytes are no part of the upload: they wait for the terminal loop.
+  EXPECT_EQ(d.rig.port.incoming, "new board\r\n");
   EXPECT_EQ(d.rig.display.notes.back(), "");  // no final figures for it
   EXPECT_EQ(d.s().loop.noteClearAt, 0);
 }

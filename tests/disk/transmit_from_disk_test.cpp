@@ -48,21 +48,19 @@ TEST(TransmitFromDisk, SendsTheCommandAndThenTheFileInPiecesOf1024) {
   }
 }
 
-// A board that never stops sending gets no "D" command: the file is not sent, the message
-// names the key on the cleared window, and what the board sent went the terminal's way.
-TEST(TransmitFromDisk, ABoardThatKeepsSendingGetsNoCommand) {
+// The "D" command reads no answer: it goes out while the board keeps sending, after what came
+// went the terminal's way, and the file follows it.
+TEST(TransmitFromDisk, ABoardThatKeepsSendingStillGetsTheCommand) {
   DiskRig d;
   test::WriteFile("load.bin", Pattern(100));
   d.s().loop.commandKey = "^T";
   d.rig.keyboard.Type("load.bin\r512\r");
+  d.rig.port.incoming = "streaming";
   d.rig.clock.onPause = [&](double) { d.rig.port.incoming += "s"; };
   TransmitFromDiskCommand(d.s());
-  EXPECT_TRUE(d.rig.port.sent.empty());
-  EXPECT_TRUE(d.s().loop.commandWithheld);
-  EXPECT_TRUE(d.rig.port.incoming.empty());
-  EXPECT_EQ(d.s().screen.RowText(2), test::Pad("The board is still sending: ^T not sent"));
+  EXPECT_EQ(d.rig.port.sent, "D512,100." + Pattern(100));
+  EXPECT_FALSE(d.s().loop.commandWithheld);
   EXPECT_FALSE(d.files().IsOpen(kSourceChannel));
-  EXPECT_EQ(test::Flags(d.s()), (std::array<int16_t, kFlagCount>{0, 1, 1, 0, 0, 0, 1}));
   EXPECT_EQ(d.s().transferFileName, "");
 }
 

@@ -1,7 +1,9 @@
 // A full disk under the disk keys: /dev/full named as the file of a receive and as the session
 // log; one bar for a refused write, the receive ended with what reached the file, the log closed.
+// A log at the file-size limit fails as a full disk, and the session goes on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,6 +101,41 @@ TEST_F(DiskFull, LogClosesAtTheFirstRefusedWrite) {
   t.Pump(200);
   EXPECT_EQ(RowHolding(t, "Disk full"), 0);
   EXPECT_EQ(t.RowText(9), PaddedRow(message));
+}
+
+// The file-size limit (ulimit -f) of a session whose log is already that long: the write fails
+// (SIGXFSZ is ignored), the full disk's bar and the closed log are told, and the session goes on.
+// The limit is set for the programs the rig starts, then taken back from the test.
+struct FileSizeLimit {
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  void Restore() { ::setrlimit(RLIMIT_FSIZE, &saved); }
+  ~FileSizeLimit() { Restore(); }
+  rlimit saved{};
+};
+
+TEST(FileSizeLimitE2E, LogAtTheLimitClosesAsOnAFullDisk) {
+  FileSizeLimit limit(4096);
+  SessionRig r{{"--echo", "--no-pacing"}};
+  limit.Restore();
+  Terminal& t = r.t;
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  WriteFileBytes(r.Path("big.log"), std::string(4096, 'x'));
+  r.OpenLog("big.log");
+  t.Send("a");
+  ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, "Disk full"); })) << t.ScreenText();
+  t.Send("k");
+  const std::string message = "Log closed after a failed write: BIG.LOG holds 4096 bytes";
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(9) == PaddedRow(message); })) << t.ScreenText();
+  EXPECT_TRUE(t.Running());
+  EXPECT_FALSE(LogLit(t));
+  t.Send("b");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(10) == PaddedRow("bb"); })) << t.ScreenText();
+  EXPECT_EQ(r.File("big.log"), std::string(4096, 'x'));
 }
 
 }  // namespace

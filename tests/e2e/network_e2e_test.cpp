@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "e2e/board_image.h"
+#include "e2e/raw_server.h"
+#include "e2e/script_rig.h"
 #include "e2e/ser2net_rig.h"
 #include "e2e/session_rig.h"
 
@@ -121,19 +123,32 @@ TEST(NetworkE2E, MiBOfRandomBoardBytesReachTheLogExactly) {
                                       got.begin();
 }
 
+// The row-25 note of a line the server closed (taken over, as far as tavterm can tell).
+std::string TakenOverNote(const Ser2net& server) {
+  return "127.0.0.1:" + std::to_string(server.Port()) +
+         ": taken over (another user?): a key tries again; keys not sent";
+}
+
+// A server stopped closes the line as one that hands the port to another user does: the bar's
+// key is the one key that tries again; the server still down, the line is tried by itself from
+// there on, and keys typed meanwhile are neither sent nor echoed.
 TEST(NetworkE2E, ServerStoppedAndStartedAgainIsOneBarAndTheSessionGoesOn) {
   NetworkRig r({"--no-pacing"});
   Terminal& t = r.t;
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
-  // Up a while: a line dropped right after it came up would be taken for another user's.
   std::this_thread::sleep_for(std::chrono::milliseconds(5500));
   r.server.Stop();
   ASSERT_TRUE(t.WaitForText(kIoBar)) << t.ScreenText();
-  EXPECT_EQ(t.RowText(25), PaddedRow("line lost, reconnecting"));
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == PaddedRow(TakenOverNote(r.server)); }))
+      << t.ScreenText();
   t.Send("k");  // acknowledged, and not sent anywhere
   ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenText().find(kIoBar) == std::string::npos; }))
       << t.ScreenText();
-  EXPECT_EQ(t.RowText(25), PaddedRow("line lost, reconnecting"));
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == PaddedRow(kLineLostNote); }))
+      << t.ScreenText();
+  t.Send("zq");
+  t.Pump(500);
+  EXPECT_EQ(RowHolding(t, "zq"), 0) << t.ScreenText();
 
   ASSERT_TRUE(r.server.Start());
   bool barAgain = false;
@@ -169,7 +184,7 @@ TEST(NetworkE2E, StoppedServerIsADeadNetworkNoticedAndTheSessionComesBack) {
   r.server.Pause();
   // A question every 5 s, and 15 s for an answer.
   ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, kIoBar); }, 25000)) << t.ScreenText();
-  EXPECT_EQ(t.RowText(25), PaddedRow("line lost, reconnecting"));
+  EXPECT_EQ(t.RowText(25), PaddedRow(kLineLostNote));
   r.server.Resume();
   AcknowledgeAndWaitForTheLine(t);
   t.Send("H");
@@ -222,40 +237,34 @@ TEST(NetworkE2E, TransmitEndsWhereTheLineIsLostAndSendsNothingIntoTheNextConnect
       << same << " bytes of the file, " << sent << " sent";
 }
 
-// A restart of the server after the line had been back a while is an ordinary loss: the line
-// comes back each time without a key. One right after the line came back looks like another
-// user taking the port: no try until a key.
-TEST(NetworkE2E, RestartsAreReconnectedByThemselvesAndAQuickOneWaitsForAKey) {
+// Restarts of the server: each closes the line, which waits for a key (the bar's own), however
+// long it was up, and comes back at it. No try by itself meanwhile, and row 25 says so.
+TEST(NetworkE2E, RestartsComeBackAtTheBarsKeyAndNeverByThemselves) {
   NetworkRig r({"--no-pacing"});
   Terminal& t = r.t;
   ASSERT_TRUE(r.server.Started());
   ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
-  for (int i = 0; i < 3; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+  for (const int upMs : {6000, 0}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(upMs));
     r.server.Stop();
     ASSERT_TRUE(r.server.Start());
-    AcknowledgeAndWaitForTheLine(t);
+    ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, kIoBar); }, 5000)) << t.ScreenText();
+    ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == PaddedRow(TakenOverNote(r.server)); }))
+        << t.ScreenText();
+    t.Settle(3000, 4000);  // no try by itself
+    EXPECT_EQ(t.RowText(25), PaddedRow(TakenOverNote(r.server)));
+    t.Send("k");
+    ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == PaddedRow("reconnected"); }, 10000))
+        << t.ScreenText();
   }
-  r.server.Stop();
-  ASSERT_TRUE(r.server.Start());
-  ASSERT_TRUE(t.WaitUntil([&] { return BarShown(t, kIoBar); }, 5000)) << t.ScreenText();
-  t.Send("k");
-  const std::string note = "127.0.0.1:" + std::to_string(r.server.Port()) +
-                           ": line taken over (another user?): press a key to try again";
-  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == PaddedRow(note); })) << t.ScreenText();
-  t.Settle(3000, 4000);  // no try by itself
-  EXPECT_EQ(t.RowText(25), PaddedRow(note));
-  t.Send("x");
-  ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == PaddedRow("reconnected"); }, 10000))
-      << t.ScreenText();
   t.Send("H");
   ASSERT_TRUE(t.WaitUntil([&] { return RowHolding(t, "HTAV-BIOS 2.0 ready") > 0; }))
       << t.ScreenText();
 }
 
-// Two tavterms on a port that the newest connection takes over: each is thrown out once at
-// most, and the one left without the line says so.
-TEST(NetworkE2E, TwoUsersOfATakeOverPortAreEachThrownOutAtMostOnce) {
+// Two tavterms on a port that the newest connection takes over: the first, up a long while, is
+// thrown out and stays out until its user types a key; the second keeps the port meanwhile.
+TEST(NetworkE2E, AUserThrownOutOfATakeOverPortComesBackOnlyAtAKey) {
   NetworkRig r({"--no-pacing"}, Ser2net::Accepter::kRfc2217, {.kickOldUser = true});
   ASSERT_TRUE(r.server.Started());
   ASSERT_TRUE(OpenSession(r.t)) << r.t.ScreenText();
@@ -263,29 +272,101 @@ TEST(NetworkE2E, TwoUsersOfATakeOverPortAreEachThrownOutAtMostOnce) {
   const std::string secondDir = SessionRig::MakeDir(r.sim.Dir() + "/second");
   Terminal second(SessionRig::In(secondDir, r.server.Device()));
   ASSERT_TRUE(AnswerPortQuestion(second)) << second.ScreenText();
-  // The first user's line goes, and comes back by itself; that throws the second one out.
   ASSERT_TRUE(r.t.WaitUntil([&] { return BarShown(r.t, kIoBar); }, 10000)) << r.t.ScreenText();
-  ASSERT_TRUE(second.WaitUntil([&] { return BarShown(second, kIoBar); }, 15000))
-      << second.ScreenText();
-  r.t.Send("k");
-  second.Send("k");
-  const std::string note = "127.0.0.1:" + std::to_string(r.server.Port()) +
-                           ": line taken over (another user?): press a key to try again";
-  ASSERT_TRUE(second.WaitUntil([&] { return second.RowText(25) == PaddedRow(note); }))
-      << second.ScreenText();
-  // Quiet from here on: no more bars for either.
+  ASSERT_TRUE(r.t.WaitUntil([&] { return r.t.RowText(25) == PaddedRow(TakenOverNote(r.server)); }))
+      << r.t.ScreenText();
+  // Quiet from here on: the second user keeps the port.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
   bool barAgain = false;
   while (std::chrono::steady_clock::now() < until) {
     r.t.Pump(50);
     second.Pump(50);
-    barAgain = barAgain || BarShown(r.t, kIoBar) || BarShown(second, kIoBar);
+    barAgain = barAgain || BarShown(second, kIoBar);
   }
-  EXPECT_FALSE(barAgain) << r.t.ScreenText() << second.ScreenText();
-  EXPECT_EQ(second.RowText(25), PaddedRow(note));
-  r.t.Send("H");
-  ASSERT_TRUE(r.t.WaitUntil([&] { return RowHolding(r.t, "HTAV-BIOS 2.0 ready") > 0; }))
+  EXPECT_FALSE(barAgain) << second.ScreenText();
+  EXPECT_EQ(r.t.RowText(25), PaddedRow(TakenOverNote(r.server)));
+  second.Send("H");
+  ASSERT_TRUE(second.WaitUntil([&] { return RowHolding(second, "HTAV-BIOS 2.0 ready") > 0; }))
+      << second.ScreenText();
+  // The first user's key: the port is taken back.
+  r.t.Send("k");
+  ASSERT_TRUE(r.t.WaitUntil([&] { return r.t.RowText(25) == PaddedRow("reconnected"); }, 10000))
       << r.t.ScreenText();
+  ASSERT_TRUE(second.WaitUntil([&] { return BarShown(second, kIoBar); }, 10000))
+      << second.ScreenText();
+}
+
+// A steady 9600-baud stream through ser2net comes in pieces with gaps between them: a query key
+// waits for the stream's end (which follows it), and one that outlasts the wait gets no command.
+TEST(NetworkE2E, AStreamThroughTheServerIsNeverTakenForAQuietLine) {
+  NetworkRig r({});
+  Terminal& t = r.t;
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  for (const bool outlasts : {false, true}) {
+    SCOPED_TRACE(outlasts);
+    t.Send(outlasts ? "U0,4000." : "U2048,1500.");
+    t.Pump(500);
+    t.Send("\x10");
+    if (outlasts) {
+      ASSERT_TRUE(t.WaitForText("The board is still sending: ^P not sent", 10000))
+          << t.ScreenText();
+    } else {
+      ASSERT_TRUE(t.WaitForText("TAV-BIOS Ext-A V2.03 (tavsim)", 10000)) << t.ScreenText();
+      EXPECT_EQ(RowHolding(t, "The board is still sending"), 0) << t.ScreenText();
+    }
+    t.Settle(500, 6000);
+  }
+}
+
+// A server that does not answer the telnet offer (stopped, or a raw port): no answer to the line
+// settings within 10 s, as for settings that go unanswered.
+TEST(NetworkE2E, AStoppedServerIsNoAnswerToTheLineSettings) {
+  Simulator sim({"--no-pacing"});
+  Ser2net server(sim.Dir(), sim.Link(), Ser2net::Accepter::kRfc2217);
+  ASSERT_TRUE(server.Started());
+  server.Pause();
+  const std::string dir = SessionRig::MakeDir(sim.Dir() + "/work");
+  const CommandResult r = RunScript(dir, {"query", server.Device(), "version"}, 30000);
+  server.Resume();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("no answer from 127.0.0.1:" + std::to_string(server.Port()) +
+                       " to the line settings within 10 s"),
+            std::string::npos)
+      << r.err;
+}
+
+// Ctrl-Q and ESC end the program within a second from a network wait: a connect that hangs at
+// start-up (the server's backlog full, its SYNs unanswered), and a Ctrl-T into a server stopped
+// dead.
+TEST(NetworkE2E, QuitKeysEndTheProgramFromANetworkWait) {
+  auto endsAtOnce = [](Terminal& t, const char* key) {
+    t.Send(key);
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(t.WaitExit(5000), 0) << t.ScreenText();
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1500));
+    ExpectModesRestored(t);
+  };
+  for (const char* key : {"\x11", "\x1b"}) {
+    SCOPED_TRACE(static_cast<int>(key[0]));
+    FullBacklog server;
+    Terminal t(TavtermOn(server.Device()));
+    ASSERT_TRUE(AnswerPortQuestion(t)) << t.ScreenText();
+    t.Pump(1500);
+    ASSERT_TRUE(t.Running());
+    endsAtOnce(t, key);
+  }
+  NetworkRig r({"--no-pacing"});
+  WriteFileBytes(r.Path("up.bin"), std::string(30000, 'x'));
+  ASSERT_TRUE(OpenSession(r.t)) << r.t.ScreenText();
+  r.t.Send("\x14");
+  r.Answer("Name of file to read from: ", "up.bin");
+  r.Answer("Enter TAV load start address in decimal: ", "20000");
+  ASSERT_TRUE(r.t.WaitForText("Xmt UP.BIN")) << r.t.ScreenText();
+  r.t.Pump(1000);
+  r.server.Pause();
+  r.t.Pump(1500);
+  endsAtOnce(r.t, "\x11");
+  r.server.Resume();
 }
 
 // The fatal screen for 68, then, once the terminal is restored, the line that says why.

@@ -174,9 +174,8 @@ TEST_P(LineNoteWhileAKeyIsAwaited, FollowsTheLine) {
     return atPrompt ? RowStartingWith(t, "Name of Log-File: ") > 0 && RowHolding(t, bar) == 0
                     : BarShown(t, bar);
   };
-  ASSERT_TRUE(t.WaitUntil([&] {
-    return waiting() && t.RowText(25) == PaddedRow("line lost, reconnecting");
-  })) << t.ScreenText();
+  ASSERT_TRUE(t.WaitUntil([&] { return waiting() && t.RowText(25) == PaddedRow(kLineLostNote); }))
+      << t.ScreenText();
   r.sim.Start();
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowText(25) == PaddedRow("reconnected"); }, 10000))
       << t.ScreenText();
@@ -230,7 +229,7 @@ TEST(ReliabilityE2E, BoardVanishingMidTransmitIsReportedOnceAndTheSessionGoesOn)
   t.Send("k");
   // Neither a bar for each piece left nor a transmit that never ends. With the transmit's note
   // gone, row 25 tells that the line is still down.
-  const std::string lost = PaddedRow("line lost, reconnecting");
+  const std::string lost = PaddedRow(kLineLostNote);
   ASSERT_TRUE(t.WaitUntil(
       [&] {
         return t.RowText(1) == IdleStatusLine() && HelpBoxShown(t) && RowHolding(t, bar) == 0 &&

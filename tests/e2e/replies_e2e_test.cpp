@@ -2,12 +2,14 @@
 // key is pressed, a silent, a short and a long block, an upload longer than asked for, a file
 // that shrinks while it is sent, and the final note of a whole transfer on row 25.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/board_image.h"
@@ -159,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlockReplies, testing::ValuesIn(kShapes),
                            return name;
                          });
 
-// A typed address beyond single precision is refused before anything is sent; any other goes
+// A typed address beyond single precision (or beyond double, which reads as 0) is refused before
+// anything is sent; any other goes
 // out as its number text forms it: 1e7 as "U1E+07,512.", which tavsim takes for no command and
 // echoes, a short reply that is shown and logged after the receive error. The session goes on.
 struct AddressCase {
@@ -205,6 +208,7 @@ TEST_P(TypedAddress, IsRefusedOnlyBeyondSinglePrecision) {
 INSTANTIATE_TEST_SUITE_P(RepliesE2E, TypedAddress, testing::Values(
     AddressCase{"Huge",          "1e308",   ""},
     AddressCase{"PastFloat",     "1e39",    ""},
+    AddressCase{"PastDouble",    "1e400",   ""},
     AddressCase{"TenMillion",    "1e7",     "U1E+07,512."}),
     [](const testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.label); });
 // clang-format on
@@ -328,6 +332,68 @@ INSTANTIATE_TEST_SUITE_P(RepliesE2E, StreamAtAQueryKey, testing::Values(
     StreamCase{"ReceiveNotSent",         "U0,6000.",    0,    6000, "\x12",
                kStillSending + "^R not sent"}),
     [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.label); });
+// clang-format on
+
+// Keys whose commands read no answer send them during a stream as they come: nothing is
+// withheld, and a key's later commands follow its first (tavsim's record has them while the
+// stream still runs). Ctrl-S, withheld, still draws its screen: the receive error, the tables,
+// then the note.
+struct UnreadCase {
+  const char* label;
+  std::string key;
+  std::vector<std::pair<std::string, std::string>> answers;  // prompt, answer
+  std::string sent;  // reaches the board before the stream ends
+};
+
+void PrintTo(const UnreadCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class KeyDuringAStream : public testing::TestWithParam<UnreadCase> {};
+
+TEST_P(KeyDuringAStream, SendsWhatReadsNoAnswer) {
+  const UnreadCase& c = GetParam();
+  const std::string record = std::filesystem::temp_directory_path() /
+                             ("tav-unread-" + std::to_string(::getpid()) + "-" + c.label);
+  SessionRig r({"--record", record});
+  Terminal& t = r.t;
+  WriteFileBytes(r.Path("up.bin"), std::string(16, 'u'));
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  t.Send("U0,6000.");  // 6.25 s of upload at 9600 baud
+  t.Pump(500);
+  const auto start = std::chrono::steady_clock::now();
+  t.Send(c.key);
+  for (const auto& [prompt, answer] : c.answers) r.Answer(prompt, answer);
+  if (c.sent.empty()) {
+    ASSERT_TRUE(t.WaitForText("The board is still sending: ^S not sent", 10000)) << t.ScreenText();
+    // In the order drawn (the stream scrolls them away soon).
+    const std::string& out = t.Output();
+    const size_t error = out.find("Receive Error: SysVars & SysByts");
+    const size_t table = out.find("SysByt 65324", error == std::string::npos ? 0 : error);
+    const size_t note = out.find("The board is still sending: ^S not sent");
+    ASSERT_NE(error, std::string::npos);
+    EXPECT_NE(table, std::string::npos);
+    EXPECT_LT(table, note);
+    EXPECT_EQ(FileBytes(record).find("U65280,98."), std::string::npos);
+  } else {
+    ASSERT_TRUE(t.WaitUntil([&] { return FileBytes(record).find(c.sent) != std::string::npos; }))
+        << FileBytes(record);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5500));
+    EXPECT_EQ(RowHolding(t, "The board is still sending"), 0) << t.ScreenText();
+  }
+  std::filesystem::remove(record);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(RepliesE2E, KeyDuringAStream, testing::Values(
+    UnreadCase{"ViewMemory", "\x16", {{"Dump start address: ", "4096"},
+                                      {"   Number of bytes: ", "16"}}, "M4,4096,16,0,0.E"},
+    UnreadCase{"TavVersion", "\x15", {}, ".H.D65320,8,"},
+    UnreadCase{"TransmitFromDisk", "\x14", {{"Name of file to read from: ", "up.bin"},
+                                            {"Enter TAV load start address in decimal: ",
+                                             "20000"}}, "D20000,16." + std::string(16, 'u')},
+    UnreadCase{"SysVariablesWithheld", "\x13", {}, ""}),
+    [](const testing::TestParamInfo<UnreadCase>& info) { return std::string(info.param.label); });
 // clang-format on
 
 // The prompt of a dialog comes at once after a typed key, without the wait for its echo: the

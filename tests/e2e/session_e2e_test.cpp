@@ -296,7 +296,7 @@ TEST(SessionE2E, BoardStoppedAndStartedAgainMidSession) {
   EXPECT_TRUE(HelpBoxShown(t)) << t.ScreenText();
   ExpectBlankRows(t, 9, 24);
   // Row 25 says the line is down for as long as it is.
-  EXPECT_EQ(t.RowText(25), PaddedRow("line lost, reconnecting"));
+  EXPECT_EQ(t.RowText(25), PaddedRow(kLineLostNote));
 
   // Back again: the port reopens the link by itself (tavsim greets each opening with its
   // banner), and the lost line is not reported a second time.

@@ -69,9 +69,9 @@ TEST(StartupE2E, TitleBoxGlyphsAndColours) {
 // also the signal of the last resort's own timer, which a signal from outside must not pass
 // for); of the real-time ones the first two and the last two.
 std::vector<int> EndingSignals() {
-  return {SIGTERM,   SIGHUP,  SIGINT,    SIGQUIT,  SIGUSR1,      SIGUSR2,      SIGALRM,
-          SIGVTALRM, SIGPROF, SIGXCPU,   SIGXFSZ,  SIGPIPE,      SIGIO,        SIGPWR,
-          SIGSYS,    SIGTRAP, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX - 1, SIGRTMAX};
+  return {SIGTERM,   SIGHUP,    SIGINT,   SIGQUIT,      SIGUSR1,      SIGUSR2, SIGALRM,
+          SIGVTALRM, SIGPROF,   SIGXCPU,  SIGPIPE,      SIGIO,        SIGPWR,  SIGSYS,
+          SIGTRAP,   SIGSTKFLT, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX - 1, SIGRTMAX};
 }
 
 std::string SignalName(const testing::TestParamInfo<int>& info) {
@@ -104,11 +104,12 @@ INSTANTIATE_TEST_SUITE_P(StartupE2E, EndingSignalWhileWaiting, testing::ValuesIn
                          SignalName);
 
 // Signals that only tell leave the program running: SIGCHLD, SIGURG and SIGCONT are ignored, as
-// by default, and SIGWINCH redraws.
+// by default, SIGWINCH redraws, and SIGXFSZ is ignored so that a write past the file-size limit
+// fails as a full disk does.
 TEST(StartupE2E, SignalsThatDoNotEndTheProgramLeaveItRunning) {
   Terminal t(TavtermOn("/nonexistent"));
   ASSERT_TRUE(PortQuestionShown(t)) << t.ScreenText();
-  for (int sig : {SIGCHLD, SIGURG, SIGCONT, SIGWINCH}) t.Signal(sig);
+  for (int sig : {SIGCHLD, SIGURG, SIGCONT, SIGWINCH, SIGXFSZ}) t.Signal(sig);
   t.Settle(300, 1000);
   EXPECT_TRUE(t.Running());
   EXPECT_EQ(t.WaitExit(200), -1);

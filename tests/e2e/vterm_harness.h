@@ -172,4 +172,7 @@ void ExpectModesRestored(const Terminal& t);
 std::string PaddedRow(std::string_view utf8);
 std::string CentredRow(std::string_view utf8);
 
+// Row 25 while the line is down and tried again by itself.
+inline constexpr const char* kLineLostNote = "line lost, reconnecting; keys are not sent";
+
 }  // namespace tav::e2e

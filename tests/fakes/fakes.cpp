@@ -32,6 +32,7 @@ std::string FakePort::Take(size_t n) {
   n = std::min(n, incoming.size());
   std::string out = incoming.substr(0, n);
   incoming.erase(0, n);
+  beforeLoss -= std::min(beforeLoss, n);  // the bytes from before the loss go first
   return out;
 }
 

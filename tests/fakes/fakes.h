@@ -110,6 +110,8 @@ class FakePort : public SerialPort {
   void Close() override { open = false; }
   unsigned long LineLosses() const override { return losses; }
   size_t LastWriteSent() const override { return lastWriteSent; }
+  double QuietGap() const override { return quietGap; }
+  size_t WaitingBeforeLoss() override { return std::min(beforeLoss, incoming.size()); }
   ControlResult SetControl(LineControl which, bool on, std::string& why) override {
     controls.emplace_back(which, on);
     if (controlResult != ControlResult::kDone) why = "refused by the fake";
@@ -134,6 +136,8 @@ class FakePort : public SerialPort {
   // of them went (`lastWriteSent`), the rest then not kept.
   std::function<void(std::string_view)> beforeWrite;
   size_t lastWriteSent = 0;
+  double quietGap = 0;    // the line's own quiet gap (0: the usual)
+  size_t beforeLoss = 0;  // of the incoming bytes, those that came before the last loss
   std::vector<std::pair<LineControl, bool>> controls;  // each SetControl, in order
   ControlResult controlResult = ControlResult::kDone;
 };

@@ -137,8 +137,8 @@ TEST(DevicePort, TheNoteOnRow25FollowsTheLineWhateverItsKind) {
   line.Back();
   rig.port.ServeLineNote();
   rig.port.Close();  // the note goes with the port
-  const std::vector<std::string> notes = {"line lost, reconnecting", "line lost: no answer",
-                                          "reconnected", ""};
+  const std::vector<std::string> notes = {"line lost, reconnecting; keys are not sent",
+                                          "line lost: no answer", "reconnected", ""};
   EXPECT_EQ(rig.display.notes, notes);
   EXPECT_EQ(rig.failures.codes, std::vector<int>{kDeviceIoError});
 }

@@ -155,11 +155,18 @@ TEST(NetworkPort, ServersThatAnswerTheSettingsAsTheyPlease) {
   otherBaud.baudAnswer = 115200;
   Script dataFirst;
   dataFirst.beforeAnswers = "TAV-BIOS 2.0 ready\r\n";
+  Script silent;  // a stopped server, or a raw port
+  silent.answerTelnet = false;
+  Script refusing;
+  refusing.refuseComPort = true;
   const Case cases[] = {
       {"late answers", late, true, "", ""},
       {"no answers", never, false, " to the line settings within 2 s", "", 2000},
       {"another baud rate", otherBaud, false, " set the baud rate to 115200, not 9600", ""},
       {"board data first", dataFirst, true, "", "TAV-BIOS 2.0 ready\r\n"},
+      {"no telnet answer", silent, false, " to the line settings within 6 s", "", 6000},
+      {"serial-port option refused", refusing, false,
+       " does not speak RFC 2217 (a raw TCP port? then tcp://)", ""},
   };
   for (const Case& c : cases) {
     NetworkPort::Timing timing;
@@ -269,7 +276,9 @@ TEST(NetworkPort, LineErrorsTheServerReportsAreDeviceErrors) {
 }
 
 TEST(NetworkPort, ServerThatStopsAnsweringLosesTheLineOnceAndItComesBack) {
-  Line line(Quick());
+  NetworkPort::Timing timing = Quick();
+  timing.quickDropMs = 0;  // not taken over
+  Line line(timing);
   line.Open();
   ASSERT_TRUE(line.port.IsOpen());
   line.server.SetScript(With(&Script::answerQuestions, false));
@@ -344,7 +353,7 @@ TEST(NetworkPort, AConnectionDroppedRightAfterComingUpWaitsForAKey) {
   EXPECT_EQ(line.server.Connections(), 2);
   const std::string port = std::to_string(line.server.Port());
   EXPECT_EQ(line.port.DownNote(),
-            "127.0.0.1:" + port + ": line taken over (another user?): press a key to try again");
+            "127.0.0.1:" + port + ": taken over (another user?): a key tries again; keys not sent");
   EXPECT_LE(line.port.DownNote().size(), 80u);
   // No more tries by itself.
   const auto until = SteadyClock::now() + std::chrono::milliseconds(1000);
@@ -355,10 +364,44 @@ TEST(NetworkPort, AConnectionDroppedRightAfterComingUpWaitsForAKey) {
   line.server.SetScript({});
   line.port.Waiting();  // the loss is raised (57) before any key is taken
   line.port.Write("k");
+  line.port.KeyTyped();
   ASSERT_TRUE(WaitUntil(line.port, [&] { return !line.port.LineDown(); })) << "no try";
   EXPECT_EQ(line.server.Connections(), 3);
   EXPECT_TRUE(line.port.DownNote().empty());
   EXPECT_EQ(line.server.Data().find('k'), std::string::npos);
+}
+
+// A server closing (or resetting: gensio tells them alike) a line that was up a long time is
+// taken for another user taking the port over, as ser2net's kickolduser does: never tried again
+// without a key. A dead network's loss is tried again by itself (above).
+TEST(NetworkPort, AServerClosingTheLineAtAnyTimeWaitsForAKey) {
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset);
+    NetworkPort::Timing timing = Quick();
+    timing.quickDropMs = 300;
+    Line line(timing);
+    line.Open();
+    ASSERT_TRUE(line.port.IsOpen());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    if (!reset) line.server.SendData("tail");  // the board's last bytes, just before the close
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    line.server.EndConnection(reset);
+    ASSERT_TRUE(WaitUntil(line.port, [&] { return line.port.LineDown(); }));
+    // What came before the loss is the program's at once, down or not.
+    if (!reset) {
+      line.port.Waiting();  // the loss raised
+      EXPECT_EQ(line.port.WaitingBeforeLoss(), 4u);
+      EXPECT_EQ(line.port.Take(line.port.Waiting()), "tail");
+      EXPECT_TRUE(line.port.LineDown());
+    }
+    const auto until = SteadyClock::now() + std::chrono::milliseconds(1000);
+    WaitUntil(line.port, [&] { return SteadyClock::now() > until; });
+    EXPECT_EQ(line.server.Connections(), 1);
+    EXPECT_NE(line.port.DownNote().find("taken over"), std::string::npos);
+    line.port.KeyTyped();
+    ASSERT_TRUE(WaitUntil(line.port, [&] { return !line.port.LineDown(); })) << "no try";
+    EXPECT_EQ(line.server.Connections(), 2);
+  }
 }
 
 TEST(NetworkPort, OtherLossesAreRetriedEverLongerUpToTheLongestWait) {

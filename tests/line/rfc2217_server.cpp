@@ -79,6 +79,14 @@ void Rfc2217Server::SendLineState(uint8_t state) {
   Queue(Sub(106, std::string(1, char(state))));
 }
 
+void Rfc2217Server::EndConnection(bool reset) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    endNow_ = reset ? 2 : 1;
+  }
+  Queue("");
+}
+
 std::vector<Rfc2217Server::Command> Rfc2217Server::Commands() {
   std::lock_guard<std::mutex> lock(mutex_);
   return commands_;
@@ -153,11 +161,18 @@ void Rfc2217Server::Serve(int fd) {
     ::poll(fds, 2, -1);
     std::string out;
     bool drop = false;
+    int end = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stop_) break;
       out.swap(out_);
+      std::swap(end, endNow_);
     }
+    if (end == 2) {
+      const linger now = {1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    }
+    if (end != 0) break;
     if (fds[1].revents) {
       uint64_t v;
       [[maybe_unused]] ssize_t r = ::read(wakeFd_, &v, sizeof v);
@@ -200,9 +215,15 @@ bool Rfc2217Server::Handle(int fd, std::string& in) {
     } else if (op == WILL || op == WONT || op == DO || op == DONT) {
       if (i + 2 >= in.size()) break;
       const auto opt = static_cast<unsigned char>(in[i + 2]);
-      const bool ours = opt == kComPort || opt == 0 || opt == 3;  // com port, binary, no go-ahead
-      if (op == WILL) reply += {char(IAC), char(ours ? DO : DONT), char(opt)};
-      if (op == DO) reply += {char(IAC), char(ours ? WILL : WONT), char(opt)};
+      bool ours = opt == kComPort || opt == 0 || opt == 3;  // com port, binary, no go-ahead
+      bool answer = true;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (opt == kComPort && script_.refuseComPort) ours = false;
+        answer = script_.answerTelnet;
+      }
+      if (op == WILL && answer) reply += {char(IAC), char(ours ? DO : DONT), char(opt)};
+      if (op == DO && answer) reply += {char(IAC), char(ours ? WILL : WONT), char(opt)};
       reply += greeting_;
       greeting_.clear();
       i += 3;

@@ -29,6 +29,8 @@ class Rfc2217Server {
     uint32_t baudAnswer = 0;         // the baud rate a setting is answered with (0: as asked)
     std::string beforeAnswers;       // sent as data just before the first settings answer
     bool resetAtAccept = false;      // each connection reset as soon as it is accepted
+    bool answerTelnet = true;        // false: the option talk goes unanswered (a stopped server)
+    bool refuseComPort = false;      // the serial-port option refused (WONT/DONT)
   };
 
   Rfc2217Server();
@@ -41,6 +43,8 @@ class Rfc2217Server {
   // Data for the client (IAC doubled), and a NOTIFY-LINESTATE with `state`.
   void SendData(const std::string& bytes);
   void SendLineState(uint8_t state);
+  // The connection now up ends: closed as a server closes it (a takeover), or reset.
+  void EndConnection(bool reset);
 
   std::vector<Command> Commands();
   std::string Data();  // the client's data bytes, telnet removed
@@ -65,6 +69,7 @@ class Rfc2217Server {
   std::chrono::steady_clock::time_point acceptedAt_;
   int connections_ = 0;
   bool stop_ = false;
+  int endNow_ = 0;  // 1: close the connection, 2: reset it
 };
 
 }  // namespace tav::test
