@@ -417,7 +417,8 @@ void PosixSerialPort::Write(std::string_view bytes) {
         stalled_ = true;
         break;
       }
-      WaitOnLine(fd, true, 100);
+      // An ending signal that the caller ends on (the commands for scripts): the rest is not sent.
+      if (WaitOnLine(fd, true, 100)) break;
     }
     lastWriteSent_ = done;
     if (failure == 0 && done == bytes.size() && !pseudo && !DrainOutput(fd)) {
@@ -434,11 +435,12 @@ void PosixSerialPort::Write(std::string_view bytes) {
   if (failure != 0) Raise(failure);
 }
 
-void PosixSerialPort::WaitOnLine(int fd, bool forRoom, int ms) {
+bool PosixSerialPort::WaitOnLine(int fd, bool forRoom, int ms) {
   pollfd fds[2] = {{fd, static_cast<short>(forRoom ? POLLOUT : 0), 0},
                    {events_ != nullptr ? events_->EventFd() : -1, POLLIN, 0}};
   // An interrupted poll is a signal: the event descriptor holds it, and the next look sees it.
   if (::poll(fds, 2, ms) > 0 && fds[1].revents != 0) events_->HandleEvents();
+  return events_ != nullptr && events_->Ending();
 }
 
 bool PosixSerialPort::DrainOutput(int fd) {
@@ -449,7 +451,7 @@ bool PosixSerialPort::DrainOutput(int fd) {
   auto lastProgress = std::chrono::steady_clock::now();
   while (left > 0) {
     const int before = left;
-    WaitOnLine(fd, false, 20);
+    if (WaitOnLine(fd, false, 20)) return true;  // ending: what is queued is not waited for
     if (::ioctl(fd, TIOCOUTQ, &left) != 0) break;
     const auto now = std::chrono::steady_clock::now();
     if (left < before) {

@@ -94,8 +94,9 @@ class PosixSerialPort : public Line {
   void TryReconnect();
   void RoomMade() override;
   // Waits at most `ms` for room to write on `fd` (POLLOUT) or, with `forRoom` false, only for the
-  // time to pass; the terminal's events are served meanwhile.
-  void WaitOnLine(int fd, bool forRoom, int ms);
+  // time to pass; the terminal's events are served meanwhile. True when an ending signal came that
+  // the caller ends on itself (PauseEvents::Ending): the write gives way at once.
+  bool WaitOnLine(int fd, bool forRoom, int ms);
   // Waits until the driver has sent what was written, as a write waits for room: false when the
   // line took nothing for the stall limit.
   bool DrainOutput(int fd);

@@ -67,6 +67,22 @@ TEST_F(PacedBoardE2E, ABoardVanishingMidSendSaysHowMuchWentOut) {
       << r.err;
 }
 
+// A board that stopped reading, and then an ending signal: the send does not wait out the line's
+// write limit, it ends within half a second with 128+N and the count that went out.
+TEST_F(PacedBoardE2E, ASignalEndsASendToABoardThatStoppedReading) {
+  WriteFileBytes(Path("big.bin"), std::string(65536, 'x'));
+  sim.Pause();
+  ScriptRun run(dir, {"send", sim.Link(), "0", "big.bin"});
+  run.Pump(1500);  // the line's buffers full, the send waiting on them
+  run.Signal(SIGTERM);
+  const auto signalled = std::chrono::steady_clock::now();
+  const CommandResult r = run.Wait(5000);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(500));
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_NE(r.err.find(" of 65536 bytes of big.bin went out before "), std::string::npos) << r.err;
+  sim.Resume();
+}
+
 // The same commands against the board behind a real ser2net, over rfc2217://.
 struct NetworkScriptE2E : ScriptE2E {
   explicit NetworkScriptE2E(std::vector<std::string> options = {"--no-pacing"})
