@@ -3,12 +3,14 @@ echo on the screen, a board byte on the screen, a board printing a line every fe
 and the first screen after the start, with and without a terminal that answers the identity
 question (DA1)."""
 
+import bisect
 import os
 import random
 import statistics
 import time
 
-from bench_pty import BoardLine, Terminal, cpu_seconds, samples_without_gc, summary
+from bench_pty import (_ESCAPES, BoardLine, Terminal, cpu_seconds, samples_without_gc,
+                       summary)
 
 KEY = b"x"
 # What the terminal the benchmark plays answers when asked: a VT220-like DA1 without sixel, and a
@@ -60,6 +62,111 @@ def _echo_samples(term, board, samples, typed):
         times.append(shown - t0)
         time.sleep(0.003 + (i % 5) * 0.001)  # let the program settle into its wait again
     return times, lost
+
+
+def _spin_until(t):
+    """Sleeps, then spins, until perf_counter time `t`: a board's bytes on time within a few
+    microseconds."""
+    left = t - time.perf_counter()
+    if left > 0.0003:
+        time.sleep(left - 0.0002)
+    while time.perf_counter() < t:
+        pass
+
+
+def _soon_samples(term, board, samples, typed, gap, seed):
+    """Samples taken one after another, each `gap` (a (low, high) range in seconds, drawn at
+    random) after the program wrote the previous one to its terminal: a key typed while the last
+    echo is still fresh, or a board byte soon after the last frame. Each sample is a letter of
+    its own (a to z in turn), so that a late echo of the one before is never taken for it."""
+    rng = random.Random(seed)
+    times, lost, last = [], 0, None
+    wait_quiet(term, 0.02)
+    for i in range(samples):
+        key = bytes([ord("a") + i % 26])
+        if i and i % 60 == 0:  # a new line now and then, so that the row never fills
+            os.write(board.master, b"\r\n")
+            wait_quiet(term, 0.02)
+            last = None
+        board.drain(0)
+        since = term.mark()
+        if last is not None:
+            _spin_until(last + rng.uniform(*gap))
+        t0 = time.perf_counter()
+        if typed:
+            term.write(key)
+            if board.wait_for_byte(key[0], timeout=1.0) is None:
+                lost += 1
+                last = None
+                continue
+        os.write(board.master, key)
+        shown = term.wait_byte(key[0], since, timeout=1.0)
+        if shown is None:
+            lost += 1
+            last = None
+            if lost > 5 and not times:
+                break
+            continue
+        times.append(shown - t0)
+        last = shown
+    return times, lost
+
+
+def _spread(times, lost=0):
+    """Median, p90 and worst in microseconds."""
+    if not times:
+        return None
+    times = sorted(times)
+    at = lambda q: times[min(len(times) - 1, int(round(q * (len(times) - 1))))] * 1e6
+    return {"median_us": statistics.median(times) * 1e6, "p90_us": at(0.90),
+            "worst_us": times[-1] * 1e6, "samples": len(times), "lost": lost}
+
+
+def measure_baud_text(term, board, pid, count, every):
+    """The board prints `count` bytes of its 60-character lines one at a time, byte n at
+    n x `every` seconds (9600 baud: 1.04 ms), as a board at its line rate does. The frames the
+    program wrote meanwhile (the reads of its terminal), the time between them, each byte's delay
+    from the board until the program wrote its glyph (the n-th glyph on the terminal, escape
+    sequences and control bytes left out, is the n-th printable byte of the board's), the
+    terminal's bytes per board byte, and CPU time."""
+    text = b"".join(line(n) for n in range(count // 62 + 2))[:count]
+    wait_quiet(term, 0.05)
+    mark0 = term.mark()
+    cpu0 = cpu_seconds(pid)
+    sent_at = []
+    start = time.perf_counter() + 0.002
+    for n in range(count):
+        _spin_until(start + n * every)
+        sent_at.append(time.perf_counter())
+        os.write(board.master, text[n:n + 1])
+    wait_quiet(term, 0.1, limit=3.0)
+    cpu1, mark1 = cpu_seconds(pid), term.mark()
+    with term._cond:
+        out = bytes(term.output[mark0 - term.base:mark1 - term.base])
+        first = bisect.bisect_right(term.ends, mark0)
+        ends, times = term.ends[first:], term.times[first:]
+    # Where each glyph the program wrote is: escape sequences masked, control bytes skipped.
+    masked = bytearray(out)
+    for m in _ESCAPES.finditer(out):
+        masked[m.start():m.end()] = b"\0" * (m.end() - m.start())
+    glyph_times = []
+    for i, b in enumerate(masked):
+        if b >= 0x21 and b != 0x7f:
+            j = bisect.bisect_right(ends, mark0 + i)
+            glyph_times.append(times[min(j, len(times) - 1)])
+    printable = [t for t, b in zip(sent_at, text) if b >= 0x21]
+    # A program that writes a glyph more than once (a row drawn again) has no n-th glyph to
+    # match: its delays are not told.
+    delays = ([g - s for g, s in zip(glyph_times, printable)]
+              if len(glyph_times) == len(printable) else [])
+    frames = len(ends)
+    span = (times[-1] - times[0]) if frames > 1 else 0
+    return {"bytes": count, "frames": frames,
+            "ms_between_frames": span / (frames - 1) * 1e3 if frames > 1 else None,
+            "delay": _spread(delays), "glyphs_written": len(glyph_times),
+            "board_glyphs": len(printable),
+            "terminal_per_board_byte": (mark1 - mark0) / count,
+            "cpu_s": cpu1 - cpu0}
 
 
 def line(n):
@@ -199,6 +306,30 @@ def run_feel(progs, args, workdir, failed):
                     times[name] = (times[name][0] + got, times[name][1] + lost)
             for name, (got, lost) in times.items():
                 results[name][row] = summary(got, lost)
+        # Soon after the last frame or echo: the programs take turns as above.
+        for row, typed, gap in (("board_screen_soon", False, (0.001, 0.004)),
+                                ("key_screen_soon", True, (0.001, 0.003))):
+            times = {name: ([], 0) for name in sessions}
+            per_turn = max(1, args.feel_samples // ECHO_TURNS)
+            for turn in range(ECHO_TURNS):
+                for name, sess in sessions.items():
+                    got, lost = samples_without_gc(_soon_samples, sess.term, sess.board,
+                                                   per_turn, typed, gap, turn)
+                    times[name] = (times[name][0] + got, times[name][1] + lost)
+            for name, (got, lost) in times.items():
+                results[name][row] = _spread(got, lost)
+        # Text at 9600 baud, byte by byte: each program in turn, round after round; the round
+        # with the median delay is kept.
+        rounds = {name: [] for name in sessions}
+        for _ in range(args.baud_rounds):
+            for name, sess in sessions.items():
+                rounds[name].append(samples_without_gc(measure_baud_text, sess.term, sess.board,
+                                                       sess.term.pid, args.baud_bytes,
+                                                       10 / 9600))
+        for name, got in rounds.items():
+            got.sort(key=lambda r: r["delay"]["median_us"] if r["delay"] else float("inf"))
+            if got:
+                results[name]["baud_9600"] = dict(got[len(got) // 2], rounds=len(got))
         for name, sess in sessions.items():
             results[name]["lines_1_10ms"] = measure_lines(sess.term, sess.board, sess.term.pid,
                                                           args.line_seconds, (0.001, 0.010))

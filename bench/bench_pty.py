@@ -178,8 +178,8 @@ class Terminal:
                 self.output += data
                 self.ends.append(self.base + len(self.output))
                 self.times.append(now)
-                if len(self.ends) > 8192:
-                    del self.ends[:4096], self.times[:4096]
+                if len(self.ends) > 65536:
+                    del self.ends[:32768], self.times[:32768]
                 if self.answers:
                     self._answer()
                 if len(self.output) > 2 * self.KEEP:

@@ -365,6 +365,15 @@ def print_feel(feel):
         ("  p99", ("key_screen", "p99_us"), ".0f"),
         ("board byte -> screen (us)", ("board_screen", "median_us"), ".0f"),
         ("  p99", ("board_screen", "p99_us"), ".0f"),
+        ("board byte 1-4 ms after a frame (us)", ("board_screen_soon", "median_us"), ".0f"),
+        ("  p90", ("board_screen_soon", "p90_us"), ".0f"),
+        ("key 1-3 ms after its echo (us)", ("key_screen_soon", "median_us"), ".0f"),
+        ("  p90", ("key_screen_soon", "p90_us"), ".0f"),
+        ("9600 baud byte by byte: frames", ("baud_9600", "frames"), ".0f"),
+        ("  ms between frames", ("baud_9600", "ms_between_frames"), ".2f"),
+        ("  byte -> screen median (us)", ("baud_9600", "delay", "median_us"), ".0f"),
+        ("  byte -> screen worst (us)", ("baud_9600", "delay", "worst_us"), ".0f"),
+        ("  term B/board B", ("baud_9600", "terminal_per_board_byte"), ".3f"),
         ("line every 1-10 ms: term B/board B", ("lines_1_10ms", "terminal_per_board_byte"), ".3f"),
         ("  CPU s/MiB", ("lines_1_10ms", "cpu_s_per_mib"), ".2f"),
         ("line every 2 ms: term B/board B", ("lines_2ms", "terminal_per_board_byte"), ".3f"),
@@ -410,6 +419,10 @@ def main():
                     help="key -> screen and board byte -> screen samples")
     ap.add_argument("--line-seconds", type=float, default=3.0,
                     help="seconds of each line-rate row")
+    ap.add_argument("--baud-bytes", type=int, default=4000,
+                    help="board bytes of each round of the 9600-baud row")
+    ap.add_argument("--baud-rounds", type=int, default=3,
+                    help="rounds of the 9600-baud row, the programs taking turns")
     ap.add_argument("--first-screen-samples", type=int, default=5,
                     help="starts per first-screen row")
     ap.add_argument("--json", metavar="FILE", help="write the results as JSON")

@@ -46,7 +46,16 @@ void TextScreen::KeepRows(int first, int last) {
 
 void TextScreen::ScrollUp() {
   if (history_ != nullptr && areaTop_ > 0 && top_ >= areaTop_ && top_ < kRows) {
-    history_->Add(&cells_[(top_ - 1) * kCols]);
+    history_->Add(RowCells(top_));
+  }
+  if (gathering_) {
+    // The top row becomes the bottom one, blank; the rows move when the scrolls are applied.
+    Cell* row = RowCells(top_);
+    std::fill(row, row + kCols, Cell{' ', attr_});
+    shift_ = (shift_ + 1) % (bottom_ - top_ + 1);
+    scrolled_ = true;
+    ++scrolls_;
+    return;
   }
   auto first = cells_.begin() + (top_ - 1) * kCols;
   auto last = cells_.begin() + bottom_ * kCols;
@@ -59,6 +68,17 @@ void TextScreen::ScrollUp() {
 // Moves to column 1 of the next row, scrolling when the cursor is on the window's bottom row.
 void TextScreen::AdvanceRow() {
   cursor_.NextRow(bottom_, [this] { ScrollUp(); });
+}
+
+void TextScreen::ApplyScrolls() {
+  gathering_ = false;
+  if (shift_ != 0) {
+    auto first = cells_.begin() + (top_ - 1) * kCols;
+    std::rotate(first, first + shift_ * kCols, cells_.begin() + bottom_ * kCols);
+    shift_ = 0;
+  }
+  if (scrolled_) Changed(top_, bottom_);
+  scrolled_ = false;
 }
 
 void TextScreen::PutByte(uint8_t b) {
@@ -75,7 +95,7 @@ void TextScreen::PutBytes(std::string_view bytes) {
   while (i < bytes.size()) {
     cursor_.Settle(bottom_, [this] { ScrollUp(); });
     const size_t n = std::min(static_cast<size_t>(kCols - cursor_.col + 1), bytes.size() - i);
-    Cell* at = &cells_[(cursor_.row - 1) * kCols + (cursor_.col - 1)];
+    Cell* at = RowCells(cursor_.row) + (cursor_.col - 1);
     for (size_t k = 0; k < n; ++k) at[k] = Cell{static_cast<uint8_t>(bytes[i + k]), attr_};
     rowGenerations_[cursor_.row - 1] = ++generation_;
     i += n;

@@ -51,6 +51,11 @@ class TextScreen {
   void PutByte(uint8_t b);
   // PutByte for each byte, in one go.
   void PutBytes(std::string_view bytes);
+  // Between these two, the window's scrolls (PutBytes, NewLine) are gathered: each row that
+  // leaves goes into the history as it leaves, and the rows move once, at the end (a take of
+  // many lines scrolls the window once). Nothing but PutBytes, NewLine and SetColour in between.
+  void GatherScrolls() { gathering_ = true; }
+  void ApplyScrolls();
   // Carries out a pending scroll now, so the cursor stands where the next glyph will go.
   void Settle() {
     cursor_.Settle(bottom_, [this] { ScrollUp(); });
@@ -92,6 +97,13 @@ class TextScreen {
 
  private:
   void ScrollUp();
+  // Row `row`'s cells where they stand while scrolls are gathered.
+  Cell* RowCells(int row) {
+    if (shift_ != 0 && row >= top_ && row <= bottom_) {
+      row = top_ + (row - top_ + shift_) % (bottom_ - top_ + 1);
+    }
+    return &cells_[(row - 1) * kCols];
+  }
   void AdvanceRow();
   void KeepRows(int first, int last);
   // Rows first to last changed: a new generation for the screen and for them.
@@ -106,6 +118,10 @@ class TextScreen {
   std::array<uint64_t, kRows> rowGenerations_{};
   ScrollHistory* history_ = nullptr;
   int areaTop_ = 0;
+  // Gathered scrolls: the window's logical top row stands at physical row top_ + shift_.
+  bool gathering_ = false;
+  bool scrolled_ = false;
+  int shift_ = 0;
 };
 
 }  // namespace tav

@@ -17,6 +17,8 @@ namespace tav {
 void ShowReceivedText(Session& s, std::string_view chunk) {
   TextScreen& t = s.screen;
   t.SetColour(kLightGray, kBlack);
+  // However many lines the chunk holds, the terminal area's rows move once.
+  t.GatherScrolls();
   while (!chunk.empty()) {
     // A plain loop: string_view::find_first_of looks up every byte in the set by a call.
     size_t run = 0;
@@ -26,6 +28,7 @@ void ShowReceivedText(Session& s, std::string_view chunk) {
     if (chunk[run] == '\r') t.NewLine();
     chunk.remove_prefix(run + 1);
   }
+  t.ApplyScrolls();
 }
 
 void HandleBoardOutput(Session& s, std::string_view chunk, bool shown) {

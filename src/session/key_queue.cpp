@@ -5,6 +5,9 @@ namespace tav {
 
 std::string KeyQueue::ReadKey() {
   if (ready_.empty() && line_ != nullptr && line_->WakeFd() >= 0) {
+    // A wait outside the terminal loop gives the line back to the reception thread at once:
+    // the bytes that come meanwhile go into the receive buffer.
+    if (!keyboard_.KeyWaiting()) line_->StopIdleWatching();
     while (!keyboard_.KeyWaiting()) {
       keyboard_.WaitForKeyOr(line_->WakeFd(), -1);
       line_->ServeLineNote();
@@ -18,6 +21,7 @@ std::string KeyQueue::ReadKey() {
 
 void KeyQueue::WaitForKeyOr(int fd, int timeoutMs) {
   if (!ready_.empty()) return;
+  if (line_ != nullptr) line_->StopIdleWatching();
   keyboard_.WaitForKeyOr(fd, timeoutMs);
 }
 

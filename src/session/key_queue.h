@@ -16,7 +16,8 @@ class KeyQueue : public Keyboard {
   explicit KeyQueue(Keyboard& keyboard) : keyboard_(keyboard) {}
 
   // While a read has to wait for a key (a bar, a prompt, a view), the line's row-25 note keeps
-  // following the line's state (SerialPort::ServeLineNote), as it does in the terminal loop.
+  // following the line's state (SerialPort::ServeLineNote), as it does in the terminal loop; a
+  // wait gives the line back to its reception thread (SerialPort::StopIdleWatching).
   void WatchLine(SerialPort* port) { line_ = port; }
 
   bool KeyWaiting() override { return !ready_.empty() || keyboard_.KeyWaiting(); }

@@ -1,20 +1,23 @@
-// When the terminal loop draws a frame: at once for a typed key and for output after a pause,
-// at most once per interval while output keeps coming.
+// When the terminal loop draws a frame: at once whenever the terminal is up to date (a typed key,
+// the board's output at its own rate); only a backlog is gathered, a display refresh apart.
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 namespace tav {
 
 class FramePace {
  public:
-  // At most one frame per this many seconds while the board's output keeps coming.
-  static constexpr double kInterval = 0.04;
-  // Output of at most this many bytes after the line was quiet this long is a lone echo, drawn
-  // at once even soon after the last frame.
-  static constexpr size_t kEchoBytes = 16;
-  static constexpr double kEchoQuiet = 0.005;
+  // Frames held back for a backlog go out at most this far apart: one display refresh.
+  static constexpr double kInterval = 0.016;
+  // A take of this many bytes or more is a backlog: the line brought more than a frame shows.
+  static constexpr size_t kBacklogBytes = 1024;
+  // Output that asks for this many frames within one interval comes faster than frames are
+  // worth writing: it is a backlog too. A board at 9600 baud asks for about 15.
+  static constexpr int kBusyFrames = 32;
 
+  FramePace();
   // The board's output of `bytes` taken at `now` (seconds, any fixed origin).
   void Output(double now, size_t bytes);
   // A typed key has changed the screen (its echo, its command): drawn at once.
@@ -26,10 +29,14 @@ class FramePace {
  private:
   bool pending_ = false;
   bool urgent_ = false;
-  bool lone_ = false;  // the owed frame's output came after a quiet line
-  size_t bytes_ = 0;   // output since the last frame
+  bool gather_ = false;  // the owed frame gathers a backlog
+  // Gathering goes on while the frames held back keep finding a backlog.
+  bool backlog_ = false;
+  int takes_ = 0;  // takes since the last frame
   double lastFrame_ = -1e9;
-  double lastOutput_ = -1e9;
+  // The times of the latest frames that output asked for, oldest first at next_.
+  std::array<double, kBusyFrames> asked_{};
+  int next_ = 0;
 };
 
 }  // namespace tav

@@ -1,6 +1,7 @@
 // The terminal loop and its key step.
 #include "tavterm/terminal_loop.h"
 
+#include <cmath>
 #include <string>
 
 #include "model/colours.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr int kIdleWakeMs = 1000;
 // While a frame is held back, received bytes wake the loop only from this many on.
 constexpr size_t kHeldWakeBytes = 4 * 1024;
-// A take of this many bytes or more is a flood.
+// A take of this many bytes or more starts a flood; it lasts while a frame's time brings as much.
 constexpr size_t kFloodChunk = 1024;
 
 void ClearTransferNote(Session& s) {
@@ -85,7 +86,14 @@ void TerminalLoop(Session& s) {
   Keyboard& keyboard = s.io.keyboard;
   SerialPort& port = s.io.port;
   FramePace frames;
-  size_t lastChunk = 0;
+  // A flood: the board sends faster than frames are worth drawing; bytes since the last frame.
+  bool flood = false;
+  size_t sinceFrame = 0;
+  auto drawn = [&](double now) {
+    frames.Drawn(now);
+    if (sinceFrame < kFloodChunk) flood = false;
+    sinceFrame = 0;
+  };
   for (;;) {
     if (keyboard.KeyWaiting()) {
       KeyStep(s);
@@ -106,16 +114,18 @@ void TerminalLoop(Session& s) {
       IdleWakeMs(s);  // a board that never pauses does not keep a note up
       const double now = s.io.clock.Now();
       frames.Output(now, chunk.size());
-      lastChunk = chunk.size();
+      sinceFrame += chunk.size();
+      if (chunk.size() >= kFloodChunk) flood = true;
       if (frames.DueIn(now) == 0) {
         s.io.display.Present();
-        frames.Drawn(now);
+        drawn(now);
       }
-      // Into the log after the frame: a lone echo is on the screen before it is on the disk
-      // (and a full disk's bar waits with the line back with the reception thread).
-      port.HandBackLater();
+      // Into the log after the frame: output at the board's own rate is on the screen before it
+      // is on the disk (a full disk's bar gives the line back to the reception thread while it
+      // waits for its key).
       LogReceivedChunk(s, chunk);
-      continue;
+      // With nothing more to take the loop goes to its wait, whose poll looks at the keys too.
+      if (port.Waiting() > 0) continue;
     }
     // Nothing to do: sleep until a key or a received byte comes, however long that takes, or
     // until a finished transfer's note is due to go, or the frame held back is due (the terminal
@@ -123,21 +133,26 @@ void TerminalLoop(Session& s) {
     const int wake = IdleWakeMs(s);
     const double now = s.io.clock.Now();
     if (const double due = frames.DueIn(now); due > 0) {
-      const int dueMs = static_cast<int>(due * 1000.0) + 1;
-      // Bytes that come meanwhile are taken when the frame is due, unless they pile up. In a
-      // flood the reception thread takes them as they come, at once; a line now and then waits
-      // in the device until the thread has it back (at most 10 ms).
-      if (lastChunk >= kFloodChunk) {
-        port.StopIdleWatching();
-      } else {
-        port.HandBackLater();
+      const int dueMs = static_cast<int>(std::ceil(due * 1000.0));
+      // The loop keeps the line while it holds a frame. In a flood it reads what comes as it
+      // comes, shows it and logs it, as cat copies; otherwise what comes meanwhile waits in the
+      // device and is read once, when the frame is due. A line the loop cannot read itself
+      // (-1) wakes it from a pile of bytes on.
+      const int watched = port.BeginIdleWatch();
+      if (flood && watched >= 0) {
+        // What came while the last take was shown and logged is read without a poll first.
+        port.EndIdleWatch(true);
+        if (port.Waiting() > 0) continue;
+        port.BeginIdleWatch();
       }
       port.WakeFrom(kHeldWakeBytes);
-      keyboard.WaitUndrawn(port.WakeFd(), wake >= 0 && wake < dueMs ? wake : dueMs);
+      const bool ready = keyboard.WaitUndrawn(
+          port.WakeFd(), wake >= 0 && wake < dueMs ? wake : dueMs, flood ? watched : -1);
       port.WakeFrom(1);
+      port.EndIdleWatch(flood ? ready : watched >= 0);
       continue;
     }
-    if (frames.DueIn(now) == 0) frames.Drawn(now);
+    if (frames.DueIn(now) == 0) drawn(now);
     s.io.display.Present();
     // A byte that ends this wait is read by the loop itself (a lone echo), not handed over.
     const int watched = port.BeginIdleWatch();

@@ -35,9 +35,9 @@ void Echo(Session& s, const std::string& key, const std::string& sent) {
 
 void Send(Session& s, std::string_view bytes) {
   if (bytes.empty()) return;
-  s.io.port.Write(bytes);  // on its way before it is echoed
+  // On its way before it is echoed. The loop keeps the line: its next wait watches it.
+  s.io.port.Write(bytes);
   s.loop.keySentAt = s.io.clock.Now();
-  s.io.port.HandBackLater();
 }
 
 }  // namespace
@@ -64,6 +64,9 @@ void SendPaste(Session& s, std::string_view text) {
     const std::string_view line = text.substr(at, end - at);
     at = end;
     Send(s, line);
+    // The board's echo comes while the next lines go out, not in the loop's wait: the reception
+    // thread takes the line back meanwhile.
+    s.io.port.HandBackLater();
     if (s.io.port.LastWriteSent() < line.size()) return;  // the line is lost: the rest with it
     if (s.on(kLocalEcho)) {
       const bool ended = line.back() == '\r';

@@ -36,7 +36,10 @@ class FrameWriter {
   // The terminal's size; what it shows is unknown from now on.
   void Resize(int rows, int cols);
   // What the terminal shows is no longer known: the next Draw clears it and draws every cell.
-  void Forget() { cleared_ = false; }
+  void Forget() {
+    cleared_ = false;
+    ForgetRegion();
+  }
   // Something else wrote to the terminal: its attributes and cursor are not known.
   void Unsettle();
 
@@ -45,6 +48,10 @@ class FrameWriter {
   void Draw(const Frame& frame, int visible, uint32_t rows, std::string& out);
   // Appends the cursor's movement to row, col (counted from 0), unless it is there already.
   void PlaceCursor(int row, int col, std::string& out);
+  // The scroll region a scroll leaves set between frames, so that the next new line is the
+  // scroll alone: appends what sets the whole screen again, for whatever writes next that is
+  // not a frame (and for giving the terminal back).
+  void ReleaseRegion(std::string& out);
 
  private:
   struct Style {
@@ -54,7 +61,17 @@ class FrameWriter {
   void ClearScreen(int visible, std::string& out);
   // Scrolls a part of the screen where that saves drawing rows; returns the rows it moved.
   uint32_t Scroll(const Frame& frame, int visible, uint32_t rows, std::string& out);
+  // Appends the scroll region top..bottom where the terminal is not known to have it.
+  void SetRegion(int top, int bottom, std::string& out);
+  // The region the terminal has is not known (it may still be the one last set).
+  void ForgetRegion() {
+    if (regionTop_ != kWholeScreen) regionTop_ = kUnknownRegion;
+  }
+  // Appends the cursor's movement to row, col: a carriage return where that is the way.
+  void MoveCursor(int row, int col, std::string& out);
   void DrawRow(const Frame& frame, int row, std::string& out);
+  // Makes terminal row `row` show the 80 cells at `now`.
+  void DrawCells(const Cell* now, int row, std::string& out);
   void PutCell(int row, int col, Cell cell, std::string& out);
   // The glyph at row, col in the cell's pen, the cursor moved there first where it is not.
   void WriteGlyph(int row, int col, Cell cell, std::string& out);
@@ -82,6 +99,10 @@ class FrameWriter {
     Style style;
     bool lineDrawing = false;
   } pen_;
+  // The terminal's scroll region: its top row, or the whole screen (as found, or set again),
+  // or not known; and its bottom row.
+  static constexpr int kWholeScreen = -1, kUnknownRegion = -2;
+  int regionTop_ = kWholeScreen, regionBottom_ = 0;
   struct Cursor {
     bool known = false;
     int row = 0, col = 0;

@@ -59,6 +59,7 @@ bool TerminalStrings::Load(const char* term, int fd, TerminalStrings& t) {
   t.csr = String("csr");
   t.ind = String("ind");
   t.ri = String("ri");
+  t.cr = String("cr");
   t.clear = String("clear");
   t.sgr0 = String("sgr0");
   t.bold = String("bold");

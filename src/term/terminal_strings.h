@@ -14,8 +14,8 @@ struct TerminalStrings {
   // are empty.
   static bool Load(const char* term, int fd, TerminalStrings& out);
 
-  std::string cup, csr, ind, ri, clear, sgr0, bold, rev, smacs, rmacs, enacs, civis, cnorm, smcup,
-      rmcup, bel;
+  std::string cup, csr, ind, ri, cr, clear, sgr0, bold, rev, smacs, rmacs, enacs, civis, cnorm,
+      smcup, rmcup, bel;
   // Insert mode on and off (smir, rmir), and the insertion of one blank cell at the cursor (ich1,
   // else ich with 1): how the last cell of a terminal that wraps at once is drawn.
   std::string smir, rmir, insertOne;

@@ -145,7 +145,12 @@ bool TtyTerminal::WaitUndrawn(int fd, int timeoutMs, int alsoFd) {
   // Until a poll looked at `alsoFd`, it may be readable.
   bool polled = false;
   for (;;) {
-    Pump();
+    // The poll below looks at the keys itself: before it, only the keys a look found are read.
+    if (polled || keysReady_) {
+      Pump();
+    } else if (EscapeWaitMs() == 0) {
+      decoder_.TimeoutPassed();
+    }
     if (decoder_.HasKey()) return !polled || alsoReady_;
     int wait = -1;
     if (timeoutMs >= 0) {

@@ -161,9 +161,12 @@ void TtyTerminal::Show(const TextScreen& model) {
 }
 
 std::string TtyTerminal::GiveBackBytes(bool screenTaken) const {
-  // Attributes and the line-drawing set off (sgr0 does not end it everywhere), the cursor shown;
-  // the shell's prompt comes back on the bottom row where there is no alternate screen.
-  std::string out = strings_.sgr0 + strings_.rmacs + strings_.cnorm;
+  // The whole screen scrolling again (a frame leaves its scroll region set), attributes and the
+  // line-drawing set off (sgr0 does not end it everywhere), the cursor shown; the shell's prompt
+  // comes back on the bottom row where there is no alternate screen.
+  std::string out;
+  if (!strings_.csr.empty() && rows_ > 0) strings_.ScrollRegion(0, rows_ - 1, out);
+  out += strings_.sgr0 + strings_.rmacs + strings_.cnorm;
   if (screenTaken) strings_.MoveTo(rows_ - 1, 0, out);
   out += strings_.rmcup;
   return out + giveBack_;
@@ -214,6 +217,7 @@ void TtyTerminal::ApplyResize() {
   }
   tooSmall_ = rows_ < 24 || cols_ < TextScreen::kCols;
   writer_->Resize(rows_, cols_);
+  if (haveSaved_) SetLastResort();  // its scroll region's reset is the size's
   shadowValid_ = false;
   noticeShown_ = false;
   pixelsDirty_ = pixels_ != nullptr;
@@ -304,6 +308,7 @@ void TtyTerminal::PlaceCursor(std::string& out) {
 
 void TtyTerminal::DrawNotice(std::string& out) {
   EnterScreen(out);
+  writer_->ReleaseRegion(out);
   ShowCursor(true, out);
   out += strings_.sgr0 + strings_.rmacs;
   if (depth_ != colour::Depth::kMono) out += strings_.foreground[7] + strings_.background[0];
@@ -324,6 +329,7 @@ void TtyTerminal::DrawPixels() {
   drawnPixelGeneration_ = pixels_->Generation();
   std::string out;
   EnterScreen(out);
+  writer_->ReleaseRegion(out);
   ShowCursor(false, out);  // the cursor would stand on top of the picture
   out += strings_.sgr0 + strings_.rmacs;
   if (pixelRenderer) out += pixelRenderer(*pixels_, rows_, cols_, {&strings_, depth_, &glyphs_});

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/cp437.h"
+#include "model/scroll_history.h"
 
 namespace tav {
 namespace {
@@ -173,7 +177,11 @@ TEST(TextScreen, AChangeMovesTheGenerationOfItsRowsOnly) {
   };
   const std::vector<Case> cases = {
       {"a byte", [](TextScreen& t) { t.Locate(5, 10), t.PutByte('x'); }, {5}},
-      {"a cell put", [](TextScreen& t) { t.Put(7, 1, Cell{'y', 0x1F}); }, {7}},
+      {"a cell put",
+       [](TextScreen& t) {
+         t.Put(7, 1, Cell{'y', 0x1F});
+       },
+       {7}},
       {"a scroll of the window",
        [](TextScreen& t) { t.SetWindow(9, 24), t.Locate(24, 1), t.NewLine(); },
        {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
@@ -234,6 +242,54 @@ TEST(TextScreen, PutBytesIsPutByteForEachByte) {
     run.PutBytes("#");
     EXPECT_EQ(run.RowText(c.bottom), one.RowText(c.bottom)) << c.what;
   }
+}
+
+// Scrolls gathered over a take leave the screen, its history and the cursor as the same take
+// scrolled row by row: lines shorter and longer than a row, empty ones, a pending scroll at the
+// end, more lines than the window has rows, and a take that does not scroll at all.
+TEST(TextScreen, GatheredScrollsAreTheScrollsOneByOne) {
+  const std::string takes[] = {"ab", std::string(79, 'w') + "\r\r" + std::string(170, 'l'),
+                               std::string(80, 'p'), "x\r"};
+  std::string many;
+  for (int i = 0; i < 60; ++i)
+    many += std::string(static_cast<size_t>(i * 7 % 95), 'a' + i % 26) + "\r";
+  ScrollHistory hOne, hRun;
+  TextScreen one, run;
+  for (auto [t, h] : {std::pair{&one, &hOne}, std::pair{&run, &hRun}}) {
+    t->SetHistory(h);
+    t->SetWindow(9, 24);
+    t->SetHistoryArea(9);
+    t->SetColour(3, 1);
+  }
+  auto put = [](TextScreen& t, const std::string& take) {
+    for (size_t i = 0; i < take.size();) {
+      const size_t end = std::min(take.find('\r', i), take.size());
+      t.PutBytes(std::string_view(take).substr(i, end - i));
+      if (end < take.size()) t.NewLine();
+      i = end + 1;
+    }
+  };
+  std::vector<std::string> all(std::begin(takes), std::end(takes));
+  all.push_back(many);
+  all.push_back("y");
+  for (const std::string& take : all) {
+    const uint64_t before = run.Generation();
+    put(one, take);
+    run.GatherScrolls();
+    put(run, take);
+    run.ApplyScrolls();
+    EXPECT_NE(run.Generation(), before);
+    for (int r = 1; r <= TextScreen::kRows; ++r) {
+      ASSERT_EQ(run.RowText(r), one.RowText(r)) << "row " << r;
+      ASSERT_EQ(run.RowAttributes(r), one.RowAttributes(r)) << "row " << r;
+    }
+    EXPECT_EQ(run.Row(), one.Row());
+    EXPECT_EQ(run.Col(), one.Col());
+    EXPECT_EQ(run.Scrolls(), one.Scrolls());
+    ASSERT_EQ(hRun.Size(), hOne.Size());
+    for (size_t i = 0; i < hOne.Size(); ++i) ASSERT_EQ(hRun.Line(i), hOne.Line(i)) << "line " << i;
+  }
+  EXPECT_GT(hOne.Size(), 60u);
 }
 
 }  // namespace

@@ -52,5 +52,30 @@ TEST(KeyQueue, AWaitEndsAtOnceWhileReleasedKeysWait) {
   EXPECT_THROW(keys.WaitForKeyOr(-1, -1), test::ScriptEnd);
 }
 
+// A bar or a prompt waiting for its key gives the line back to the reception thread first, so
+// that what the board sends meanwhile goes into the receive buffer; a key already there waits
+// for nothing and leaves the line where it is.
+TEST(KeyQueue, AWaitForAKeyGivesTheLineBackFirst) {
+  struct Line : test::FakePort {
+    int WakeFd() const override { return 0; }
+    void StopIdleWatching() override { ++givenBack; }
+    int givenBack = 0;
+  } line;
+  test::FakeKeyboard keyboard;
+  KeyQueue keys(keyboard);
+  keys.WatchLine(&line);
+  keyboard.Type("a");
+  EXPECT_EQ(keys.ReadKey(), "a");
+  EXPECT_EQ(line.givenBack, 0);
+  keyboard.onIdle = [&] {
+    EXPECT_EQ(line.givenBack, 1) << "waiting with the line still the loop's";
+    keyboard.Type("b");
+  };
+  EXPECT_EQ(keys.ReadKey(), "b");
+  keyboard.Type("c");
+  keys.WaitForKeyOr(line.WakeFd(), 10);
+  EXPECT_EQ(line.givenBack, 2);
+}
+
 }  // namespace
 }  // namespace tav

@@ -1,5 +1,5 @@
-// The terminal loop's frame pacing: a typed key and a lone echo at once, streaming output at
-// most once per interval, and a frame held back is never forgotten.
+// The terminal loop's frame pacing: output that finds the terminal up to date is drawn at once,
+// a backlog is gathered a refresh apart and never forgotten, a typed key is drawn at once.
 #include "tavterm/frame_pace.h"
 
 #include <gtest/gtest.h>
@@ -9,57 +9,85 @@ namespace {
 
 constexpr double kI = FramePace::kInterval;
 
+// Output of `bytes` at `now`, drawn at once when it is due at once; the wait it got.
+double Feed(FramePace& f, double now, size_t bytes) {
+  f.Output(now, bytes);
+  const double due = f.DueIn(now);
+  if (due == 0) f.Drawn(now);
+  return due;
+}
+
 TEST(FramePace, NothingOwedUntilSomethingChanged) {
   FramePace f;
   EXPECT_LT(f.DueIn(0), 0);
-  f.Output(1, 100);
-  EXPECT_EQ(f.DueIn(1), 0) << "the first output is drawn at once";
-  f.Drawn(1);
+  EXPECT_EQ(Feed(f, 1, 100), 0) << "the first output is drawn at once";
   EXPECT_LT(f.DueIn(1.01), 0);
 }
 
-TEST(FramePace, StreamingOutputIsDrawnOncePerInterval) {
+TEST(FramePace, TextAtTheBoardsOwnRateIsDrawnByteForByte) {
+  // 9600 baud, one byte every 1.04 ms, for two seconds; and a line every 2 ms.
   struct Case {
     const char* what;
-    double quiet;  // since the previous output
+    double every;
     size_t bytes;
-    double sinceFrame;
-    double due;
-  };
-  const Case cases[] = {
-      {"a line soon after a frame waits for the interval", 0.002, 62, 0.010, kI - 0.010},
-      {"a line after the interval is drawn at once", 0.002, 62, kI, 0},
-      {"a lone echo after a quiet line is drawn at once", 0.007, 1, 0.007, 0},
-      {"a byte of a steady stream waits", 0.001, 1, 0.010, kI - 0.010},
-      {"a lone burst too long for an echo waits", 0.007, FramePace::kEchoBytes + 1, 0.007,
-       kI - 0.007},
-  };
+  } const cases[] = {{"9600 baud", 0.00104, 1}, {"a line every 2 ms", 0.002, 62}};
   for (const Case& c : cases) {
     FramePace f;
-    const double frame = 10;
-    const double now = frame + c.sinceFrame;
-    f.Output(frame, 1);
-    f.Drawn(frame);
-    f.Output(now - c.quiet, 0);  // the line's previous output, already drawn
-    f.Drawn(frame);
-    f.Output(now, c.bytes);
-    EXPECT_NEAR(f.DueIn(now), c.due, 1e-9) << c.what;
+    for (int i = 0; i < 2000; ++i) {
+      ASSERT_EQ(Feed(f, 5 + i * c.every, c.bytes), 0) << c.what << ", output " << i;
+    }
   }
 }
 
-TEST(FramePace, OutputAddsUpUntilTheFrameAndAKeyIsDrawnAtOnce) {
+TEST(FramePace, ABacklogIsGatheredARefreshAfterTheLastFrame) {
   FramePace f;
-  f.Output(0, 1);
-  f.Drawn(0);
-  f.Output(0.010, 10);  // a lone echo ...
-  f.Output(0.011, 10);  // ... that more output follows is no longer one
-  EXPECT_NEAR(f.DueIn(0.011), kI - 0.011, 1e-9);
-  EXPECT_EQ(f.DueIn(0.05), 0) << "held back, then due";
+  ASSERT_EQ(Feed(f, 10, 1), 0);
+  EXPECT_NEAR(Feed(f, 10.004, FramePace::kBacklogBytes), kI - 0.004, 1e-9)
+      << "a take of a KiB soon after a frame";
+  f.Output(10.010, 1);  // what follows adds to it
+  EXPECT_NEAR(f.DueIn(10.010), kI - 0.010, 1e-9);
+  EXPECT_EQ(f.DueIn(10.020), 0) << "held back, then due";
+  f.Drawn(10.020);
+  EXPECT_EQ(Feed(f, 10.030, 1), 0) << "the line at its own rate again: at once";
+  EXPECT_EQ(Feed(f, 11, FramePace::kBacklogBytes), 0) << "a backlog long after the last frame";
+}
+
+TEST(FramePace, OutputFasterThanFramesAreWorthIsGatheredUntilItSlowsDown) {
+  FramePace f;
+  double t = 20;
+  int drawn = 0;
+  // One byte every 50 us (200 kbit/s): every frame of the first interval at once, then held.
+  for (; t < 20.1; t += 50e-6) {
+    if (Feed(f, t, 1) == 0) ++drawn;
+    if (f.DueIn(t) == 0) f.Drawn(t), ++drawn;
+  }
+  EXPECT_LE(drawn, FramePace::kBusyFrames + static_cast<int>(0.1 / kI) + 1);
+  EXPECT_GT(f.DueIn(t), 0) << "still gathering";
+  // The line falls to 9600 baud: after one more held frame, byte for byte again.
+  f.Drawn(t);
+  t += 0.001;
+  Feed(f, t, 1);
+  for (int i = 0; i < 40 && f.DueIn(t) != 0; ++i) {
+    t += 0.00104;
+    f.Output(t, 1);
+  }
+  f.Drawn(t);
+  for (int i = 0; i < 100; ++i) {
+    t += 0.00104;
+    ASSERT_EQ(Feed(f, t, 1), 0) << "byte " << i << " after the burst";
+  }
+}
+
+TEST(FramePace, AKeyIsDrawnAtOnceEvenWhileABacklogGathers) {
+  FramePace f;
+  Feed(f, 0, 1);
+  f.Output(0.001, 4096);
+  ASSERT_GT(f.DueIn(0.001), 0);
   f.Typed();
-  EXPECT_EQ(f.DueIn(0.012), 0);
-  f.Drawn(0.012);
+  EXPECT_EQ(f.DueIn(0.002), 0);
+  f.Drawn(0.002);
   f.Typed();
-  EXPECT_EQ(f.DueIn(0.013), 0) << "a key right after a frame";
+  EXPECT_EQ(f.DueIn(0.003), 0) << "a key right after a frame";
 }
 
 }  // namespace

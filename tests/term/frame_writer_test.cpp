@@ -43,6 +43,10 @@ class Rig {
   int Visible() const { return rows_ >= TextScreen::kRows ? TextScreen::kRows : 24; }
   const TerminalStrings& Strings() const { return strings_; }
 
+  // Bytes from elsewhere (what follows the frames).
+  void Play(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  FrameWriter& Writer() { return *writer_; }
+
   std::string Draw(const Frame& f, uint32_t rows, int cursorRow, int cursorCol) {
     std::string out;
     writer_->Draw(f, Visible(), rows, out);
@@ -92,6 +96,15 @@ class Rig {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
 };
+
+std::string Escaped(const std::string& bytes) {
+  std::string out;
+  for (const char ch : bytes) {
+    out += static_cast<unsigned char>(ch) < 32 ? "^" + std::string(1, static_cast<char>(ch + 64))
+                                               : std::string(1, ch);
+  }
+  return out;
+}
 
 Frame Filled(uint8_t ch, uint8_t attr) {
   Frame f;
@@ -146,7 +159,7 @@ TEST_P(FrameWriterOn, ShowsEveryFrameOfARandomRun) {
   int scrolls = 0;
   for (int step = 0; step < 300 && !HasFatalFailure(); ++step) {
     const Frame before = f;
-    switch (random() % 5) {
+    switch (random() % 6) {
       case 0:
       case 1: {  // a part of the screen scrolled one way or the other, new rows coming in
         const int top = static_cast<int>(random() % visible);
@@ -167,6 +180,17 @@ TEST_P(FrameWriterOn, ShowsEveryFrameOfARandomRun) {
       case 3: {  // a row
         const int r = static_cast<int>(random() % visible);
         for (int c = 0; c < kCols; ++c) f[r * kCols + c] = cell();
+        break;
+      }
+      case 4: {  // the bottom row of a part grows at its end, and now and then a new line
+        const int top = static_cast<int>(random() % visible);
+        const int bottom = top + static_cast<int>(random() % (visible - top));
+        int end = kCols;
+        while (end > 0 && f[bottom * kCols + end - 1].ch == ' ') --end;
+        for (int c = end; c < kCols && c < end + static_cast<int>(random() % 8); ++c) {
+          f[bottom * kCols + c] = Cell{pick(chars), pick(attrs)};
+        }
+        if (random() % 2) Shift(f, top, bottom, 1, Cell{' ', pick(attrs)});
         break;
       }
       default:
@@ -233,6 +257,61 @@ TEST(FrameWriter, ANewLineAtTheFootOfAnAreaScrollsIt) {
   rig.Strings().ScrollRegion(8, 23, region);
   EXPECT_NE(out.find(region), std::string::npos) << out;
   EXPECT_LT(out.size(), 2u * kCols) << "the area was drawn again instead of scrolled";
+}
+
+// A line typed at the foot of the area one glyph a frame, its last glyphs (none, some, all of
+// them) coming with its new line in one frame: those glyphs, the scroll and the cursor's return,
+// never the glyphs drawn before again.
+TEST(FrameWriter, ANewLineAtTheFootWritesTheScrollAndNotTheFinishedLine) {
+  for (const char* term : {"xterm-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    Rig rig(term, 25, 80);
+    ASSERT_TRUE(rig.Loaded());
+    Frame f = Filled(' ', 0x07);
+    for (int c = 0; c < 30; ++c) f[c] = {'#', 0x1F};  // a status line that stays
+    for (int r = 1; r < 24; ++r) f[r * kCols] = {static_cast<uint8_t>('a' + r), 0x07};
+    rig.Draw(f, FrameWriter::kAllRows, 23, 1);
+    const std::string line = "hello world";
+    for (const size_t withNewLine : {3, 0, 11, 11, 0}) {
+      Shift(f, 1, 23, 1, Cell{' ', 0x07});
+      rig.Draw(f, FrameWriter::kAllRows, 23, 0);
+      const size_t before = line.size() - withNewLine;
+      for (size_t c = 0; c < line.size(); ++c) {
+        f[23 * kCols + c] = {static_cast<uint8_t>(line[c]), 0x07};
+        if (c < before) {
+          EXPECT_EQ(rig.Draw(f, 1u << 23, 23, static_cast<int>(c) + 1), line.substr(c, 1));
+        }
+      }
+      const Frame last = f;
+      Shift(f, 1, 23, 1, Cell{' ', 0x07});
+      const std::string out = rig.Draw(f, ChangedRows(last, f), 23, 0);
+      rig.ExpectShows(f, 23, 0);
+      SCOPED_TRACE(Escaped(out));
+      if (before > 0) {
+        EXPECT_EQ(out.find(line.substr(0, before)), std::string::npos) << "written again";
+      }
+      EXPECT_LE(out.size(), withNewLine + 4) << "more than the glyphs and the scroll";
+    }
+  }
+}
+
+// The region a scroll leaves set is given back: a line feed at the foot of the terminal then
+// scrolls all of it, the top row too.
+TEST(FrameWriter, TheScrollRegionLeftSetIsGivenBack) {
+  Rig rig("xterm-256color", 25, 80);
+  ASSERT_TRUE(rig.Loaded());
+  Frame f = Filled(' ', 0x07);
+  for (int r = 0; r < 25; ++r) f[r * kCols] = {static_cast<uint8_t>('a' + r), 0x07};
+  rig.Draw(f, FrameWriter::kAllRows, 23, 1);
+  const Frame before = f;
+  Shift(f, 1, 23, 1, Cell{' ', 0x07});
+  rig.Draw(f, ChangedRows(before, f), 23, 0);
+  rig.ExpectShows(f, 23, 0);
+  std::string out;
+  rig.Writer().ReleaseRegion(out);
+  rig.Play(out + "\x1b[25;1H\n");
+  EXPECT_EQ(rig.Char(0, 0), U'c') << "the status line stayed: the region was left set";
+  EXPECT_EQ(rig.Char(23, 0), U'y');
 }
 
 // Where the character set has no line-drawing glyphs (the C locale), lines are the terminal's
