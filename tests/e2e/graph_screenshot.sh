@@ -11,6 +11,8 @@
 #   xterm-200     xterm at 80 x 24, then widened to 200 columns: drawn again, centred across
 #   kitty-80x25   kitty (the kitty protocol through chafa) at 80 x 25, then the window resized:
 #                 the picture is drawn again at the new size
+#   xterm-screen  xterm with Monospace at 14 pt, 80 x 25, before any command key: the session's first screen, with the
+#                 help box and the board's answer (checked with screen_screenshot_check.py)
 #
 #   TAVTERM_BIN, TAVSIM_BIN  the programs (default build/tavterm, build/tavsim)
 #   OUT                      where the last screenshot goes (default graph-screenshot-CASE.png)
@@ -53,7 +55,8 @@ TAVSIM_PTY=$(head -n 1 "$work/sim.out")
 cat >"$work/feed.py" <<'PY'
 import fcntl, os, pty, select, signal, sys, termios, time, tty
 work, program = sys.argv[1], sys.argv[2]
-keys = b"1\r\007 4096\r"
+keys = os.environ["KEYS"].encode().decode("unicode_escape").encode("latin-1")
+seen = b""
 pid, fd = pty.fork()
 if pid == 0:
     os.execv(program, [program])
@@ -80,7 +83,14 @@ while True:
     try:
         r, _, _ = select.select([0, fd], [], [], 0.05)
         if fd in r:
-            os.write(1, os.read(fd, 65536))
+            data = os.read(fd, 65536)
+            os.write(1, data)
+            # the session has started once the board's answer is on the screen
+            if seen is not None:
+                seen = seen[-64:] + data
+                if b"TAV ready" in seen:
+                    open(work + "/ready", "w").close()
+                    seen = None
         if 0 in r:
             os.write(fd, os.read(0, 1024))
     except InterruptedError:
@@ -89,11 +99,16 @@ while True:
         break
 PY
 
+# port 1, then Ctrl-G and the start address 4096 (a blank is a pause)
+KEYS='1\r\x07 4096\r'
+[ "$case" = xterm-screen ] && KEYS='1\r'
+export KEYS
 feed="python3 $work/feed.py $work $TAVTERM_BIN"
 export TAVTERM_COM1="$TAVSIM_PTY"
 case $case in
   xterm-80x24 | xterm-200) set -- -geometry 80x24 ;;
   xterm-80x25) set -- -geometry 80x25 ;;
+  xterm-screen) set -- -geometry 80x25 -fa Monospace -fs 14 ;;
   xterm-14pt) set -- -geometry 80x24 -fa Monospace -fs 14 ;;
 esac
 if [ "$terminal" = xterm ]; then
@@ -144,6 +159,19 @@ check_until_it_passes() {
   done
 }
 
+if [ "$case" = xterm-screen ]; then
+  started=$(date +%s)
+  until [ -e "$work/ready" ] && [ -s "$work/window" ]; do
+    [ $(($(date +%s) - started)) -lt "$WAIT" ] || { echo "FAIL: no \"TAV ready\" within $WAIT s"; exit 1; }
+    sleep 0.2
+  done
+  sleep 1
+  import -window "$(cat "$work/window")" "$OUT"
+  convert "$OUT" "$work/shot.ppm"
+  python3 "$here/screen_screenshot_check.py" "$work/shot.ppm" || exit 1
+  echo "PASS"
+  exit 0
+fi
 check_until_it_passes "$case"
 hints= size=
 case $case in
