@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     while (decoder.HasKey()) {
       const std::string key = decoder.TakeKey();
-      tav::fuzz::Check(key.size() == 1 || (key.size() == 2 && key[0] == '\0') ||
-                           tav::IsPasteKey(key),
-                       "a key is one byte, or 0 and a scan code, or a paste");
+      tav::fuzz::Check(
+          key.size() == 1 || (key.size() == 2 && key[0] == '\0') || tav::IsPasteKey(key),
+          "a key is one byte, or 0 and a scan code, or a paste");
     }
   }
   return 0;

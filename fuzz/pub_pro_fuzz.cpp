@@ -6,7 +6,7 @@
 #include "fuzz_rig.h"
 #include "monitor/commands.h"
 #include "monitor/tables.h"
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);

@@ -270,9 +270,9 @@ int main(int argc, char** argv) {
     }
   }
   Line line;
-  bool opened = options.device.empty() ? line.OpenPty(options.link, error)
-                                       : line.OpenDevice(options.device, error,
-                                                         options.bannerOnReset);
+  bool opened = options.device.empty()
+                    ? line.OpenPty(options.link, error)
+                    : line.OpenDevice(options.device, error, options.bannerOnReset);
   if (!opened) {
     std::fprintf(stderr, "tavsim: %s\n", error.c_str());
     return 1;

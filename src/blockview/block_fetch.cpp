@@ -3,15 +3,14 @@
 #include "blockview/block_fetch.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 
 #include "board/memory_block.h"
 #include "model/colours.h"
 #include "session/board_output.h"
-#include "session/exchange.h"
 #include "session/help_box.h"
+#include "session/monitor_exchange.h"
 #include "session/number_text.h"
 #include "session/session.h"
 #include "session/text_input.h"
@@ -51,12 +50,11 @@ std::optional<float> AskStartAddress(Session& s) {
     ShowCancelled(s);
     return std::nullopt;
   }
-  s.keyText = *typed;
   // A number beyond double precision is no address, though it reads as 0.
-  const auto address = NumberBeyondRange(s.keyText) ? std::numeric_limits<float>::infinity()
-                                                    : static_cast<float>(NumberFromText(s.keyText));
-  if (StartAddressAccepted(s, address, s.keyText)) return address;
-  s.keyText.clear();
+  const auto address = NumberBeyondRange(*typed) ? std::numeric_limits<float>::infinity()
+                                                 : static_cast<float>(NumberFromText(*typed));
+  if (StartAddressAccepted(s, address, *typed)) return address;
+  s.keyText.clear();  // nothing goes to the board
   return std::nullopt;
 }
 
@@ -82,8 +80,8 @@ std::string AddressText(float address) {
 }
 
 void RestoreHelpBox(Session& s, int16_t helpHiddenBefore) {
-  // The toggle turns |1 - before| back into before (0 or 1).
-  s.flag(kHelpHidden) = static_cast<int16_t>(std::abs(1 - helpHiddenBefore));
+  // The toggle turns ToggledHelp(before) back into before (shown or hidden).
+  s.flag(kHelpHidden) = ToggledHelp(helpHiddenBefore);
   ToggleHelpBox(s, s.keyText);
 }
 

@@ -26,14 +26,14 @@ bool FetchShowableBlock(Session& s, std::string& reply, std::string_view command
 // precision is not: a message names the typed text and nothing is sent.
 bool StartAddressAccepted(Session& s, float address, std::string_view typed);
 // The start of Ctrl-D and Ctrl-G: the board's waiting output, then the address asked on a line
-// of its own (kept in keyText); nothing when it is refused or the prompt is cancelled with ESC
-// (keyText is then empty).
+// of its own; nothing when it is refused or the prompt is cancelled with ESC (keyText is then
+// empty).
 std::optional<float> AskStartAddress(Session& s);
 // block.lowHalf := first 256 bytes of block.blockReply, block.highHalf := last 256 (the whole when
 // shorter).
 void SplitHalves(Session& s);
-// The help box as a view found it (`helpHiddenBefore`, the kHelpHidden flag then: 0 shown),
-// drawn again that way once the view gives the screen back.
+// Draws the help box again as a view found it (`helpHiddenBefore`, the kHelpHidden flag then,
+// shown or hidden) once the view gives the screen back.
 void RestoreHelpBox(Session& s, int16_t helpHiddenBefore);
 // The start address as the commands and titles write it: single precision, no blanks.
 std::string AddressText(float address);

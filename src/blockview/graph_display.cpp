@@ -14,33 +14,42 @@
 namespace tav {
 namespace {
 
-struct Geometry {
-  int yc, yb, h, q, dataColour;
+// Where a panel stands on the screen's rows, in pixels.
+struct PanelRows {
+  int centre;      // the middle grid line
+  int base;        // the row of byte value 0
+  int halfHeight;  // from the centre to the frame, up and down
+  int gridStep;    // from the centre to the grid lines above and below it
+  int dataColour;
   bool halfRows;  // mode 2: a byte value counts half a row
 };
 
-Geometry GeometryFor(int mode) {
+PanelRows PanelRowsFor(int mode) {
   if (mode == 2) return {60, 123, 65, 32, kLightGray, true};
   return {200, 327, 128, 64, kYellow, false};
 }
 
-int RowOf(const Geometry& g, uint8_t v) {
-  if (!g.halfRows) return g.yb - v;
-  return static_cast<int>(RoundHalfEven(g.yb - v / 2.0));
+int RowOf(const PanelRows& rows, uint8_t v) {
+  if (!rows.halfRows) return rows.base - v;
+  return static_cast<int>(RoundHalfEven(rows.base - v / 2.0));
 }
 
-void DrawPanel(PixelScreen& p, const Geometry& g, int xc, std::string_view half) {
-  p.Rectangle(xc - 128, g.yc - g.h, xc + 128, g.yc + g.h, kLightGray);
-  for (int y : {g.yc - g.q, g.yc, g.yc + g.q}) p.Line(xc - 128, y, xc + 128, y, kLightGray);
-  for (int x : {xc - 64, xc, xc + 64}) p.Line(x, g.yc - g.h, x, g.yc + g.h, kLightGray);
+// Draws the frame, the grid and the half's line, around the column `centreX`.
+void DrawPanel(PixelScreen& p, const PanelRows& rows, int centreX, std::string_view half) {
+  const int top = rows.centre - rows.halfHeight, bottom = rows.centre + rows.halfHeight;
+  p.Rectangle(centreX - 128, top, centreX + 128, bottom, kLightGray);
+  for (int y : {rows.centre - rows.gridStep, rows.centre, rows.centre + rows.gridStep}) {
+    p.Line(centreX - 128, y, centreX + 128, y, kLightGray);
+  }
+  for (int x : {centreX - 64, centreX, centreX + 64}) p.Line(x, top, x, bottom, kLightGray);
   if (half.empty()) return;
   // The first segment starts on byte 0 itself, so it is a single dot.
-  int px = xc - 127, py = RowOf(g, static_cast<uint8_t>(half[0]));
+  int px = centreX - 127, py = RowOf(rows, static_cast<uint8_t>(half[0]));
   const size_t n = std::min<size_t>(half.size(), 256);
   for (size_t i = 0; i < n; ++i) {
-    const int x = xc - 127 + static_cast<int>(i);
-    const int y = RowOf(g, static_cast<uint8_t>(half[i]));
-    p.Line(px, py, x, y, g.dataColour);
+    const int x = centreX - 127 + static_cast<int>(i);
+    const int y = RowOf(rows, static_cast<uint8_t>(half[i]));
+    p.Line(px, py, x, y, rows.dataColour);
     px = x, py = y;
   }
 }
@@ -59,9 +68,9 @@ void DrawGraph(PixelScreen& p, int mode, std::string_view addressText, std::stri
                          kBlack));
     p.NewLine();
   }
-  const Geometry g = GeometryFor(p.Mode());
-  DrawPanel(p, g, 172, block.substr(0, 256));
-  DrawPanel(p, g, 468, block.size() > 256 ? block.substr(block.size() - 256) : block);
+  const PanelRows rows = PanelRowsFor(p.Mode());
+  DrawPanel(p, rows, 172, block.substr(0, 256));
+  DrawPanel(p, rows, 468, block.size() > 256 ? block.substr(block.size() - 256) : block);
 }
 
 void PrintGraphStatistics(PixelScreen& p, std::string_view lowHalf, std::string_view highHalf) {

@@ -23,7 +23,8 @@ bool TableBlockCommand(Session& s) {
   SplitHalves(s);
 
   const int16_t helpHiddenBefore = s.flag(kHelpHidden);
-  s.flag(kHelpHidden) = -1;  // toggles to 2: hidden, rows 2-24 cleared, status line untouched
+  // Hidden for the view: rows 2-24 cleared, the status line untouched.
+  s.flag(kHelpHidden) = kHelpHideForView;
   ToggleHelpBox(s, s.keyText);
 
   ShowTable(s, lowAddress, s.block.lowHalf);

@@ -43,7 +43,7 @@ struct Line {
   Clock& clock;
   // Board output that is no reply: what was waiting before a command, what came while the line
   // was watched for quiet. May be empty (the bytes are then dropped).
-  std::function<void(std::string_view)> output;
+  std::function<void(std::string_view)> output{};
   // Before this time (Clock::Now) the line is never taken as quiet: a typed key's echo is still
   // on its way.
   double notQuietBefore = -1e9;
@@ -63,10 +63,10 @@ struct Line {
   // operation's own wait.
   double replySeconds = 0;
   // Asked during every wait: true ends the exchange (kStopped). May be empty.
-  std::function<bool()> stop;
+  std::function<bool()> stop{};
   // Waits up to the given seconds for received bytes (or for what `stop` looks at). Without it
   // the clock pauses.
-  std::function<void(double)> idle;
+  std::function<void(double)> idle{};
 };
 
 // Hands board output to the line's sink, if any.

@@ -9,15 +9,14 @@
 namespace tav {
 
 TypedFile OpenTypedFile(Session& s, const char* prompt, std::string& shownName,
-                        void (Files::*open)(int, const std::string&), int channel) {
+                        bool (Files::*open)(int, const std::string&), int channel) {
   shownName.clear();
   const std::optional<std::string> typedName = DialogInput(s, prompt);
   if (!typedName) return TypedFile::kCancelled;
   shownName = UpperCase(*typedName);
   s.lastFileError = 0;
-  (s.io.files.*open)(channel, *typedName);
-  if (s.lastFileError == 0) return TypedFile::kOpened;
-  s.lastFileError = 0;
+  if ((s.io.files.*open)(channel, *typedName)) return TypedFile::kOpened;
+  s.lastFileError = 0;  // the failure handler has shown its bar and taken the key
   shownName.clear();
   return TypedFile::kRefused;
 }

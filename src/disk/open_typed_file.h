@@ -20,6 +20,6 @@ enum class TypedFile {
 // a read falls back on the one name differing in case, as Files::OpenForReading says). When
 // the opening failed `lastFileError` is reset; unless the file was opened `shownName` is empty.
 TypedFile OpenTypedFile(Session& s, const char* prompt, std::string& shownName,
-                        void (Files::*open)(int, const std::string&), int channel);
+                        bool (Files::*open)(int, const std::string&), int channel);
 
 }  // namespace tav

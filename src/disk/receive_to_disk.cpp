@@ -15,7 +15,7 @@
 #include "model/colours.h"
 #include "ports/files.h"
 #include "session/board_output.h"
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 #include "session/number_text.h"
 #include "session/session.h"
 #include "session/status_line.h"
@@ -65,9 +65,7 @@ struct Receipt {
 // the receive is taken but not written, so that a full disk raises one bar, not one per piece.
 void Store(Session& s, std::string_view piece, Receipt& r) {
   if (r.writeFailed || piece.empty()) return;
-  s.lastFileError = 0;
-  s.io.files.Write(kTargetChannel, piece);
-  if (s.lastFileError != 0) {
+  if (!s.io.files.Write(kTargetChannel, piece)) {
     s.lastFileError = 0;
     r.writeFailed = true;
     return;
@@ -236,11 +234,7 @@ Outcome ReceiveDialog(Session& s, bool distantEcho) {
   // quiet, just before the command goes out.
   board::Line line = SessionLine(s, distantEcho);
   board::Failure why;
-  const auto emptied = [&s] {
-    s.lastFileError = 0;
-    s.io.files.EmptyForWriting(kTargetChannel);
-    return s.lastFileError == 0;
-  };
+  const auto emptied = [&s] { return s.io.files.EmptyForWriting(kTargetChannel); };
   const std::optional<unsigned long> started =
       board::StartUpload(line, *startText, *countText, &why, emptied);
   if (!started) {

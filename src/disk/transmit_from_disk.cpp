@@ -14,7 +14,7 @@
 #include "model/colours.h"
 #include "ports/files.h"
 #include "session/board_output.h"
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 #include "session/session.h"
 #include "session/status_line.h"
 #include "session/text_input.h"

@@ -92,7 +92,6 @@ PosixFiles::~PosixFiles() {
 }
 
 void PosixFiles::Fail(int code) {
-  lastFailed_ = true;
   if (sink_) sink_->HandleFailure(code);
 }
 
@@ -227,22 +226,26 @@ int PosixFiles::OpenFile(const std::string& typed, Access access, bool* created)
   return fd;
 }
 
-void PosixFiles::OpenForWriting(int channel, const std::string& name) {
-  if (!MayOpen(channel, name)) return;
+bool PosixFiles::OpenForWriting(int channel, const std::string& name) {
+  if (!MayOpen(channel, name)) return false;
   bool created = false;
   const int fd = OpenFile(name, Access::kWrite, &created);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   fds_[channel] = fd;
   unwritten_[channel] = {true, created ? NameForFileSystem(name) : std::string()};
+  return true;
 }
 
-void PosixFiles::EmptyForWriting(int channel) {
+bool PosixFiles::EmptyForWriting(int channel) {
   const int fd = OpenFd(channel);
-  if (fd < 0 || !unwritten_[channel].pending) return;
+  if (fd < 0) return false;
+  if (!unwritten_[channel].pending) return true;
   unwritten_[channel] = {};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
-  if (::ftruncate(fd, 0) != 0) Fail(FailureCodeForErrno(errno, HostOp::kWrite));
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
+  if (::ftruncate(fd, 0) == 0) return true;
+  Fail(FailureCodeForErrno(errno, HostOp::kWrite));
+  return false;
 }
 
 void PosixFiles::RemoveUnwritten(int channel) {
@@ -256,17 +259,21 @@ void PosixFiles::RemoveUnwritten(int channel) {
     ::unlink(unwritten.path.c_str());
 }
 
-void PosixFiles::OpenForAppend(int channel, const std::string& name) {
-  if (!MayOpen(channel, name)) return;
+bool PosixFiles::OpenForAppend(int channel, const std::string& name) {
+  if (!MayOpen(channel, name)) return false;
   // Every write goes to the end of the file: nothing written before is ever overwritten.
   const int fd = OpenFile(name, Access::kAppend);
-  if (fd >= 0) fds_[channel] = fd;
+  if (fd < 0) return false;
+  fds_[channel] = fd;
+  return true;
 }
 
-void PosixFiles::OpenForReading(int channel, const std::string& name) {
-  if (!MayOpen(channel, name)) return;
+bool PosixFiles::OpenForReading(int channel, const std::string& name) {
+  if (!MayOpen(channel, name)) return false;
   const int fd = OpenFile(name, Access::kRead);
-  if (fd >= 0) fds_[channel] = fd;
+  if (fd < 0) return false;
+  fds_[channel] = fd;
+  return true;
 }
 
 bool PosixFiles::IsOpen(int channel) const {
@@ -303,23 +310,21 @@ std::string PosixFiles::Read(int channel, size_t n) {
   return out;
 }
 
-void PosixFiles::Write(int channel, std::string_view bytes) {
+bool PosixFiles::Write(int channel, std::string_view bytes) {
   const int fd = OpenFd(channel);
-  if (fd < 0) return;
-  if (unwritten_[channel].pending) {  // nothing of the old contents may stay under new bytes
-    lastFailed_ = false;
-    EmptyForWriting(channel);
-    if (lastFailed_) return;
-  }
+  if (fd < 0) return false;
+  // Nothing of the old contents may stay under new bytes.
+  if (unwritten_[channel].pending && !EmptyForWriting(channel)) return false;
   while (!bytes.empty()) {
     const ssize_t w = ::write(fd, bytes.data(), bytes.size());
     if (w < 0 && errno == EINTR) continue;
     if (w < 0) {
       Fail(FailureCodeForErrno(errno, HostOp::kWrite));
-      return;
+      return false;
     }
     bytes.remove_prefix(static_cast<size_t>(w));
   }
+  return true;
 }
 
 void PosixFiles::Close(int channel) {

@@ -27,14 +27,14 @@ class PosixFiles : public Files {
   // The failure handler; without one, failures are silently dropped.
   void SetFailureSink(FailureSink* sink) { sink_ = sink; }
 
-  void OpenForWriting(int channel, const std::string& name) override;
-  void EmptyForWriting(int channel) override;
-  void OpenForAppend(int channel, const std::string& name) override;
-  void OpenForReading(int channel, const std::string& name) override;
+  bool OpenForWriting(int channel, const std::string& name) override;
+  bool EmptyForWriting(int channel) override;
+  bool OpenForAppend(int channel, const std::string& name) override;
+  bool OpenForReading(int channel, const std::string& name) override;
   bool IsOpen(int channel) const override;
   int64_t Length(int channel) override;
   std::string Read(int channel, size_t n) override;
-  void Write(int channel, std::string_view bytes) override;
+  bool Write(int channel, std::string_view bytes) override;
   void Close(int channel) override;
   void CloseAll() override;
   std::vector<DirEntry> Search(const std::string& filespec) override;
@@ -76,7 +76,6 @@ class PosixFiles : public Files {
   std::array<int, kLastChannel + 1> fds_;
   std::array<Unwritten, kLastChannel + 1> unwritten_;
   FailureSink* sink_ = nullptr;
-  bool lastFailed_ = false;  // set by every raised failure
 };
 
 // How a filespec is searched: the directory to read ("." when the filespec names none)

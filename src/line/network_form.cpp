@@ -50,7 +50,9 @@ bool ParseHostPort(const std::string& rest, const std::string& scheme, NetworkFo
   const bool hostOk = std::none_of(host.begin(), host.end(), [](char c) {
     return c == ',' || c == '(' || c == ')' || std::isspace(static_cast<unsigned char>(c));
   });
-  if (!hostOk) {
+  // An address in brackets holds no bracket of its own ("[[::1]:4001").
+  const bool bracketOk = !rest.starts_with("[") || host.find('[') == std::string::npos;
+  if (!hostOk || !bracketOk) {
     error = "'" + host + "' is not a host name or address";
     return false;
   }

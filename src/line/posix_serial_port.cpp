@@ -439,7 +439,7 @@ bool PosixSerialPort::WaitOnLine(int fd, bool forRoom, int ms) {
   pollfd fds[2] = {{fd, static_cast<short>(forRoom ? POLLOUT : 0), 0},
                    {events_ != nullptr ? events_->EventFd() : -1, POLLIN, 0}};
   // An interrupted poll is a signal: the event descriptor holds it, and the next look sees it.
-  if (::poll(fds, 2, ms) > 0 && fds[1].revents != 0) events_->HandleEvents();
+  if (::poll(fds, 2, ms) > 0 && events_ != nullptr && fds[1].revents != 0) events_->HandleEvents();
   return events_ != nullptr && events_->Ending();
 }
 

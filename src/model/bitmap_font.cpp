@@ -73,6 +73,8 @@ std::array<uint8_t, 16> Rows16(const std::string& d, size_t at, int height, int 
   return rows;
 }
 
+constexpr uint32_t kLargestCell = 256;  // pixels, a PSF2 glyph's width or height
+
 std::optional<ParsedFont> ParsePsf(const std::string& d) {
   std::vector<std::array<uint8_t, 16>> glyphs;
   std::map<char32_t, size_t> unicode;
@@ -100,6 +102,9 @@ std::optional<ParsedFont> ParsePsf(const std::string& d) {
   if (d.size() >= 32 && U32(d, 0) == 0x864AB572u) {
     const uint32_t headerSize = U32(d, 8), flags = U32(d, 12), count = U32(d, 16);
     const uint32_t charSize = U32(d, 20), height = U32(d, 24), width = U32(d, 28);
+    // Console fonts are far smaller; larger sizes are no font this reads, and would overflow
+    // the sums below.
+    if (width > kLargestCell || height > kLargestCell) return std::nullopt;
     const int bytesPerRow = static_cast<int>((width + 7) / 8);
     if (height == 0 || count == 0 || charSize < height * bytesPerRow ||
         d.size() < headerSize + static_cast<size_t>(count) * charSize) {

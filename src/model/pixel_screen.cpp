@@ -2,6 +2,7 @@
 #include "model/pixel_screen.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 #include "model/bitmap_font.h"
@@ -140,8 +141,10 @@ void PixelScreen::ScrollUp() {
   const size_t rowPixels = static_cast<size_t>(Width()) * cellHeight_;
   const size_t used = rowPixels * textRows_;
   std::vector<uint8_t>& pixels = Pixels();
-  std::copy(pixels.begin() + rowPixels, pixels.begin() + used, pixels.begin());
-  std::fill(pixels.begin() + (used - rowPixels), pixels.begin() + used, Mapped(attr_ >> 4));
+  const auto row = static_cast<std::ptrdiff_t>(rowPixels);
+  const auto end = pixels.begin() + static_cast<std::ptrdiff_t>(used);
+  std::copy(pixels.begin() + row, end, pixels.begin());
+  std::fill(end - row, end, Mapped(attr_ >> 4));
   std::copy(text_.begin() + kTextCols, text_.end(), text_.begin());
   std::fill(text_.end() - kTextCols, text_.end(), PixelTextCell{' ', attr_, false});
   ++generation_;

@@ -53,7 +53,7 @@ void ScrollHistory::Add(const Cell* cells) {
     for (int i = 0; i < n; ++i) *out++ = cells[i].attr;
   } else {
     *out++ = static_cast<uint8_t>(pairs);
-    std::memcpy(out, runs, static_cast<size_t>(2 * pairs));
+    std::memcpy(out, runs, 2 * static_cast<size_t>(pairs));
   }
   used_ += size;
   lines_.push_back(ref);

@@ -4,7 +4,7 @@
 #include "model/colours.h"
 #include "monitor/commands.h"
 #include "session/board_output.h"
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 #include "session/session.h"
 
 namespace tav {

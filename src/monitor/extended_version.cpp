@@ -2,7 +2,7 @@
 #include "board/monitor_texts.h"
 #include "model/colours.h"
 #include "monitor/commands.h"
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 #include "session/session.h"
 
 namespace tav {

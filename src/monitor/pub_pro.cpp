@@ -4,7 +4,7 @@
 #include "model/colours.h"
 #include "monitor/commands.h"
 #include "monitor/tables.h"
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 #include "session/number_text.h"
 #include "session/session.h"
 #include "session/text_input.h"

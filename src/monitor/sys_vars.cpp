@@ -5,7 +5,7 @@
 #include "monitor/commands.h"
 #include "monitor/tables.h"
 #include "session/board_output.h"
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 #include "session/number_text.h"
 #include "session/session.h"
 #include "session/text_input.h"

@@ -4,7 +4,7 @@
 #include "board/monitor_texts.h"
 #include "monitor/commands.h"
 #include "monitor/tables.h"
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 #include "session/session.h"
 
 namespace tav {

@@ -7,7 +7,7 @@
 #include "monitor/commands.h"
 #include "monitor/tables.h"
 #include "session/board_output.h"
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 #include "session/session.h"
 #include "session/text_input.h"
 
@@ -17,7 +17,6 @@ bool ViewMemoryCommand(Session& s) {
   HandleWaitingOutput(s, s.on(kDistantEcho));  // what came before the key stays above
   s.screen.NewLine();
   s.screen.SetColour(kCyan, kBlack);
-  // The first answer replaces the command key in keyText, as the other dialogs do.
   const std::optional<std::string> start = DialogInput(s, "Dump start address: ");
   const std::optional<std::string> count =
       start ? DialogInput(s, "   Number of bytes: ") : std::nullopt;
@@ -25,12 +24,11 @@ bool ViewMemoryCommand(Session& s) {
     ShowCancelled(s);
     return false;
   }
-  s.keyText = *start;
   if (s.board.PubProRead <= board::kDumpIt) {  // DumpIt's entry never came from the board
     ShowUnreadEntry(s, board::kDumpIt);
     return false;
   }
-  if (!SendCommand(s, board::MemoryViewCommand(s.keyText, *count))) {
+  if (!SendCommand(s, board::MemoryViewCommand(*start, *count))) {
     return false;
   }
   s.screen.NewLine();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -104,8 +105,7 @@ ScriptSignals::~ScriptSignals() {
 
 void ScriptSignals::HandleEvents() {
   unsigned char b[16];
-  ssize_t n;
-  while ((n = ::read(readFd_, b, sizeof b)) > 0)
+  while (::read(readFd_, b, sizeof b) > 0)
     if (g_signalled == 0) g_signalled = b[0];
 }
 
@@ -321,7 +321,7 @@ void ScriptProgress::Draw(int64_t done) {
   std::string text = ProgressText(label_, name_, done, total_, seconds);
   if (done > 0 && done < total_ && seconds > 0) {
     const double left = static_cast<double>(total_ - done) * seconds / static_cast<double>(done);
-    text += "  " + std::to_string(static_cast<long>(left + 0.5)) + " s left";
+    text += "  " + std::to_string(std::lround(left)) + " s left";
   }
   const size_t shown = text.size();
   if (text.size() < width_) text += std::string(width_ - text.size(), ' ');

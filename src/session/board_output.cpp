@@ -8,7 +8,7 @@
 
 #include "board/exchange.h"
 #include "model/colours.h"
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 #include "session/session.h"
 #include "session/status_line.h"
 
@@ -39,13 +39,7 @@ void HandleBoardOutput(Session& s, std::string_view chunk, bool shown) {
 
 void LogReceivedChunk(Session& s, std::string_view chunk) {
   if (!s.on(kLogOpen) || chunk.empty()) return;
-  const int16_t before = s.lastFileError;
-  s.lastFileError = 0;
-  s.io.files.Write(kLogChannel, chunk);
-  if (s.lastFileError == 0) {
-    s.lastFileError = before;
-    return;
-  }
+  if (s.io.files.Write(kLogChannel, chunk)) return;
   // The first write the log refuses closes it, so that the board's further output does not raise
   // one bar after another; what the log holds is told where the bar was.
   const int64_t held = s.io.files.Length(kLogChannel);

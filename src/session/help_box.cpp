@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <string_view>
 
 #include "model/colours.h"
@@ -68,9 +67,9 @@ void ToggleHelpBox(Session& s, std::string& keyText) {
   TextScreen& t = s.screen;
   t.SetWindow(kAreaTopWithoutHelp, kAreaBottom);
   t.Clear();
-  int16_t& hidden = s.flag(kHelpHidden);
-  hidden = static_cast<int16_t>(std::abs(1 - hidden));
-  if (hidden == 0) {
+  int16_t& state = s.flag(kHelpHidden);
+  state = ToggledHelp(state);
+  if (state == kHelpShown) {
     static const auto kPcHelpTexts = HelpTexts(false);
     static const auto kTerminalHelpTexts = HelpTexts(true);
     t.SetColour(kBlack, kLightGray);

@@ -59,8 +59,8 @@ inline constexpr int kAreaTopWithHelp = kHelpBoxTop + kHelpBoxRows;  // 9
 inline constexpr int kAreaTopWithoutHelp = kHelpBoxTop;              // 2
 inline constexpr int kAreaBottom = TextScreen::kRows - 1;            // row 25 is the note row
 
-// Empties keyText, clears rows 2-24, toggles helpHidden (to |1 - helpHidden|) and draws the box
-// when it is now shown; leaves the terminal area as text window, cursor at its top left,
+// Empties keyText, clears rows 2-24, toggles the help box's state (ToggledHelp) and draws the
+// box when it is now shown; leaves the terminal area as text window, cursor at its top left,
 // colour 7 on 0.
 void ToggleHelpBox(Session& s, std::string& keyText);
 

@@ -38,7 +38,7 @@ double ReadNumber(std::string_view s, bool& beyond) {
   if (i < s.size() && s[i] == '&') {
     ++i;
     const char p =
-        i < s.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(s[i]))) : 0;
+        i < s.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(s[i]))) : '\0';
     if (p == 'H') return ReadRadix(s, i + 1, 16, beyond);
     if (p == 'O' || p == 'Q') return ReadRadix(s, i + 1, 8, beyond);
     if (p == 'B') return ReadRadix(s, i + 1, 2, beyond);

@@ -31,9 +31,25 @@ enum SessionFlag : int {
   kDiskBusy,
   kReceiving,
   kTransmitting,
-  kHelpHidden,  // 0 shown, any other value hidden; the toggle makes it |1 - value|
+  kHelpHidden,  // a HelpBoxState: 0 shown, any other value hidden
   kFlagCount,
 };
+
+// The values of the kHelpHidden flag. ToggleHelpBox turns shown into hidden and back; a view
+// that takes the whole terminal area sets kHelpHideForView, which the toggle turns into
+// kHelpHiddenForView (hidden, without the box drawn), and the next toggle into kHelpHidden.
+enum HelpBoxState : int16_t {
+  kHelpHideForView = -1,
+  kHelpShown = 0,
+  kHelpNotShown = 1,
+  kHelpHiddenForView = 2,
+};
+
+// The state ToggleHelpBox makes of `state` (|1 - state|). On shown and hidden it is its own
+// inverse: toggling ToggledHelp(s) gives s back.
+constexpr int16_t ToggledHelp(int16_t state) {
+  return static_cast<int16_t>(state <= 1 ? 1 - state : state - 1);
+}
 
 inline constexpr int16_t kFirmwareVersion = 2;
 inline constexpr int16_t kErrorModuleVersion = 231;
@@ -110,9 +126,13 @@ struct Session {
   FailureSink* failures = nullptr;  // the failure handler, installed first at start-up
 
   KeyMap keyMap;  // the PC's, unless --keys=terminal
+  // The key the loop read last (one byte, or 0 and the scan code); a command empties it when the
+  // key is not to go to the board. What a dialog reads is the dialog's own.
   std::string keyText;
   std::string transferFileName;
   std::string logFileName;
+  // The code the failure handler stored last; the disk dialogs clear it around their open. A
+  // call that failed tells its caller by its result.
   int16_t lastFileError = 0;
 
   BlockState block;
@@ -127,7 +147,7 @@ struct Session {
   }
 
  private:
-  std::array<int16_t, kFlagCount> sessionFlags_{0, 1, 1, 0, 0, 0, 1};
+  std::array<int16_t, kFlagCount> sessionFlags_{0, 1, 1, 0, 0, 0, kHelpNotShown};
 };
 
 }  // namespace tav

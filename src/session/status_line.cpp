@@ -27,7 +27,7 @@ void DrawStatusLine(Session& s, std::string_view name) {
   DrawIndicator(s, s.flag(kReceiving), 42, "Rcv");
   DrawIndicator(s, s.flag(kTransmitting), 46, "Xmt");
   t.SetColour(kLightGray, kBlack);
-  if (s.flag(kHelpHidden) == 0) {
+  if (s.flag(kHelpHidden) == kHelpShown) {
     t.SetWindow(kAreaTopWithHelp, kAreaBottom);
   } else {
     t.SetWindow(kAreaTopWithoutHelp, kAreaBottom);

@@ -63,8 +63,4 @@ int LibraryVersion() {
   return kLibraryVersion;
 }
 
-int DetectGraphicsMode() {
-  return 12;
-}
-
 }  // namespace tav

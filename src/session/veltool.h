@@ -26,13 +26,17 @@ std::string WaitKey(Session& s);
 
 int LibraryVersion();
 
-// There is no video BIOS to ask: the answer is always 12 (VGA, 640 x 480, 16 colours).
-int DetectGraphicsMode();
+// The graph's mode: VGA, 640 x 480 in 16 colours. There is no video adapter to ask, and the
+// pixel screen draws every mode, so the best one is always there.
+inline constexpr int kVgaGraphicsMode = 12;
+constexpr int DetectGraphicsMode() {
+  return kVgaGraphicsMode;
+}
 
 // Draws the three-row title box from the top row of the current text window (clearing it first)
 // on a text screen or on the pixel screen's text: frame in foreground on background, the title
 // centred in 76 columns in the bright foreground. Leaves colour 7 on 0 and the cursor at row 5,
-// column 1, and returns an empty text.
+// column 1, and returns an empty text, which its callers print.
 template <class Screen>
 std::string DrawTitleBox(Screen& screen, std::string_view title, int foreground, int background) {
   screen.Clear();

@@ -13,7 +13,7 @@ namespace tav {
 struct Options {
   std::string device;  // from DEVICE or --port; empty: ask for COM1-COM4
   bool localEcho = true;
-  bool mouse = true;                    // the wheel's reports asked of the terminal
+  bool mouse = true;      // the wheel's reports asked of the terminal
   bool pasteText = true;  // --paste=text: pastes bracketed, sent as text; keys: read as typed
   KeyMap keyMap;          // --keys, --backspace, --enter
   std::string profile;    // --profile: a section of the configuration file

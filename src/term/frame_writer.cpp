@@ -45,7 +45,8 @@ GlyphTable MakeGlyphs(const TerminalStrings& strings) {
     std::mbstate_t state{};
     // The PC glyph itself wherever the terminal's character set has it.
     const size_t n = std::wcrtomb(buf, wc, &state);
-    if (n != static_cast<size_t>(-1) && n <= sizeof g.bytes && wcwidth(wc) == 1) {
+    // A failed conversion, (size_t)-1, is larger than the glyph's room.
+    if (n <= sizeof g.bytes && wcwidth(wc) == 1) {
       std::memcpy(g.bytes, buf, n);
       g.length = static_cast<uint8_t>(n);
       continue;

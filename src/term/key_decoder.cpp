@@ -96,7 +96,7 @@ char KeypadChar(char final) {
   static constexpr std::string_view kFrom = "jklmnopqrstuvwxyM";
   static constexpr std::string_view kTo = "*+,-./0123456789\r";
   const size_t i = kFrom.find(final);
-  return i == std::string_view::npos ? 0 : kTo[i];
+  return i == std::string_view::npos ? '\0' : kTo[i];
 }
 
 // The wheel in a mouse report's button number (modifier bits 4, 8, 16 aside): up 64, down 65.

@@ -140,6 +140,8 @@ std::vector<uint8_t> ScalePicture(const PixelScreen& p, PictureSize size) {
       bool text = false;
       for (int sy = ys.from[y]; sy < ys.to[y]; ++sy) {
         for (int sx = xs.from[x]; sx < xs.to[x]; ++sx) {
+          // Signed on purpose: -1 marks the text layer's pixels, colours are 0-15.
+          // NOLINTNEXTLINE(bugprone-signed-char-misuse)
           const int c = drawn[static_cast<size_t>(sy) * p.Width() + sx];
           if (c < 0)
             text = true;

@@ -54,6 +54,9 @@ timer_t gTimer{};
 bool gHaveTimer = false;
 void* gTimerCookie = nullptr;
 volatile sig_atomic_t gArmed = 0;
+// The process that made the pipe and the timer: a child forked from it shares the pipe but has no
+// timer (fork does not copy timers), so Install there makes both anew.
+pid_t gInstalledIn = 0;
 
 void ArmEndLimit() {
   if (!gHaveTimer) return;
@@ -201,19 +204,28 @@ void* RandomCookie() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     value = static_cast<uintptr_t>(now.tv_nsec) * 2654435761u ^ static_cast<uintptr_t>(getpid());
   }
-  return reinterpret_cast<void*>(value | 1);  // never null
+  // The timer hands back a pointer-sized value: a number, never null, that no code dereferences.
+  return reinterpret_cast<void*>(value | 1);  // NOLINT(performance-no-int-to-ptr)
 }
 
 }  // namespace
 
 void Install() {
-  if (gRead >= 0) return;
+  if (gRead >= 0 && gInstalledIn == getpid()) return;
+  if (gRead >= 0) {
+    close(gRead);
+    close(gWrite);
+    gRead = gWrite = -1;
+    gEndSignal = 0;
+    gArmed = 0;
+  }
   int fds[2];
   if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
     throw ProgramEnd{1,
                      std::string("tavterm: cannot make the signal pipe: ") + std::strerror(errno)};
   }
   gRead = fds[0], gWrite = fds[1];
+  gInstalledIn = getpid();
   std::vector<int> signals(std::begin(kSignals), std::end(kSignals));
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
   gTimerSignal = SIGRTMAX;
@@ -275,10 +287,11 @@ void SetTerminalToRestore(int fd, const termios& modes, const termios& programMo
   gModes = modes;
   gProgramModes = programModes;
   const size_t n = std::min(resetBytes.size(), sizeof gResetBytes);
-  std::memcpy(gResetBytes, resetBytes.data(), n);
+  // Both are bytes with their length beside them, never read as C strings.
+  std::memcpy(gResetBytes, resetBytes.data(), n);  // NOLINT(bugprone-not-null-terminated-result)
   gResetLength = static_cast<sig_atomic_t>(n);
   const size_t take = std::min(takeBytes.size(), sizeof gTakeBytes);
-  std::memcpy(gTakeBytes, takeBytes.data(), take);
+  std::memcpy(gTakeBytes, takeBytes.data(), take);  // NOLINT(bugprone-not-null-terminated-result)
   gTakeLength = static_cast<sig_atomic_t>(take);
   // The modes and bytes are in place before a handler can see the descriptor set.
   std::atomic_signal_fence(std::memory_order_release);

@@ -9,8 +9,8 @@
 
 namespace tav::signal_pipe {
 
-// Installs the handlers (once; later calls do nothing). Throws ProgramEnd when the pipe cannot be
-// made.
+// Installs the handlers (once a process; later calls in the same process do nothing, a forked
+// child gets a pipe and a timer of its own). Throws ProgramEnd when the pipe cannot be made.
 void Install();
 // The end to poll for reading; -1 before Install().
 int ReadFd();

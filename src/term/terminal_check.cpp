@@ -24,6 +24,8 @@ void CheckTerminal() {
     throw ProgramEnd{1, "tavterm: this terminal type is unknown (TERM=" + name + ")"};
   }
   char* cup = tigetstr(const_cast<char*>("cup"));
+  // tigetstr says "not a string capability" with (char*)-1.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   const bool addressable = cup != nullptr && cup != reinterpret_cast<char*>(-1) && *cup != '\0';
   del_curterm(cur_term);
   if (!addressable) {

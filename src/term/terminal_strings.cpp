@@ -34,6 +34,8 @@ std::string WithoutPadding(const char* s) {
 
 std::string String(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
+  // tigetstr says "not a string capability" with (char*)-1.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
   return WithoutPadding(s);
 }

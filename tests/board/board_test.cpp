@@ -140,8 +140,12 @@ TEST(BoardExchange, TheLinesOwnQuietGapIsWaitedFor) {
         r.port.incoming += "x", last = r.clock.now;
     };
     ASSERT_TRUE(WaitForQuietLine(r.line, nullptr));
-    if (gap > 0) EXPECT_GE(r.clock.now, 1.0 + gap - 0.07) << gap;
-    if (gap == 0) EXPECT_LT(r.clock.now, 0.2) << gap;
+    if (gap > 0) {
+      EXPECT_GE(r.clock.now, 1.0 + gap - 0.07) << gap;
+    }
+    if (gap == 0) {
+      EXPECT_LT(r.clock.now, 0.2) << gap;
+    }
   }
 }
 
@@ -209,7 +213,7 @@ TEST(BoardTexts, NoVersionRoutineFromAnEntryTheBoardNeverGave) {
 // line; the table keeps its entry 0.
 TEST(BoardTables, OnlyAWholeVectorGivesTheListCommand) {
   for (const bool checked : {false, true}) {
-    for (const std::string vector : {std::string("\x05"), std::string("\x00\x20\x01", 3)}) {
+    for (const std::string& vector : {std::string("\x05"), std::string("\x00\x20\x01", 3)}) {
       BoardRig r;
       r.line.checked = checked;
       r.port.Answer("U100,2.\r", vector);

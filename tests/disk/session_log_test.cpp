@@ -114,12 +114,12 @@ TEST(SessionLog, AnEmptyNameIsAnIllegalFileNameAndLeavesNoLogOpen) {
 // Files whose log refuses every write after the first, as a disk that has just filled up.
 class FillingFiles : public PosixFiles {
  public:
-  void Write(int channel, std::string_view bytes) override {
+  bool Write(int channel, std::string_view bytes) override {
     if (channel == kLogChannel && ++logWrites > 1) {
       sink->HandleFailure(kDiskFull);
-      return;
+      return false;
     }
-    PosixFiles::Write(channel, bytes);
+    return PosixFiles::Write(channel, bytes);
   }
   FailureSink* sink = nullptr;
   int logWrites = 0;

@@ -172,7 +172,9 @@ TEST(HistoryE2E, MouseAndTitleAreAskedForAndGivenBack) {
     // The keys told apart and bracketed paste, likewise (never asked of the Linux console).
     const size_t keys = out.find(kOtherKeysOn);
     EXPECT_EQ(keys == std::string::npos, c.what == std::string("Linux console"));
-    if (keys != std::string::npos) EXPECT_NE(out.find(kOtherKeysOff, keys), std::string::npos);
+    if (keys != std::string::npos) {
+      EXPECT_NE(out.find(kOtherKeysOff, keys), std::string::npos);
+    }
     const size_t paste = out.find(kPasteOn);
     ASSERT_NE(paste, std::string::npos);
     EXPECT_NE(out.find(kPasteOff, paste), std::string::npos) << "paste not given back";

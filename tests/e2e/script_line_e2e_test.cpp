@@ -237,7 +237,9 @@ TEST_P(ServerClosing, EndsTheCommandOnItsOwnConnection) {
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   EXPECT_EQ(server.Connections(), 1);
-  if (c.sendsNothing) EXPECT_EQ(server.Received(), "");
+  if (c.sendsNothing) {
+    EXPECT_EQ(server.Received(), "");
+  }
   if (!c.file.empty()) {
     EXPECT_EQ(FileBytes(dir + "/" + c.file), c.content) << c.file;
   }

@@ -65,7 +65,7 @@ TEST_F(RunE2E, StepsOnOneOpeningEachResultALine) {
       "block 4096 --format csv -o b.csv\n"
       "sleep 0.1\n"
       "capture --until '> ' --seconds 0.3\n",
-      {"--settle", "0"});  // the banner is the first step's
+      {"--settle", "0"});           // the banner is the first step's
   EXPECT_EQ(r.status, 7) << r.err;  // the banner came once: one opening
   ExpectValid(r.out);
   const auto lines = Lines(r.out);

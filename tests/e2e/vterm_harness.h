@@ -21,9 +21,9 @@ namespace tav::e2e {
 struct Program {
   std::vector<std::string> argv;  // argv[0] is the path of the program
   // Set on top of TERM=xterm-256color and LANG=LC_ALL=C.UTF-8; a later entry wins.
-  std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::pair<std::string, std::string>> env{};
   int rows = 25, cols = 80;
-  std::string dir;  // the working directory; empty: the test's own
+  std::string dir{};  // the working directory; empty: the test's own
   // Run as the user nobody when the test runs as root (as CI does), so that file permissions
   // stop it as they stop a user.
   bool unprivileged = false;

@@ -153,14 +153,14 @@ class RecordingFailures : public FailureSink {
 // from these to watch one operation.
 class NoFiles : public Files {
  public:
-  void OpenForWriting(int, const std::string&) override {}
-  void EmptyForWriting(int) override {}
-  void OpenForAppend(int, const std::string&) override {}
-  void OpenForReading(int, const std::string&) override {}
+  bool OpenForWriting(int, const std::string&) override { return true; }
+  bool EmptyForWriting(int) override { return true; }
+  bool OpenForAppend(int, const std::string&) override { return true; }
+  bool OpenForReading(int, const std::string&) override { return true; }
   bool IsOpen(int) const override { return false; }
   int64_t Length(int) override { return 0; }
   std::string Read(int, size_t) override { return ""; }
-  void Write(int, std::string_view) override {}
+  bool Write(int, std::string_view) override { return true; }
   void Close(int) override {}
   void CloseAll() override {}
   std::vector<DirEntry> Search(const std::string&) override { return {}; }

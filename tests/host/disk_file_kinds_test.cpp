@@ -62,7 +62,7 @@ class DiskFileKinds : public ::testing::Test {
       files.Close(kSourceChannel);
     }
   }
-  static constexpr std::pair<int, void (Files::*)(int, const std::string&)> kOpens[] = {
+  static constexpr std::pair<int, bool (Files::*)(int, const std::string&)> kOpens[] = {
       {kTargetChannel, &Files::OpenForWriting},
       {kSourceChannel, &Files::OpenForReading},
       {kLogChannel, &Files::OpenForAppend},

@@ -55,6 +55,7 @@ TEST(NetworkForm, WrongFormsSayWhatIsWrong) {
       {"tcp://[::1:4001", "no ']' after the IPv6 address"},
       {"tcp://[::1]4001", "no ':PORT' after the host"},
       {"tcp://a,b:4001", "'a,b' is not a host name or address"},
+      {"tcp://[[::1]:4001", "'[::1' is not a host name or address"},
       {"telnet://board:23", "unknown form 'telnet://'"},
       {"gensio:", "no stack after gensio:"},
   };

@@ -41,7 +41,7 @@ TEST(NumberFromText, TooManyDigitsGiveZero) {
   EXPECT_EQ(NumberFromText("&B" + std::string(1100, '1')), 0);
   EXPECT_EQ(NumberFromText("1" + std::string(400, '0')), 0);
   // Those numbers are beyond range; a 0 typed as such is not.
-  for (const std::string beyond :
+  for (const std::string& beyond :
        {"&H" + std::string(300, 'F'), std::string("1e400"), std::string("-1e400")})
     EXPECT_TRUE(NumberBeyondRange(beyond)) << beyond;
   for (const char* within : {"0", "1e308", "abc", "&H"}) EXPECT_FALSE(NumberBeyondRange(within));

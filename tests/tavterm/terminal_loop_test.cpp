@@ -21,15 +21,16 @@ const std::string kBlankRow(80, ' ');
 // Disk files that record what the loop asks of them.
 class RecordingFiles : public Files {
  public:
-  void OpenForWriting(int, const std::string&) override {}
-  void EmptyForWriting(int) override {}
-  void OpenForAppend(int, const std::string&) override {}
-  void OpenForReading(int, const std::string&) override {}
+  bool OpenForWriting(int, const std::string&) override { return true; }
+  bool EmptyForWriting(int) override { return true; }
+  bool OpenForAppend(int, const std::string&) override { return true; }
+  bool OpenForReading(int, const std::string&) override { return true; }
   bool IsOpen(int) const override { return !closedAll; }
   int64_t Length(int) override { return 0; }
   std::string Read(int, size_t) override { return ""; }
-  void Write(int channel, std::string_view bytes) override {
+  bool Write(int channel, std::string_view bytes) override {
     writes.emplace_back(channel, std::string(bytes));
+    return true;
   }
   void Close(int) override {}
   void CloseAll() override { closedAll = true; }

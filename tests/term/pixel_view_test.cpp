@@ -153,7 +153,9 @@ TEST(SymbolPicture, TheLocalesCharactersAndTheTerminalsColoursOnly) {
     const TerminalStrings& s = t.Strings();
     const bool drawsLines = !s.smacs.empty() && out.find(s.smacs) != std::string::npos;
     EXPECT_EQ(drawsLines, c.lineDrawing) << c.term;
-    if (drawsLines) EXPECT_GT(out.rfind(s.rmacs), out.rfind(s.smacs)) << c.term << " ends it";
+    if (drawsLines) {
+      EXPECT_GT(out.rfind(s.rmacs), out.rfind(s.smacs)) << c.term << " ends it";
+    }
     EXPECT_EQ(std::regex_search(out, std::regex("\x1b\\[([0-9]+;)*(3|4|9|10)[0-9]m")), c.colours)
         << c.term;
     if (!c.lineDrawing) {

@@ -117,6 +117,16 @@ TEST(SignalPipe, EndingSignalNotObeyedEndsTheProgramAfterTheLimitWithTheTerminal
   }
 }
 
+// A child forked from a process that installed the pipe already (as the other tests in this
+// process may have) still gets its own last resort.
+TEST(SignalPipe, AChildForkedAfterInstallHasItsOwnLimit) {
+  signal_pipe::Install();
+  const Ending e = RunChild([](pid_t child) { kill(child, SIGTERM); });
+  EXPECT_EQ(e.status, 128 + SIGTERM);
+  EXPECT_TRUE(e.modesBack);
+  EXPECT_LT(e.took.count(), 8000);
+}
+
 TEST(SignalPipe, TerminalGivenBackInTimeStopsTheLimit) {
   const Ending e = RunChild([](pid_t child) { kill(child, SIGTERM); }, 100);
   EXPECT_EQ(e.status, 7);  // it ended by itself, long after the limit would have passed

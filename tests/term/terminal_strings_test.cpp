@@ -17,8 +17,8 @@ TEST(TerminalStrings, HaveNoPaddingAndMoveTheCursorAsTparmWould) {
     SCOPED_TRACE(term);
     TerminalStrings t;
     if (!TerminalStrings::Load(term, -1, t)) continue;  // not installed here
-    for (const std::string* s : {&t.cup, &t.sgr0, &t.bold, &t.rev, &t.clear, &t.csr, &t.smacs,
-                                 &t.rmacs, &t.ind, &t.ri}) {
+    for (const std::string* s :
+         {&t.cup, &t.sgr0, &t.bold, &t.rev, &t.clear, &t.csr, &t.smacs, &t.rmacs, &t.ind, &t.ri}) {
       EXPECT_EQ(s->find("$<"), std::string::npos) << *s;
     }
     for (const auto& [row, col] : {std::pair{0, 0}, {2, 4}, {23, 79}, {99, 199}}) {

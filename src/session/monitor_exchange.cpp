@@ -1,6 +1,6 @@
 // The command exchange with the board's monitor as the session's commands use it: the board
 // layer's exchange under the session's rules, and the receive-error report.
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 
 #include "model/colours.h"
 #include "session/board_output.h"

@@ -1,5 +1,5 @@
 // The command exchange: what goes out, what is taken back, and the receive-error report.
-#include "session/exchange.h"
+#include "session/monitor_exchange.h"
 
 #include <gtest/gtest.h>
 
