@@ -129,6 +129,8 @@ TEST(NetworkPort, NoResetRaisesNoModemLinesAndARawTcpLineHasNone) {
   ASSERT_TRUE(line.port.IsOpen()) << line.port.OpenFailure();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(SetControls(line), std::vector<uint32_t>{1});  // only the flow control setting
+  // One network line at a time, as in the program: they share gensio's one set of os funcs.
+  line.port.Close();
   NetworkPort raw;
   raw.OpenDevice("tcp://127.0.0.1:" + std::to_string(line.server.Port()));
   ASSERT_TRUE(raw.IsOpen()) << raw.OpenFailure();
