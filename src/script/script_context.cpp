@@ -220,7 +220,12 @@ int ScriptContext::Report(int status, const std::string& text) {
   if (error.empty()) error = text;
   if (stderrMidLine) std::fputc('\n', stderr);
   stderrMidLine = false;
-  std::fprintf(stderr, "tavterm: %s: %s\n", options.command.c_str(), text.c_str());
+  // A usage error of a run's step names its command already.
+  if (text.starts_with(options.command + ": ")) {
+    std::fprintf(stderr, "tavterm: %s\n", text.c_str());
+  } else {
+    std::fprintf(stderr, "tavterm: %s: %s\n", options.command.c_str(), text.c_str());
+  }
   if (status == kScriptUsage)
     std::fprintf(stderr, "Try 'tavterm %s --help'.\n", options.command.c_str());
   return status;

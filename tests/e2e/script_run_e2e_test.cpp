@@ -93,6 +93,9 @@ TEST_F(RunE2E, StopsAtTheFirstFailureUnlessToldToKeepGoing) {
   ExpectValid(r.out);
   ASSERT_EQ(Lines(r.out).size(), 2u) << r.out;
   EXPECT_TRUE(Has(r.out, "\"status\": 2, \"error\": \"query: asks for procedures")) << r.out;
+  // stderr names the step's command once.
+  EXPECT_TRUE(Has(r.err, "tavterm: query: asks for procedures")) << r.err;
+  EXPECT_FALSE(Has(r.err, "query: query:")) << r.err;
   r = Steps(steps, {"--keep-going"});
   EXPECT_EQ(r.status, 2);  // the first failure's
   ExpectValid(r.out);
