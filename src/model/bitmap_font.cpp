@@ -106,7 +106,8 @@ std::optional<ParsedFont> ParsePsf(const std::string& d) {
     // the sums below.
     if (width > kLargestCell || height > kLargestCell) return std::nullopt;
     const int bytesPerRow = static_cast<int>((width + 7) / 8);
-    if (height == 0 || count == 0 || charSize < height * bytesPerRow ||
+    // A glyph of no width takes no bytes: any count would fit the file.
+    if (width == 0 || height == 0 || count == 0 || charSize < height * bytesPerRow ||
         d.size() < headerSize + static_cast<size_t>(count) * charSize) {
       return std::nullopt;
     }

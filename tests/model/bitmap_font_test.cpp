@@ -36,6 +36,8 @@ TEST(BitmapFont, Psf2HeadersTheFileCannotHoldAreRefused) {
       // height x bytes per row wraps to 2 in 32 bits
       {"a height that wraps the glyph size", Psf2(1, 16, 0x80000001u, 2, 2), false},
       {"a width that wraps its row", Psf2(1, 0xFFFFFFFFu, 1, 1, 1), false},
+      // glyphs of no bytes: four thousand million of them would "fit" an empty file
+      {"glyphs of no width", Psf2(0xFFFFFFFFu, 0, 16, 0, 0), false},
   };
   for (const auto& c : cases) {
     const auto font = BitmapFont::FromFile({"font.psf", c.bytes});
