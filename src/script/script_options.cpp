@@ -113,7 +113,7 @@ const std::map<std::string, const char*>& OptionHelp() {
        "  --fail-on TEXT        end with status 10 once TEXT has come (may be given several "
        "times)\n"},
       {"--reset",
-       "  --reset SPEC          reset the board right after the opening: dtr, rts or break,\n"
+       "  --reset STEPS          reset the board right after the opening: dtr, rts or break,\n"
        "                        each with :MS, comma-separated (dtr:200,break)\n"},
       {"--no-reset",
        "  --no-reset            open without raising DTR and RTS; leave them as they are at the\n"

@@ -172,7 +172,7 @@ std::string UsageText() {
          "      --mouse=on|off       ask the terminal for the mouse wheel, which scrolls the\n"
          "                           history (default on; Shift+drag selects text); off\n"
          "                           leaves the terminal's own mouse alone\n"
-         "      --reset SPEC         reset the board right after the opening: dtr, rts or\n"
+         "      --reset STEPS         reset the board right after the opening: dtr, rts or\n"
          "                           break, each with :MS, comma-separated (dtr:200,break)\n"
          "      --no-reset           open without raising DTR and RTS, close without a hang-up\n"
          "      --keys=pc|terminal   the key map: pc (default) as the PC keyboard, Backspace\n"

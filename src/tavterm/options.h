@@ -18,7 +18,7 @@ struct Options {
   KeyMap keyMap;          // --keys, --backspace, --enter
   std::string profile;    // --profile: a section of the configuration file
   bool noConfig = false;
-  std::vector<board::ResetStep> reset;  // --reset SPEC: the board reset right after the opening
+  std::vector<board::ResetStep> reset;  // --reset STEPS: the board reset right after the opening
   bool noReset = false;                 // --no-reset: DTR and RTS left as they are
   bool listPorts = false;
   bool help = false;

@@ -1,6 +1,7 @@
 // The network line against a scripted RFC 2217 server: the settings and modem lines on the wire,
 // when the line counts as up, servers that turn it away or refuse it, line errors, a dead network
-// noticed by the unanswered question, paced writes, the reconnect, and the signals left alone.
+// noticed by the unanswered question, paced writes, and the signals left alone (the losses and
+// the reconnect are in network_port_reconnect_test.cpp).
 #include "line/network_port.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "fakes/fakes.h"
 #include "line/ending_events.h"
+#include "line/network_port_rig.h"
 #include "line/rfc2217_server.h"
 #include "model/escaped_text.h"
 #include "ports/failure_codes.h"
@@ -22,65 +24,10 @@
 namespace tav {
 namespace {
 
-using test::Rfc2217Server;
-using SteadyClock = std::chrono::steady_clock;
-using Script = Rfc2217Server::Script;
-
-// A script with one change from the default.
-template <typename T>
-Script With(T Script::*field, T value) {
-  Script s;
-  s.*field = value;
-  return s;
-}
-
-bool WaitUntil(NetworkPort& port, const std::function<bool()>& done, int ms = 5000) {
-  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (SteadyClock::now() > deadline) return false;
-    pollfd p = {port.WakeFd(), POLLIN, 0};
-    ::poll(&p, 1, 20);
-  }
-  return true;
-}
-
-struct Line {
-  explicit Line(NetworkPort::Timing timing = {}) {
-    port.SetFailureSink(&failures);
-    port.SetTiming(timing);
-  }
-  void Open() { port.OpenDevice("rfc2217://127.0.0.1:" + std::to_string(server.Port())); }
-  bool Has(int code, uint32_t value) {
-    for (const auto& c : server.Commands()) {
-      if (c.code == code && c.value == value) return true;
-    }
-    return false;
-  }
-  std::string Received(size_t n) {
-    std::string got;
-    WaitUntil(port, [&] {
-      got += port.Take(port.Waiting());
-      return got.size() >= n;
-    });
-    return got;
-  }
-
-  Rfc2217Server server;
-  test::RecordingFailures failures;
-  NetworkPort port;
-};
-
-NetworkPort::Timing Quick() {
-  NetworkPort::Timing t;
-  t.openLimitMs = 2000;
-  t.reconnectMs = 100;
-  t.askEveryMs = 100;
-  t.lostAfterMs = 500;
-  return t;
-}
+using namespace test_network;
 
 TEST(NetworkPort, AsksForTheLocalPortsSettingsAndModemLines) {
-  Line line;
+  ServedLine line;
   line.Open();
   ASSERT_TRUE(line.port.IsOpen()) << line.port.OpenFailure();
   EXPECT_TRUE(line.failures.codes.empty());
@@ -96,7 +43,7 @@ TEST(NetworkPort, AsksForTheLocalPortsSettingsAndModemLines) {
 }
 
 // The line's control requests as RFC 2217 SET-CONTROL (command 5) on the wire, in their order.
-std::vector<uint32_t> SetControls(Line& line, size_t from = 0) {
+std::vector<uint32_t> SetControls(ServedLine& line, size_t from = 0) {
   std::vector<uint32_t> values;
   const auto commands = line.server.Commands();
   for (size_t i = from; i < commands.size(); ++i)
@@ -105,7 +52,7 @@ std::vector<uint32_t> SetControls(Line& line, size_t from = 0) {
 }
 
 TEST(NetworkPort, ResetRequestsGoToTheServerAsSetControl) {
-  Line line;
+  ServedLine line;
   line.Open();
   ASSERT_TRUE(line.port.IsOpen()) << line.port.OpenFailure();
   ASSERT_TRUE(WaitUntil(line.port, [&] { return line.Has(5, 8) && line.Has(5, 11); }));
@@ -123,7 +70,7 @@ TEST(NetworkPort, ResetRequestsGoToTheServerAsSetControl) {
 }
 
 TEST(NetworkPort, NoResetRaisesNoModemLinesAndARawTcpLineHasNone) {
-  Line line;
+  ServedLine line;
   line.port.SetNoReset(true);
   line.Open();
   ASSERT_TRUE(line.port.IsOpen()) << line.port.OpenFailure();
@@ -173,7 +120,7 @@ TEST(NetworkPort, ServersThatAnswerTheSettingsAsTheyPlease) {
   for (const Case& c : cases) {
     NetworkPort::Timing timing;
     timing.settingsLimitMs = c.limitMs;
-    Line line(timing);
+    ServedLine line(timing);
     line.server.SetScript(c.script);
     line.Open();
     EXPECT_EQ(line.port.IsOpen(), c.opens) << c.what << ": " << line.port.OpenFailure();
@@ -193,7 +140,7 @@ TEST(NetworkPort, ServersThatAnswerTheSettingsAsTheyPlease) {
 }
 
 TEST(NetworkPort, ServerTurningTheConnectionAwayMeansHeldByAnotherProgram) {
-  Line line;
+  ServedLine line;
   line.server.SetScript(With(&Script::turnAway, std::string("\r\nPort already in use\r\n")));
   line.Open();
   EXPECT_FALSE(line.port.IsOpen());
@@ -206,7 +153,7 @@ TEST(NetworkPort, ServerTurningTheConnectionAwayMeansHeldByAnotherProgram) {
 
 // A reset at accept is no proof of another user: the reason says what is known.
 TEST(NetworkPort, ServerResettingAtAcceptIsToldAsSuch) {
-  Line line;
+  ServedLine line;
   Script reset;
   reset.resetAtAccept = true;
   line.server.SetScript(reset);
@@ -263,7 +210,7 @@ TEST(NetworkPort, RefusedConnectionAndUnknownNameFailTheOpen) {
 }
 
 TEST(NetworkPort, LineErrorsTheServerReportsAreDeviceErrors) {
-  Line line;
+  ServedLine line;
   line.Open();
   ASSERT_TRUE(line.port.IsOpen());
   line.server.SendLineState(1 << 2);  // parity error
@@ -280,7 +227,7 @@ TEST(NetworkPort, LineErrorsTheServerReportsAreDeviceErrors) {
 TEST(NetworkPort, ServerThatStopsAnsweringLosesTheLineOnceAndItComesBack) {
   NetworkPort::Timing timing = Quick();
   timing.quickDropMs = 0;  // not taken over
-  Line line(timing);
+  ServedLine line(timing);
   line.Open();
   ASSERT_TRUE(line.port.IsOpen());
   line.server.SetScript(With(&Script::answerQuestions, false));
@@ -302,7 +249,7 @@ TEST(NetworkPort, ServerThatStopsAnsweringLosesTheLineOnceAndItComesBack) {
 }
 
 TEST(NetworkPort, WritesAreOnTheWireAndPacedAtTheLineRate) {
-  Line line;
+  ServedLine line;
   line.Open();
   ASSERT_TRUE(line.port.IsOpen());
   std::string bytes;
@@ -319,7 +266,7 @@ TEST(NetworkPort, WritesAreOnTheWireAndPacedAtTheLineRate) {
 // A write waiting out the line rate still serves the user's terminal: an ending signal ends it
 // at once, not after the seconds the board needs for the bytes.
 TEST(NetworkPort, AnEventEndsAWriteWaitingOutTheLineRate) {
-  Line line;
+  ServedLine line;
   test::EndingEvents events;
   line.port.SetPauseEvents(&events);
   line.Open();
@@ -335,135 +282,13 @@ TEST(NetworkPort, AnEventEndsAWriteWaitingOutTheLineRate) {
   EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(8));
   EXPECT_TRUE(line.failures.codes.empty());
 }
-
-TEST(NetworkPort, AConnectionDroppedRightAfterComingUpWaitsForAKey) {
-  NetworkPort::Timing timing = Quick();
-  timing.quickDropMs = 1500;
-  Line line(timing);
-  line.Open();
-  ASSERT_TRUE(line.port.IsOpen());
-  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
-  // This line is lost after it was up a while (an ordinary loss: tried again); then another
-  // user has the port, and the server drops the reconnect as soon as it is up.
-  Script dropping;
-  dropping.answerQuestions = false;
-  dropping.dropAfterSettings = true;
-  line.server.SetScript(dropping);
-  ASSERT_TRUE(WaitUntil(
-      line.port, [&] { return !line.port.DownNote().empty(); }, 10000))
-      << line.server.Connections() << " connections";
-  EXPECT_EQ(line.server.Connections(), 2);
-  const std::string port = std::to_string(line.server.Port());
-  EXPECT_EQ(line.port.DownNote(),
-            "127.0.0.1:" + port + ": taken over (another user?): a key tries again; keys not sent");
-  EXPECT_LE(line.port.DownNote().size(), 80u);
-  // No more tries by itself.
-  const auto until = SteadyClock::now() + std::chrono::milliseconds(1000);
-  WaitUntil(line.port, [&] { return SteadyClock::now() > until; });
-  EXPECT_EQ(line.server.Connections(), 2);
-  EXPECT_TRUE(line.port.LineDown());
-  // A key: one try, and the line is back. The key itself goes nowhere.
-  line.server.SetScript({});
-  line.port.Waiting();  // the loss is raised (57) before any key is taken
-  line.port.Write("k");
-  line.port.KeyTyped();
-  ASSERT_TRUE(WaitUntil(line.port, [&] { return !line.port.LineDown(); })) << "no try";
-  EXPECT_EQ(line.server.Connections(), 3);
-  EXPECT_TRUE(line.port.DownNote().empty());
-  EXPECT_EQ(line.server.Data().find('k'), std::string::npos);
-}
-
-// A server closing (or resetting: gensio tells them alike) a line that was up a long time is
-// taken for another user taking the port over, as ser2net's kickolduser does: never tried again
-// without a key. A dead network's loss is tried again by itself (above).
-TEST(NetworkPort, AServerClosingTheLineAtAnyTimeWaitsForAKey) {
-  for (const bool reset : {false, true}) {
-    SCOPED_TRACE(reset);
-    NetworkPort::Timing timing = Quick();
-    timing.quickDropMs = 300;
-    Line line(timing);
-    line.Open();
-    ASSERT_TRUE(line.port.IsOpen());
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    if (!reset) line.server.SendData("tail");  // the board's last bytes, just before the close
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    line.server.EndConnection(reset);
-    ASSERT_TRUE(WaitUntil(line.port, [&] { return line.port.LineDown(); }));
-    // What came before the loss is the program's at once, down or not.
-    if (!reset) {
-      line.port.Waiting();  // the loss raised
-      EXPECT_EQ(line.port.WaitingBeforeLoss(), 4u);
-      EXPECT_EQ(line.port.Take(line.port.Waiting()), "tail");
-      EXPECT_TRUE(line.port.LineDown());
-    }
-    const auto until = SteadyClock::now() + std::chrono::milliseconds(1000);
-    WaitUntil(line.port, [&] { return SteadyClock::now() > until; });
-    EXPECT_EQ(line.server.Connections(), 1);
-    EXPECT_NE(line.port.DownNote().find("taken over"), std::string::npos);
-    line.port.KeyTyped();
-    ASSERT_TRUE(WaitUntil(line.port, [&] { return !line.port.LineDown(); })) << "no try";
-    EXPECT_EQ(line.server.Connections(), 2);
-  }
-}
-
-TEST(NetworkPort, OtherLossesAreRetriedEverLongerUpToTheLongestWait) {
-  NetworkPort::Timing timing = Quick();
-  timing.reconnectMs = 200;
-  timing.reconnectMaxMs = 800;
-  timing.quickDropMs = 0;  // not taken over
-  Line line(timing);
-  line.Open();
-  ASSERT_TRUE(line.port.IsOpen());
-  // The line goes dead, and every try from then on is reset at once: tries 200, 400, 800,
-  // 800, 800 ms apart.
-  Script gone;
-  gone.answerQuestions = false;
-  gone.resetAtAccept = true;
-  line.server.SetScript(gone);
-  ASSERT_TRUE(WaitUntil(line.port, [&] {
-    line.port.Waiting();
-    return line.port.LineDown();
-  }));
-  const auto lost = SteadyClock::now();
-  ASSERT_TRUE(WaitUntil(
-      line.port, [&] { return line.server.Connections() >= 6; }, 15000))
-      << line.server.Connections();
-  EXPECT_GE(SteadyClock::now() - lost, std::chrono::milliseconds(2800));
-  EXPECT_EQ(line.port.DownNote().find("taken over"), std::string::npos) << line.port.DownNote();
-  // And it goes on: the server back, the line back.
-  line.server.SetScript({});
-  ASSERT_TRUE(WaitUntil(line.port, [&] { return !line.port.LineDown(); })) << "not back";
-}
-
-// During a reconnect, a server that sets the line otherwise keeps the line lost, and row 25 says
-// why.
-TEST(NetworkPort, AReconnectWithOtherSettingsIsNoLineAndSaysWhy) {
-  NetworkPort::Timing timing = Quick();
-  timing.quickDropMs = 0;
-  Line line(timing);
-  line.Open();
-  ASSERT_TRUE(line.port.IsOpen());
-  Script otherBaud;
-  otherBaud.answerQuestions = false;
-  otherBaud.baudAnswer = 115200;
-  line.server.SetScript(otherBaud);
-  const std::string why = "line lost: host 127.0.0.1 port " + std::to_string(line.server.Port()) +
-                          " set the baud rate to 115200, not 9600";
-  ASSERT_TRUE(WaitUntil(line.port, [&] { return line.port.DownNote() == why; }))
-      << line.port.DownNote();
-  EXPECT_TRUE(line.port.LineDown());
-  line.server.SetScript({});
-  ASSERT_TRUE(WaitUntil(line.port, [&] { return !line.port.LineDown(); })) << "not back";
-  EXPECT_EQ(line.port.DownNote(), "");
-}
-
 TEST(NetworkPort, LeavesTheProgramsSignalsToItsSignalPipe) {
   signal_pipe::Install();
   const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGPIPE, SIGQUIT, SIGUSR1, SIGRTMAX};
   constexpr int kCount = sizeof signals / sizeof signals[0];
   struct sigaction before[kCount];
   for (int i = 0; i < kCount; ++i) sigaction(signals[i], nullptr, &before[i]);
-  Line line;
+  ServedLine line;
   line.Open();
   ASSERT_TRUE(line.port.IsOpen());
   for (int i = 0; i < kCount; ++i) {

@@ -91,7 +91,7 @@ TEST(Options, HelpNamesEveryOption) {
   const std::string text = UsageText();
   for (const char* option :
        {"[OPTIONS] [DEVICE]", "-p, --port DEVICE", "-l, --list-ports", "--local-echo=on|off",
-        "--mouse=on|off", "--reset SPEC", "--no-reset", "--help", "--version", "TAVTERM_COM1",
+        "--mouse=on|off", "--reset STEPS", "--no-reset", "--help", "--version", "TAVTERM_COM1",
         "rfc2217://HOST:PORT", "tcp://HOST:PORT", "gensio:STACK"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
