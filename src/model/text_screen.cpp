@@ -73,8 +73,15 @@ void TextScreen::AdvanceRow() {
 void TextScreen::ApplyScrolls() {
   gathering_ = false;
   if (shift_ != 0) {
-    auto first = cells_.begin() + (top_ - 1) * kCols;
-    std::rotate(first, first + shift_ * kCols, cells_.begin() + bottom_ * kCols);
+    // The rows above the window's logical top go below the others: three block copies (a
+    // rotate would swap cell by cell).
+    Cell* first = &cells_[(top_ - 1) * kCols];
+    const size_t head = static_cast<size_t>(shift_) * kCols;
+    const size_t all = static_cast<size_t>(bottom_ - top_ + 1) * kCols;
+    std::array<Cell, kRows * kCols> moved;
+    std::copy_n(first, head, moved.begin());
+    std::copy(first + head, first + all, first);
+    std::copy_n(moved.begin(), head, first + all - head);
     shift_ = 0;
   }
   if (scrolled_) Changed(top_, bottom_);

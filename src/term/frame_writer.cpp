@@ -21,19 +21,6 @@ constexpr int kScrollLookRows = 3;
 // A scroll is worth its strings when it saves drawing at least this many rows.
 constexpr int kScrollGainRows = 2;
 
-uint64_t RowHash(const Cell* row) {
-  // Eight bytes at a time: a row of 80 cells is 20 words.
-  static_assert(sizeof(Cell) * TextScreen::kCols % sizeof(uint64_t) == 0);
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < sizeof(Cell) * TextScreen::kCols; i += sizeof(uint64_t)) {
-    uint64_t word;
-    std::memcpy(&word, reinterpret_cast<const char*>(row) + i, sizeof word);
-    h = (h ^ word) * 1099511628211ull;
-    h ^= h >> 29;
-  }
-  return h;
-}
-
 }  // namespace
 
 GlyphTable MakeGlyphs(const TerminalStrings& strings) {
@@ -129,8 +116,23 @@ namespace {
 // The last column of the row before its blank end (blanks in the attribute of its last cell), or
 // -1 for a row that is blank all through.
 int LastGlyph(const Cell* row) {
-  int c = TextScreen::kCols - 1;
-  while (c >= 0 && row[c].ch == ' ' && row[c].attr == row[TextScreen::kCols - 1].attr) --c;
+  constexpr int kCols = TextScreen::kCols;
+  const Cell end = row[kCols - 1];
+  // Four cells at a time while they are blanks in the end's attribute, then one by one.
+  static_assert(sizeof(Cell) == 2 && kCols % 4 == 0);
+  const Cell blank{' ', end.attr};
+  const Cell four[4] = {blank, blank, blank, blank};
+  uint64_t blanks;
+  std::memcpy(&blanks, four, sizeof blanks);
+  int c = kCols;
+  while (c >= 4) {
+    uint64_t cells;
+    std::memcpy(&cells, row + c - 4, sizeof cells);
+    if (cells != blanks) break;
+    c -= 4;
+  }
+  --c;
+  while (c >= 0 && row[c].ch == ' ' && row[c].attr == end.attr) --c;
   return c;
 }
 
@@ -138,46 +140,70 @@ int LastGlyph(const Cell* row) {
 
 uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std::string& out) {
   if (strings_.csr.empty()) return 0;
-  std::array<uint64_t, kRows> now{}, drawn{};
-  std::array<int, kRows> lastGlyph{};
   std::array<bool, kRows> differs{};
   int changed = 0;
   for (int r = 0; r < visible; ++r) {
-    now[r] = RowHash(&frame[r * kCols]);
-    drawn[r] = RowHash(&shadow_[r * kCols]);
-    lastGlyph[r] = LastGlyph(&shadow_[r * kCols]);
     differs[r] =
         !known_[r] || ((rows >> r & 1) != 0 && !RowsEqual(&frame[r * kCols], &shadow_[r * kCols]));
     changed += differs[r];
   }
   if (changed < kScrollLookRows) return 0;
+  // The last glyph of each drawn row, looked for when a move first needs it (kUnseen before).
+  constexpr int kUnseen = -2;
+  std::array<int, kRows> lastGlyph;
+  lastGlyph.fill(kUnseen);
+  // Each row's first cell, now and as drawn, side by side: most rows that do not move are told
+  // by it alone. A drawn row that starts with a blank in its end's colour may be blank all
+  // through (-1, else its first cell).
+  std::array<int, kRows> nowFirst{}, drawnFirst{}, blankFirst{};
+  for (int r = 0; r < visible; ++r) {
+    const Cell* drawn = &shadow_[r * kCols];
+    nowFirst[r] = frame[r * kCols].ch | frame[r * kCols].attr << 8;
+    drawnFirst[r] = drawn[0].ch | drawn[0].attr << 8;
+    const bool blankStart = drawn[0].ch == ' ' && drawn[0].attr == drawn[kCols - 1].attr;
+    blankFirst[r] = blankStart || !known_[r] ? -1 : drawnFirst[r];
+  }
   // How the scroll can bring row `from` of the terminal to row `to`: kNo; kSame, the same row;
   // kGrown, the row that was being written grown at its end (what was blank after its glyphs
   // now written: drawn before the scroll, where the cursor is, so that a new line does not write
   // the line it ends again); kFilled, a blank row written on, which saves nothing by itself.
   enum Move { kNo, kSame, kGrown, kFilled };
   auto moves = [&](int to, int from) {
+    // Rows that differ mostly differ in their first cell. Then only a blank row can move (as
+    // kFilled), and a row whose first cell is no blank of its end's colour is not blank.
+    if (nowFirst[to] != drawnFirst[from] && blankFirst[from] >= 0) return kNo;
     if (!known_[from]) return kNo;
-    if (now[to] == drawn[from] && RowsEqual(&frame[to * kCols], &shadow_[from * kCols])) {
-      return kSame;
+    const Cell* now = &frame[to * kCols];
+    const Cell* drawn = &shadow_[from * kCols];
+    int& last = lastGlyph[from];
+    if (nowFirst[to] != drawnFirst[from]) {
+      if (last == kUnseen) last = LastGlyph(drawn);
+      return last < 0 ? kFilled : kNo;
     }
-    const int last = lastGlyph[from];
+    if (RowsEqual(now, drawn)) return kSame;
+    if (last == kUnseen) last = LastGlyph(drawn);
     if (last < 0) return kFilled;
-    return frame[to * kCols] == shadow_[from * kCols] &&
-                   std::memcmp(&frame[to * kCols], &shadow_[from * kCols],
-                               sizeof(Cell) * (last + 1)) == 0
-               ? kGrown
-               : kNo;
+    return std::memcmp(now, drawn, sizeof(Cell) * (last + 1)) == 0 ? kGrown : kNo;
   };
   // The shift (row r now shows what row r + shift showed) and the run of rows it serves that
   // saves the most rows to draw.
   // The small shifts first: a shift of k rows saves at most the visible rows less k, so the
   // search ends where no larger shift can do better.
+  // Only the rows that differ gain: the search looks at the span from the first to the last of
+  // them (a run's gain is the same there), and at a shift only where that span holds more of
+  // them than the best gain so far. The run it finds is then followed out to its ends.
+  int firstDiffering = 0, lastDiffering = visible - 1;
+  while (!differs[firstDiffering]) ++firstDiffering;
+  while (!differs[lastDiffering]) --lastDiffering;
+  std::array<int, kRows + 1> differingBefore{};  // the rows that differ above row r
+  for (int r = 0; r < visible; ++r) differingBefore[r + 1] = differingBefore[r] + differs[r];
   int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = 0;
   for (int i = 0; i < 2 * (visible - 1) && visible - (i / 2 + 1) > bestGain; ++i) {
     const int shift = i % 2 == 0 ? i / 2 + 1 : -(i / 2 + 1);
     if ((shift > 0 ? strings_.ind : strings_.ri).empty()) continue;
-    const int from = shift < 0 ? -shift : 0, to = shift > 0 ? visible - shift : visible;
+    const int from = std::max(shift < 0 ? -shift : 0, firstDiffering);
+    const int to = std::min(shift > 0 ? visible - shift : visible, lastDiffering + 1);
+    if (from >= to || differingBefore[to] - differingBefore[from] <= bestGain) continue;
     int first = from, gain = 0;
     for (int r = from; r <= to; ++r) {
       if (const Move m = r < to ? moves(r, r + shift) : kNo; m != kNo) {
@@ -187,6 +213,12 @@ uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std
       if (gain > bestGain) bestGain = gain, bestShift = shift, bestFirst = first, bestLast = r - 1;
       first = r + 1, gain = 0;
     }
+  }
+  if (bestGain > 0) {
+    const int from = bestShift < 0 ? -bestShift : 0;
+    const int to = bestShift > 0 ? visible - bestShift : visible;
+    while (bestFirst > from && moves(bestFirst - 1, bestFirst - 1 + bestShift) != kNo) --bestFirst;
+    while (bestLast + 1 < to && moves(bestLast + 1, bestLast + 1 + bestShift) != kNo) ++bestLast;
   }
   if (bestGain < kScrollGainRows) return 0;
   // Rows at the foot of the rows moving up that are blank, or blank rows written on, need not
@@ -287,6 +319,8 @@ void FrameWriter::DrawRow(const Frame& frame, int row, std::string& out) {
 void FrameWriter::DrawCells(const Cell* now, int row, std::string& out) {
   Cell* drawn = &shadow_[row * kCols];
   const bool all = !known_[row];
+  // A row that moved whole with a scroll, or did not change, has nothing to write.
+  if (!all && RowsEqual(now, drawn)) return;
   for (int c = 0; c < kCols; ++c) {
     if (!all && now[c] == drawn[c]) continue;
     // A short run of unchanged cells in the pen's attributes is cheaper written than jumped.
@@ -348,13 +382,16 @@ void FrameWriter::WriteGlyph(int row, int col, Cell cell, std::string& out) {
     out += g.lineDrawing ? strings_.smacs : strings_.rmacs;
     pen_.lineDrawing = g.lineDrawing;
   }
-  out.append(g.bytes, g.length);
+  if (g.length == 1) {
+    out.push_back(g.bytes[0]);
+  } else {
+    out.append(g.bytes, g.length);
+  }
   // After the last column the terminal's cursor waits to wrap: its place is not to be trusted.
   if (++cursor_.col >= cols_) cursor_.known = false;
 }
 
-void FrameWriter::SetPen(uint8_t attr, std::string& out) {
-  if (pen_.known && pen_.attr == attr) return;
+void FrameWriter::ChangePen(uint8_t attr, std::string& out) {
   const Style& want = styles_[attr];
   Style& have = pen_.style;
   if (!pen_.known || (have.bold && !want.bold) || (have.reverse && !want.reverse)) {
