@@ -369,6 +369,8 @@ def print_feel(feel):
         ("  p90", ("board_screen_soon", "p90_us"), ".0f"),
         ("key 1-3 ms after its echo (us)", ("key_screen_soon", "median_us"), ".0f"),
         ("  p90", ("key_screen_soon", "p90_us"), ".0f"),
+        ("keys while printing: key->wire (us)", ("keys_while_printing", "median_us"), ".0f"),
+        ("  p90", ("keys_while_printing", "p90_us"), ".0f"),
         ("9600 baud byte by byte: frames", ("baud_9600", "frames"), ".0f"),
         ("  ms between frames", ("baud_9600", "ms_between_frames"), ".2f"),
         ("  byte -> screen median (us)", ("baud_9600", "delay", "median_us"), ".0f"),
