@@ -46,7 +46,12 @@ void TextScreen::KeepRows(int first, int last) {
 
 void TextScreen::ScrollUp() {
   if (history_ != nullptr && areaTop_ > 0 && top_ >= areaTop_ && top_ < kRows) {
-    history_->Add(RowCells(top_));
+    if (gathering_) {
+      // Kept with the take's other rows that leave, for the history in one step.
+      leaving_.insert(leaving_.end(), RowCells(top_), RowCells(top_) + kCols);
+    } else {
+      history_->Add(RowCells(top_));
+    }
   }
   if (gathering_) {
     // The top row becomes the bottom one, blank; the rows move when the scrolls are applied.
@@ -72,6 +77,10 @@ void TextScreen::AdvanceRow() {
 
 void TextScreen::ApplyScrolls() {
   gathering_ = false;
+  if (!leaving_.empty()) {
+    history_->Add(leaving_.data(), leaving_.size() / kCols);
+    leaving_.clear();
+  }
   if (shift_ != 0) {
     // The rows above the window's logical top go below the others: three block copies (a
     // rotate would swap cell by cell).
