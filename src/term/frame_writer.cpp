@@ -323,6 +323,16 @@ void FrameWriter::DrawCells(const Cell* now, int row, std::string& out) {
   if (!all && RowsEqual(now, drawn)) return;
   for (int c = 0; c < kCols; ++c) {
     if (!all && now[c] == drawn[c]) continue;
+    // The common case, the glyph where the cursor is in the pen's colours: its bytes alone.
+    if (const Glyph& g = glyphs_[now[c].ch];
+        cursor_.known && cursor_.row == row && cursor_.col == c && pen_.known &&
+        pen_.attr == now[c].attr && g.lineDrawing == pen_.lineDrawing &&
+        !(row == rows_ - 1 && c == cols_ - 1 && strings_.autoMargins && !strings_.lateWrap)) {
+      out.append(g.bytes, g.length);
+      if (++cursor_.col >= cols_) cursor_.known = false;
+      drawn[c] = now[c];
+      continue;
+    }
     // A short run of unchanged cells in the pen's attributes is cheaper written than jumped.
     if (cursor_.known && cursor_.row == row && cursor_.col < c && c - cursor_.col <= kGapCells) {
       bool cheap = true;
