@@ -204,6 +204,12 @@ uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std
     const int from = std::max(shift < 0 ? -shift : 0, firstDiffering);
     const int to = std::min(shift > 0 ? visible - shift : visible, lastDiffering + 1);
     if (from >= to || differingBefore[to] - differingBefore[from] <= bestGain) continue;
+    // The rows that differ and may move by their first cells bound what the shift can gain.
+    int mayGain = 0;
+    for (int r = from; r < to; ++r) {
+      mayGain += differs[r] && (nowFirst[r] == drawnFirst[r + shift] || blankFirst[r + shift] < 0);
+    }
+    if (mayGain <= bestGain) continue;
     int first = from, gain = 0;
     for (int r = from; r <= to; ++r) {
       if (const Move m = r < to ? moves(r, r + shift) : kNo; m != kNo) {
