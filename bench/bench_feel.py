@@ -10,8 +10,8 @@ import statistics
 import threading
 import time
 
-from bench_pty import (_ESCAPES, BoardLine, Terminal, cpu_seconds, samples_without_gc,
-                       summary)
+from bench_pty import (_ESCAPES, BoardLine, Terminal, cpu_seconds, key_to_wire,
+                       samples_without_gc, summary)
 
 KEY = b"x"
 # What the terminal the benchmark plays answers when asked: a VT220-like DA1 without sixel, and a
@@ -144,15 +144,13 @@ def _keys_while_printing(term, board, samples, block, every, seed):
         time.sleep(0.05)  # the printing under way
         for _ in range(samples):
             time.sleep(rng.uniform(0.002, 0.006))
-            t0 = time.perf_counter()
-            term.write(KEY)
-            got = board.wait_for_byte(KEY[0], timeout=1.0)
-            if got is None:
+            took = key_to_wire(term, board, KEY)
+            if took is None:
                 lost += 1
                 if lost > 5 and not times:
                     break
                 continue
-            times.append(got - t0)
+            times.append(took)
     finally:
         stop.set()
         printer.join()
@@ -323,6 +321,18 @@ PRINT_BLOCK, PRINT_EVERY = 2048, 0.008
 ECHO_TURNS = 5
 
 
+def _in_turns(sessions, args, take, extra):
+    """Each session's (times, lost) from `take(term, board, samples, *extra(turn))`, the
+    programs taking turns ECHO_TURNS times, `--feel-samples` in all."""
+    times = {name: ([], 0) for name in sessions}
+    per_turn = max(1, args.feel_samples // ECHO_TURNS)
+    for turn in range(ECHO_TURNS):
+        for name, sess in sessions.items():
+            got, lost = samples_without_gc(take, sess.term, sess.board, per_turn, *extra(turn))
+            times[name] = (times[name][0] + got, times[name][1] + lost)
+    return times
+
+
 def run_feel(progs, args, workdir, failed):
     """Every feel row of each of `progs`, side by side: the first screens one program after the
     other, then all of them started at once, taking turns at the echo rows, and each in turn
@@ -349,35 +359,19 @@ def run_feel(progs, args, workdir, failed):
                 failed[prog.name] = str(e)
         time.sleep(args.settle)
         for row, typed in (("key_screen", True), ("board_screen", False)):
-            times = {name: ([], 0) for name in sessions}
-            per_turn = max(1, args.feel_samples // ECHO_TURNS)
-            for _ in range(ECHO_TURNS):
-                for name, sess in sessions.items():
-                    got, lost = samples_without_gc(_echo_samples, sess.term, sess.board,
-                                                   per_turn, typed)
-                    times[name] = (times[name][0] + got, times[name][1] + lost)
+            times = _in_turns(sessions, args, _echo_samples, lambda turn, typed=typed: (typed,))
             for name, (got, lost) in times.items():
                 results[name][row] = summary(got, lost)
         # Soon after the last frame or echo: the programs take turns as above.
         for row, typed, gap in (("board_screen_soon", False, (0.001, 0.004)),
                                 ("key_screen_soon", True, (0.001, 0.003))):
-            times = {name: ([], 0) for name in sessions}
-            per_turn = max(1, args.feel_samples // ECHO_TURNS)
-            for turn in range(ECHO_TURNS):
-                for name, sess in sessions.items():
-                    got, lost = samples_without_gc(_soon_samples, sess.term, sess.board,
-                                                   per_turn, typed, gap, turn)
-                    times[name] = (times[name][0] + got, times[name][1] + lost)
+            times = _in_turns(sessions, args, _soon_samples,
+                              lambda turn, typed=typed, gap=gap: (typed, gap, turn))
             for name, (got, lost) in times.items():
                 results[name][row] = _spread(got, lost)
         # Keys typed while the board prints more than a frame shows: the programs take turns.
-        times = {name: ([], 0) for name in sessions}
-        per_turn = max(1, args.feel_samples // ECHO_TURNS)
-        for turn in range(ECHO_TURNS):
-            for name, sess in sessions.items():
-                got, lost = samples_without_gc(_keys_while_printing, sess.term, sess.board,
-                                               per_turn, PRINT_BLOCK, PRINT_EVERY, turn)
-                times[name] = (times[name][0] + got, times[name][1] + lost)
+        times = _in_turns(sessions, args, _keys_while_printing,
+                          lambda turn: (PRINT_BLOCK, PRINT_EVERY, turn))
         for name, (got, lost) in times.items():
             results[name]["keys_while_printing"] = _spread(got, lost)
         # Text at 9600 baud, byte by byte: each program in turn, round after round; the round
