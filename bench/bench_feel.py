@@ -7,10 +7,11 @@ import bisect
 import os
 import random
 import statistics
+import threading
 import time
 
-from bench_pty import (_ESCAPES, BoardLine, Terminal, cpu_seconds, samples_without_gc,
-                       summary)
+from bench_pty import (_ESCAPES, BoardLine, Terminal, cpu_seconds, key_to_wire,
+                       samples_without_gc, summary)
 
 KEY = b"x"
 # What the terminal the benchmark plays answers when asked: a VT220-like DA1 without sixel, and a
@@ -109,6 +110,51 @@ def _soon_samples(term, board, samples, typed, gap, seed):
             continue
         times.append(shown - t0)
         last = shown
+    return times, lost
+
+
+def _keys_while_printing(term, board, samples, block, every, seed):
+    """The board prints about `block` bytes of its lines (whole lines, each block new ones) every
+    `every` seconds, more than a frame shows (a program that paces its frames holds one
+    meanwhile); keys are typed a random 2-6 ms apart, each timed from its write into the
+    program's terminal until it arrives at the board end."""
+    rng = random.Random(seed)
+    per_block = max(1, block // 62)  # whole lines, each block the lines after the last one's
+    stop = threading.Event()
+
+    def board_prints():
+        next_at = time.perf_counter()
+        n = 0
+        while not stop.is_set():
+            text = b"".join(line(n + i) for i in range(per_block))
+            try:
+                os.write(board.master, text)
+                n += per_block
+            except (BlockingIOError, OSError):
+                pass  # the program has not taken the last block yet
+            next_at += every
+            left = next_at - time.perf_counter()
+            if left > 0:
+                time.sleep(left)
+
+    printer = threading.Thread(target=board_prints, daemon=True)
+    printer.start()
+    times, lost = [], 0
+    try:
+        time.sleep(0.05)  # the printing under way
+        for _ in range(samples):
+            time.sleep(rng.uniform(0.002, 0.006))
+            took = key_to_wire(term, board, KEY)
+            if took is None:
+                lost += 1
+                if lost > 5 and not times:
+                    break
+                continue
+            times.append(took)
+    finally:
+        stop.set()
+        printer.join()
+    wait_quiet(term, 0.05, limit=3.0)
     return times, lost
 
 
@@ -266,9 +312,25 @@ class _Session:
         self.board.close()
 
 
+# Keys while the board prints: a block of its lines this large this often (2 KiB every 8 ms,
+# about 250 KiB/s: more than a frame shows, so that a program that paces its frames holds one).
+PRINT_BLOCK, PRINT_EVERY = 2048, 0.008
+
 # The echo rows are taken in this many turns: the programs take turns, so that a change in the
 # machine's load during the run falls on each of them alike.
 ECHO_TURNS = 5
+
+
+def _in_turns(sessions, args, take, extra):
+    """Each session's (times, lost) from `take(term, board, samples, *extra(turn))`, the
+    programs taking turns ECHO_TURNS times, `--feel-samples` in all."""
+    times = {name: ([], 0) for name in sessions}
+    per_turn = max(1, args.feel_samples // ECHO_TURNS)
+    for turn in range(ECHO_TURNS):
+        for name, sess in sessions.items():
+            got, lost = samples_without_gc(take, sess.term, sess.board, per_turn, *extra(turn))
+            times[name] = (times[name][0] + got, times[name][1] + lost)
+    return times
 
 
 def run_feel(progs, args, workdir, failed):
@@ -297,27 +359,21 @@ def run_feel(progs, args, workdir, failed):
                 failed[prog.name] = str(e)
         time.sleep(args.settle)
         for row, typed in (("key_screen", True), ("board_screen", False)):
-            times = {name: ([], 0) for name in sessions}
-            per_turn = max(1, args.feel_samples // ECHO_TURNS)
-            for _ in range(ECHO_TURNS):
-                for name, sess in sessions.items():
-                    got, lost = samples_without_gc(_echo_samples, sess.term, sess.board,
-                                                   per_turn, typed)
-                    times[name] = (times[name][0] + got, times[name][1] + lost)
+            times = _in_turns(sessions, args, _echo_samples, lambda turn, typed=typed: (typed,))
             for name, (got, lost) in times.items():
                 results[name][row] = summary(got, lost)
         # Soon after the last frame or echo: the programs take turns as above.
         for row, typed, gap in (("board_screen_soon", False, (0.001, 0.004)),
                                 ("key_screen_soon", True, (0.001, 0.003))):
-            times = {name: ([], 0) for name in sessions}
-            per_turn = max(1, args.feel_samples // ECHO_TURNS)
-            for turn in range(ECHO_TURNS):
-                for name, sess in sessions.items():
-                    got, lost = samples_without_gc(_soon_samples, sess.term, sess.board,
-                                                   per_turn, typed, gap, turn)
-                    times[name] = (times[name][0] + got, times[name][1] + lost)
+            times = _in_turns(sessions, args, _soon_samples,
+                              lambda turn, typed=typed, gap=gap: (typed, gap, turn))
             for name, (got, lost) in times.items():
                 results[name][row] = _spread(got, lost)
+        # Keys typed while the board prints more than a frame shows: the programs take turns.
+        times = _in_turns(sessions, args, _keys_while_printing,
+                          lambda turn: (PRINT_BLOCK, PRINT_EVERY, turn))
+        for name, (got, lost) in times.items():
+            results[name]["keys_while_printing"] = _spread(got, lost)
         # Text at 9600 baud, byte by byte: each program in turn, round after round; the round
         # with the median delay is kept.
         rounds = {name: [] for name in sessions}

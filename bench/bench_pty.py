@@ -49,6 +49,15 @@ def summary(times, lost=None):
         out["lost"] = lost
     return out
 
+def key_to_wire(term, board, key, timeout=1.0):
+    """Writes `key` into the program's terminal: the seconds until it arrived at the board end,
+    or None."""
+    t0 = time.perf_counter()
+    term.write(key)
+    got = board.wait_for_byte(key[0], timeout)
+    return None if got is None else got - t0
+
+
 class BoardLine:
     """The board's end of a serial line: a pty pair whose slave the program opens as its device.
     The benchmark keeps the slave open too, so the line never hangs up between programs."""

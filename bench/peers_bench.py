@@ -24,8 +24,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bench_feel  # noqa: E402
 import bench_network  # noqa: E402
 import bench_programs  # noqa: E402
-from bench_pty import (BoardLine, Terminal, cpu_seconds, peak_rss_kib,  # noqa: E402
-                       samples_without_gc, summary)
+from bench_pty import (BoardLine, Terminal, cpu_seconds, key_to_wire,  # noqa: E402
+                       peak_rss_kib, samples_without_gc, summary)
 
 PEERS = ("picocom", "tio", "minicom")
 # picocom-echo is picocom with local echo, as tavterm does by default; tavterm-noecho is tavterm
@@ -105,15 +105,13 @@ def _latency_samples(proc, board, samples, key):
     times, lost = [], 0
     for i in range(samples):
         board.drain(0.002)
-        t0 = time.perf_counter()
-        proc.write(key)
-        got = board.wait_for_byte(key[0], timeout=1.0)
-        if got is None:
+        took = key_to_wire(proc, board, key)
+        if took is None:
             lost += 1
             if lost > 5 and not times:
                 break
             continue
-        times.append(got - t0)
+        times.append(took)
         time.sleep(0.004 + (i % 5) * 0.001)  # let the program settle into its wait again
     return times, lost
 
@@ -369,6 +367,8 @@ def print_feel(feel):
         ("  p90", ("board_screen_soon", "p90_us"), ".0f"),
         ("key 1-3 ms after its echo (us)", ("key_screen_soon", "median_us"), ".0f"),
         ("  p90", ("key_screen_soon", "p90_us"), ".0f"),
+        ("keys while printing: key->wire (us)", ("keys_while_printing", "median_us"), ".0f"),
+        ("  p90", ("keys_while_printing", "p90_us"), ".0f"),
         ("9600 baud byte by byte: frames", ("baud_9600", "frames"), ".0f"),
         ("  ms between frames", ("baud_9600", "ms_between_frames"), ".2f"),
         ("  byte -> screen median (us)", ("baud_9600", "delay", "median_us"), ".0f"),

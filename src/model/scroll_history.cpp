@@ -17,22 +17,63 @@ bool BlankOnBlack(const Cell& c) {
   return c.ch == ' ' && (c.attr >> 4) == 0;
 }
 
+// The cells kept of a row: up to the last that is not a blank on black, four cells at a time
+// where they all are.
+int KeptCells(const Cell* cells) {
+  static_assert(sizeof(Cell) == 2 && kCols % 4 == 0);
+  const Cell maskCell{0xFF, 0xF0}, blankCell{' ', 0x00};
+  const Cell masks[4] = {maskCell, maskCell, maskCell, maskCell};
+  const Cell blanks[4] = {blankCell, blankCell, blankCell, blankCell};
+  uint64_t mask, blank;
+  std::memcpy(&mask, masks, sizeof mask);
+  std::memcpy(&blank, blanks, sizeof blank);
+  int n = kCols;
+  while (n >= 4) {
+    uint64_t four;
+    std::memcpy(&four, cells + n - 4, sizeof four);
+    if ((four & mask) != blank) break;
+    n -= 4;
+  }
+  while (n > 0 && BlankOnBlack(cells[n - 1])) --n;
+  return n;
+}
+
 }  // namespace
 
 void ScrollHistory::Add(const Cell* cells) {
-  int n = kCols;
-  while (n > 0 && BlankOnBlack(cells[n - 1])) --n;
-  // One pass: the glyphs, and the attribute runs as (length, attribute) pairs.
+  Store(cells);
+}
+
+void ScrollHistory::Add(const Cell* rows, size_t count) {
+  // Lines that the same step would push out again are never stored.
+  const size_t skipped = count > kLines ? count - kLines : 0;
+  added_ += skipped;
+  for (size_t i = skipped; i < count; ++i) Store(rows + i * kCols);
+}
+
+void ScrollHistory::Store(const Cell* cells) {
+  const int n = KeptCells(cells);
   uint8_t glyphs[kCols], runs[2 * kCols];
-  int pairs = 0;
+  bool oneAttr = true;
   for (int i = 0; i < n; ++i) {
     glyphs[i] = cells[i].ch;
-    if (pairs > 0 && runs[2 * pairs - 1] == cells[i].attr) {
-      ++runs[2 * pairs - 2];
-    } else {
-      runs[2 * pairs] = 1;
-      runs[2 * pairs + 1] = cells[i].attr;
-      ++pairs;
+    oneAttr &= cells[i].attr == cells[0].attr;
+  }
+  // The attribute runs as (length, attribute) pairs: one for a line in one colour, as most are.
+  int pairs = 0;
+  if (n > 0 && oneAttr) {
+    runs[0] = static_cast<uint8_t>(n);
+    runs[1] = cells[0].attr;
+    pairs = 1;
+  } else {
+    for (int i = 0; i < n; ++i) {
+      if (pairs > 0 && runs[2 * pairs - 1] == cells[i].attr) {
+        ++runs[2 * pairs - 2];
+      } else {
+        runs[2 * pairs] = 1;
+        runs[2 * pairs + 1] = cells[i].attr;
+        ++pairs;
+      }
     }
   }
   const bool perCell = 2 * pairs > n;

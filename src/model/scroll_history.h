@@ -20,6 +20,9 @@ class ScrollHistory {
 
   // Appends a line; the oldest goes once there are kLines.
   void Add(const Cell* cells);
+  // Appends `count` lines of kCols cells each, one after the other in `rows`: a take's lines in
+  // one step (a line that would go again within the same step is not kept at all).
+  void Add(const Cell* rows, size_t count);
   size_t Size() const { return lines_.size(); }
   // Line i, 0 the oldest; cells past the stored end are blanks in 7 on 0.
   Row Line(size_t i) const;
@@ -36,6 +39,8 @@ class ScrollHistory {
     uint32_t offset;
   };
   uint8_t* BytesAt(const Ref& r) const { return blocks_[r.block - firstBlock_].get() + r.offset; }
+  // Stores one line, the oldest having made room where the history is full.
+  void Store(const Cell* cells);
   void DropOldest();
 
   std::deque<std::unique_ptr<uint8_t[]>> blocks_;

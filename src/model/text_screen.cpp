@@ -46,7 +46,12 @@ void TextScreen::KeepRows(int first, int last) {
 
 void TextScreen::ScrollUp() {
   if (history_ != nullptr && areaTop_ > 0 && top_ >= areaTop_ && top_ < kRows) {
-    history_->Add(RowCells(top_));
+    if (gathering_) {
+      // Kept with the take's other rows that leave, for the history in one step.
+      leaving_.insert(leaving_.end(), RowCells(top_), RowCells(top_) + kCols);
+    } else {
+      history_->Add(RowCells(top_));
+    }
   }
   if (gathering_) {
     // The top row becomes the bottom one, blank; the rows move when the scrolls are applied.
@@ -72,9 +77,20 @@ void TextScreen::AdvanceRow() {
 
 void TextScreen::ApplyScrolls() {
   gathering_ = false;
+  if (!leaving_.empty()) {
+    history_->Add(leaving_.data(), leaving_.size() / kCols);
+    leaving_.clear();
+  }
   if (shift_ != 0) {
-    auto first = cells_.begin() + (top_ - 1) * kCols;
-    std::rotate(first, first + shift_ * kCols, cells_.begin() + bottom_ * kCols);
+    // The rows above the window's logical top go below the others: three block copies (a
+    // rotate would swap cell by cell).
+    Cell* first = &cells_[(top_ - 1) * kCols];
+    const size_t head = static_cast<size_t>(shift_) * kCols;
+    const size_t all = static_cast<size_t>(bottom_ - top_ + 1) * kCols;
+    std::array<Cell, kRows * kCols> moved;
+    std::copy_n(first, head, moved.begin());
+    std::copy(first + head, first + all, first);
+    std::copy_n(moved.begin(), head, first + all - head);
     shift_ = 0;
   }
   if (scrolled_) Changed(top_, bottom_);

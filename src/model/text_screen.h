@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/text_cursor.h"
 
@@ -51,9 +52,9 @@ class TextScreen {
   void PutByte(uint8_t b);
   // PutByte for each byte, in one go.
   void PutBytes(std::string_view bytes);
-  // Between these two, the window's scrolls (PutBytes, NewLine) are gathered: each row that
-  // leaves goes into the history as it leaves, and the rows move once, at the end (a take of
-  // many lines scrolls the window once). Nothing but PutBytes, NewLine and SetColour in between.
+  // Between these two, the window's scrolls (PutBytes, NewLine) are gathered: the rows that
+  // leave go into the history in one step, and the rows move once, at the end (a take of many
+  // lines scrolls the window once). Nothing but PutBytes, NewLine and SetColour in between.
   void GatherScrolls() { gathering_ = true; }
   void ApplyScrolls();
   // Carries out a pending scroll now, so the cursor stands where the next glyph will go.
@@ -122,6 +123,8 @@ class TextScreen {
   bool gathering_ = false;
   bool scrolled_ = false;
   int shift_ = 0;
+  // The rows that left the window while scrolls are gathered, in order, for the history.
+  std::vector<Cell> leaving_;
 };
 
 }  // namespace tav

@@ -96,8 +96,11 @@ void TerminalLoop(Session& s) {
   };
   for (;;) {
     if (keyboard.KeyWaiting()) {
+      const uint64_t drawnBefore = s.screen.Generation();
       KeyStep(s);
-      frames.Typed();
+      // A key that went to the board and changed nothing on the screen (no local echo) leaves a
+      // frame held for a backlog held: only the key is on its way at once.
+      if (s.keyText.empty() || s.screen.Generation() != drawnBefore) frames.Typed();
       continue;
     }
     if (const size_t waiting = port.Waiting(); waiting > 0) {
@@ -149,7 +152,9 @@ void TerminalLoop(Session& s) {
       const bool ready = keyboard.WaitUndrawn(
           port.WakeFd(), wake >= 0 && wake < dueMs ? wake : dueMs, flood ? watched : -1);
       port.WakeFrom(1);
-      port.EndIdleWatch(flood ? ready : watched >= 0);
+      // Out of a flood the device is read when the frame is due, not when a key ended the wait:
+      // the key goes to the board first.
+      port.EndIdleWatch(flood ? ready : watched >= 0 && frames.DueIn(s.io.clock.Now()) == 0);
       continue;
     }
     if (frames.DueIn(now) == 0) drawn(now);

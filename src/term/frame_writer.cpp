@@ -1,4 +1,5 @@
-// The frame writer: the changed cells, the scrolled rows and the pen between frames.
+// The frame writer: the changed cells and the pen between frames; the scrolled rows are in
+// frame_scroll.cpp.
 #include "term/frame_writer.h"
 
 #include <algorithm>
@@ -16,23 +17,6 @@ namespace {
 // A gap of at most this many unchanged cells between two changed ones is written over rather
 // than jumped with a cursor movement (which takes six bytes or more).
 constexpr int kGapCells = 4;
-// A frame that changes fewer rows than this is drawn without looking for scrolled rows.
-constexpr int kScrollLookRows = 3;
-// A scroll is worth its strings when it saves drawing at least this many rows.
-constexpr int kScrollGainRows = 2;
-
-uint64_t RowHash(const Cell* row) {
-  // Eight bytes at a time: a row of 80 cells is 20 words.
-  static_assert(sizeof(Cell) * TextScreen::kCols % sizeof(uint64_t) == 0);
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < sizeof(Cell) * TextScreen::kCols; i += sizeof(uint64_t)) {
-    uint64_t word;
-    std::memcpy(&word, reinterpret_cast<const char*>(row) + i, sizeof word);
-    h = (h ^ word) * 1099511628211ull;
-    h ^= h >> 29;
-  }
-  return h;
-}
 
 }  // namespace
 
@@ -124,140 +108,6 @@ bool FrameWriter::RowsEqual(const Cell* a, const Cell* b) const {
   return std::memcmp(a, b, sizeof(Cell) * kCols) == 0;
 }
 
-namespace {
-
-// The last column of the row before its blank end (blanks in the attribute of its last cell), or
-// -1 for a row that is blank all through.
-int LastGlyph(const Cell* row) {
-  int c = TextScreen::kCols - 1;
-  while (c >= 0 && row[c].ch == ' ' && row[c].attr == row[TextScreen::kCols - 1].attr) --c;
-  return c;
-}
-
-}  // namespace
-
-uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std::string& out) {
-  if (strings_.csr.empty()) return 0;
-  std::array<uint64_t, kRows> now{}, drawn{};
-  std::array<int, kRows> lastGlyph{};
-  std::array<bool, kRows> differs{};
-  int changed = 0;
-  for (int r = 0; r < visible; ++r) {
-    now[r] = RowHash(&frame[r * kCols]);
-    drawn[r] = RowHash(&shadow_[r * kCols]);
-    lastGlyph[r] = LastGlyph(&shadow_[r * kCols]);
-    differs[r] =
-        !known_[r] || ((rows >> r & 1) != 0 && !RowsEqual(&frame[r * kCols], &shadow_[r * kCols]));
-    changed += differs[r];
-  }
-  if (changed < kScrollLookRows) return 0;
-  // How the scroll can bring row `from` of the terminal to row `to`: kNo; kSame, the same row;
-  // kGrown, the row that was being written grown at its end (what was blank after its glyphs
-  // now written: drawn before the scroll, where the cursor is, so that a new line does not write
-  // the line it ends again); kFilled, a blank row written on, which saves nothing by itself.
-  enum Move { kNo, kSame, kGrown, kFilled };
-  auto moves = [&](int to, int from) {
-    if (!known_[from]) return kNo;
-    if (now[to] == drawn[from] && RowsEqual(&frame[to * kCols], &shadow_[from * kCols])) {
-      return kSame;
-    }
-    const int last = lastGlyph[from];
-    if (last < 0) return kFilled;
-    return frame[to * kCols] == shadow_[from * kCols] &&
-                   std::memcmp(&frame[to * kCols], &shadow_[from * kCols],
-                               sizeof(Cell) * (last + 1)) == 0
-               ? kGrown
-               : kNo;
-  };
-  // The shift (row r now shows what row r + shift showed) and the run of rows it serves that
-  // saves the most rows to draw.
-  // The small shifts first: a shift of k rows saves at most the visible rows less k, so the
-  // search ends where no larger shift can do better.
-  int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = 0;
-  for (int i = 0; i < 2 * (visible - 1) && visible - (i / 2 + 1) > bestGain; ++i) {
-    const int shift = i % 2 == 0 ? i / 2 + 1 : -(i / 2 + 1);
-    if ((shift > 0 ? strings_.ind : strings_.ri).empty()) continue;
-    const int from = shift < 0 ? -shift : 0, to = shift > 0 ? visible - shift : visible;
-    int first = from, gain = 0;
-    for (int r = from; r <= to; ++r) {
-      if (const Move m = r < to ? moves(r, r + shift) : kNo; m != kNo) {
-        gain += differs[r] && m != kFilled;
-        continue;
-      }
-      if (gain > bestGain) bestGain = gain, bestShift = shift, bestFirst = first, bestLast = r - 1;
-      first = r + 1, gain = 0;
-    }
-  }
-  if (bestGain < kScrollGainRows) return 0;
-  // Rows at the foot of the rows moving up that are blank, or blank rows written on, need not
-  // move: the region ends at the cursor's row (the area's new line) where it can, else where
-  // the region the terminal has ends, else at the last row that moves for a reason of its own.
-  const bool colour = depth_ != colour::Depth::kMono;
-  if (bestShift > 0) {
-    int last = bestLast;
-    while (last > bestFirst &&
-           (moves(last, last + bestShift) == kFilled ||
-            (colour && strings_.eraseInColour && LastGlyph(&frame[last * kCols]) < 0))) {
-      --last;
-    }
-    auto fits = [&](int bottom) {
-      return bottom - bestShift >= last && bottom - bestShift <= bestLast;
-    };
-    if (cursor_.known && fits(cursor_.row)) {
-      bestLast = cursor_.row - bestShift;
-    } else if (regionTop_ == bestFirst && fits(regionBottom_)) {
-      bestLast = regionBottom_ - bestShift;
-    } else {
-      bestLast = last;
-    }
-  }
-  // The rows that grew or were written on are drawn where they are before they move.
-  for (int r = bestFirst; r <= bestLast; ++r) {
-    if (moves(r, r + bestShift) == kSame) continue;
-    DrawCells(&frame[r * kCols], r + bestShift, out);
-  }
-  // The region holds the rows that move and the ones they come from.
-  const int top = bestShift > 0 ? bestFirst : bestFirst + bestShift;
-  const int bottom = bestShift > 0 ? bestLast + bestShift : bestLast;
-  const int steps = bestShift > 0 ? bestShift : -bestShift;
-  const int firstIn = bestShift > 0 ? bottom - steps + 1 : top;  // the first row brought in
-  SetRegion(top, bottom, out);
-  // The rows the scroll brings in are blank in the pen's background (or the terminal's own).
-  // With the pen in the attribute the frame's new row ends in, they are that row's blanks
-  // already; beyond 80 columns they must be black, so there the pen is black.
-  uint8_t blank = 0x00;
-  if (const Cell end = frame[firstIn * kCols + kCols - 1];
-      cols_ == kCols && end.ch == ' ' && !styles_[end.attr].reverse) {
-    blank = end.attr;
-  }
-  if (colour && strings_.eraseInColour) SetPen(blank, out);
-  const int edge = bestShift > 0 ? bottom : top;
-  // From any column of the edge row: the scroll leaves the cursor where it was.
-  if (!cursor_.known || cursor_.row != edge) MoveCursor(edge, 0, out);
-  for (int i = 0; i < steps; ++i) out += bestShift > 0 ? strings_.ind : strings_.ri;
-  // A terminal that wraps at once would scroll the region at its last cell: the region is not
-  // left set there.
-  if (strings_.autoMargins && !strings_.lateWrap) SetRegion(0, rows_ - 1, out);
-  // The shadow moves with the rows; the rows the scroll brought in are blank in some colour.
-  if (bestShift > 0) {
-    std::memmove(&shadow_[top * kCols], &shadow_[(top + steps) * kCols],
-                 sizeof(Cell) * kCols * (bottom - top + 1 - steps));
-    for (int r = top; r <= bottom - steps; ++r) known_[r] = known_[r + steps];
-  } else {
-    std::memmove(&shadow_[(top + steps) * kCols], &shadow_[top * kCols],
-                 sizeof(Cell) * kCols * (bottom - top + 1 - steps));
-    for (int r = bottom; r >= top + steps; --r) known_[r] = known_[r - steps];
-  }
-  for (int r = firstIn; r < firstIn + steps; ++r) {
-    known_[r] = colour && strings_.eraseInColour;
-    std::fill_n(&shadow_[r * kCols], kCols, Cell{' ', blank});
-    if (colour && !strings_.eraseInColour) Blacken(r, kCols, out);
-  }
-  uint32_t region = 0;
-  for (int r = top; r <= bottom; ++r) region |= 1u << r;
-  return region;
-}
-
 void FrameWriter::SetRegion(int top, int bottom, std::string& out) {
   const bool whole = top == 0 && bottom == rows_ - 1;
   if (whole ? regionTop_ == kWholeScreen : regionTop_ == top && regionBottom_ == bottom) return;
@@ -287,8 +137,20 @@ void FrameWriter::DrawRow(const Frame& frame, int row, std::string& out) {
 void FrameWriter::DrawCells(const Cell* now, int row, std::string& out) {
   Cell* drawn = &shadow_[row * kCols];
   const bool all = !known_[row];
+  // A row that moved whole with a scroll, or did not change, has nothing to write.
+  if (!all && RowsEqual(now, drawn)) return;
   for (int c = 0; c < kCols; ++c) {
     if (!all && now[c] == drawn[c]) continue;
+    // The common case, the glyph where the cursor is in the pen's colours: its bytes alone.
+    if (const Glyph& g = glyphs_[now[c].ch];
+        cursor_.known && cursor_.row == row && cursor_.col == c && pen_.known &&
+        pen_.attr == now[c].attr && g.lineDrawing == pen_.lineDrawing &&
+        !(row == rows_ - 1 && c == cols_ - 1 && strings_.autoMargins && !strings_.lateWrap)) {
+      out.append(g.bytes, g.length);
+      if (++cursor_.col >= cols_) cursor_.known = false;
+      drawn[c] = now[c];
+      continue;
+    }
     // A short run of unchanged cells in the pen's attributes is cheaper written than jumped.
     if (cursor_.known && cursor_.row == row && cursor_.col < c && c - cursor_.col <= kGapCells) {
       bool cheap = true;
@@ -348,13 +210,16 @@ void FrameWriter::WriteGlyph(int row, int col, Cell cell, std::string& out) {
     out += g.lineDrawing ? strings_.smacs : strings_.rmacs;
     pen_.lineDrawing = g.lineDrawing;
   }
-  out.append(g.bytes, g.length);
+  if (g.length == 1) {
+    out.push_back(g.bytes[0]);
+  } else {
+    out.append(g.bytes, g.length);
+  }
   // After the last column the terminal's cursor waits to wrap: its place is not to be trusted.
   if (++cursor_.col >= cols_) cursor_.known = false;
 }
 
-void FrameWriter::SetPen(uint8_t attr, std::string& out) {
-  if (pen_.known && pen_.attr == attr) return;
+void FrameWriter::ChangePen(uint8_t attr, std::string& out) {
   const Style& want = styles_[attr];
   Style& have = pen_.style;
   if (!pen_.known || (have.bold && !want.bold) || (have.reverse && !want.reverse)) {

@@ -80,7 +80,10 @@ class FrameWriter {
   // Writes the row black from `fromCol` to the terminal's last column (beyond the frame's cells,
   // where the terminal clears in its own colours).
   void Blacken(int row, int fromCol, std::string& out);
-  void SetPen(uint8_t attr, std::string& out);
+  void SetPen(uint8_t attr, std::string& out) {
+    if (!pen_.known || pen_.attr != attr) ChangePen(attr, out);
+  }
+  void ChangePen(uint8_t attr, std::string& out);
   bool RowsEqual(const Cell* a, const Cell* b) const;
 
   const TerminalStrings& strings_;

@@ -252,7 +252,9 @@ void TtyTerminal::Present() {
     if (pixelsDirty_ || pixels_->Generation() != drawnPixelGeneration_) DrawPixels();
     return;
   }
-  std::string out;
+  // The frame's bytes go into the same buffer every time: no allocation per frame.
+  std::string& out = frameBytes_;
+  out.clear();
   if (tooSmall_) {
     if (noticeShown_) return;
     DrawNotice(out);

@@ -148,6 +148,7 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   GlyphTable glyphs_;
   std::unique_ptr<FrameWriter> writer_;
   FrameWriter::Frame frame_{};
+  std::string frameBytes_;   // the bytes of the frame being presented
   bool cursorShown_ = true;  // on the terminal
 
   int rows_ = 0, cols_ = 0;

@@ -72,6 +72,26 @@ TEST(ScrollHistory, KeepsTheLast10000LinesInBoundedMemory) {
   EXPECT_LE(h.HeldBytes(), size_t{2} << 20);
 }
 
+TEST(ScrollHistory, ATakesLinesInOneStepAreTheLinesOneByOne) {
+  // More lines in one step than the history keeps, after some already there.
+  std::vector<Cell> take;
+  for (size_t i = 0; i < ScrollHistory::kLines + 7; ++i) {
+    Row r = Text(std::to_string(i), uint8_t(i % 3 ? 0x07 : 0x1E));
+    if (i % 5 == 0) r[70] = Cell{'|', 0x0C};
+    take.insert(take.end(), r.begin(), r.end());
+  }
+  ScrollHistory oneByOne, inOneStep;
+  for (ScrollHistory* h : {&oneByOne, &inOneStep}) h->Add(Text("before").data());
+  for (size_t i = 0; i < take.size(); i += 80) oneByOne.Add(&take[i]);
+  inOneStep.Add(take.data(), take.size() / 80);
+  ASSERT_EQ(inOneStep.Size(), oneByOne.Size());
+  EXPECT_EQ(inOneStep.Added(), oneByOne.Added());
+  for (size_t i = 0; i < oneByOne.Size(); ++i) {
+    ASSERT_EQ(inOneStep.Line(i), oneByOne.Line(i)) << "line " << i;
+  }
+  EXPECT_EQ(Chars(inOneStep.Line(0)).substr(0, 1), "7");
+}
+
 // A session's screen: status row 1, help box rows 2-8, terminal area rows 9-24.
 struct Screen {
   Screen() {
