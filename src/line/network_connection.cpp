@@ -7,6 +7,7 @@
 
 #include "line/gensio_library.h"
 #include "line/network_port.h"
+#include "line/network_wire.h"
 #include "line/server_words.h"
 #include "model/escaped_text.h"
 
@@ -156,16 +157,11 @@ void NetworkPort::Connect() {
     return r;
   };
   gensio* io = nullptr;
-  // The forms' TCP reads up to 64 KiB at a time (gensio's default is 1 KiB): a flood is then
-  // taken in few large pieces.
-  std::string stack = form_.stack;
-  if (form_.kind != NetworkForm::Kind::kStack) {
-    const size_t tcp = stack.find("tcp,");
-    if (tcp != std::string::npos && (tcp == 0 || stack[tcp - 1] == ',')) {
-      stack.replace(tcp, 3, "tcp(readbuf=65536)");
-    }
-  }
-  int err = gio_->str_to_gensio(stack.c_str(), os_, onEvent, this, &io);
+  wire_ = nullptr;
+  // The forms go through the program's own layer over their TCP connection (network_wire.cpp).
+  int err = form_.kind == NetworkForm::Kind::kStack
+                ? gio_->str_to_gensio(form_.stack.c_str(), os_, onEvent, this, &io)
+                : NetworkWire::MakeStack(*gio_, os_, form_, onEvent, this, &io, &wire_);
   if (err != 0) {
     if (form_.kind == NetworkForm::Kind::kStack) {
       // A stack gensio cannot make now cannot be made later either.
@@ -188,17 +184,18 @@ void NetworkPort::Connect() {
   if (err != 0) {
     gio_->free(io_);
     io_ = nullptr;
+    wire_ = nullptr;
     ConnectFailed(err);
   }
 }
 
-void NetworkPort::ConnectFailed(int err) {
+void NetworkPort::ConnectFailed(int err, const std::string& refusal) {
   link_ = Link::kIdle;
   RetryLater();
   std::lock_guard<std::mutex> lock(mutex_);
   if (!opened_ && !openFailed_) {
     openFailed_ = true;
-    openReason_ = ConnectReason(*gio_, err, form_);
+    openReason_ = refusal.empty() ? ConnectReason(*gio_, err, form_) : refusal;
     changed_.notify_all();
   } else if (opened_ && !downNote_.empty() && !takenOver_) {
     downNote_.clear();  // why an earlier try failed is not why this one did
@@ -208,9 +205,12 @@ void NetworkPort::ConnectFailed(int err) {
 
 void NetworkPort::Opened(int err) {
   if (err != 0) {
+    // The wire's own refusal of the server, when it made the open fail.
+    const std::string refusal = wire_ != nullptr ? wire_->Refusal() : std::string();
     spent_ = io_;  // freed once gensio is out of its callback
     io_ = nullptr;
-    ConnectFailed(err);
+    wire_ = nullptr;
+    ConnectFailed(err, refusal);
     return;
   }
   gio_->set_read_callback_enable(io_, true);
@@ -249,6 +249,12 @@ void NetworkPort::Lost(const std::string& why, bool byServer) {
   const auto now = SteadyClock::now();
   const std::string said = byServer && !wasUp ? ServerWordsOf(heardBeforeUp_) : std::string();
   heardBeforeUp_.clear();
+  if (wire_ != nullptr) {
+    // What the server acknowledged is what went out; the rest is dropped with a reset, so that
+    // none of it reaches the board later.
+    CheckAcknowledged(false);
+    wire_->Reset();
+  }
   StartClose();
   std::lock_guard<std::mutex> lock(mutex_);
   out_.clear();  // not for the next connection
@@ -306,6 +312,7 @@ void NetworkPort::RetryLater() {
 void NetworkPort::StartClose() {
   link_ = Link::kClosing;
   sio_ = nullptr;
+  wire_ = nullptr;  // freed with the stack
   auto done = [](gensio*, void* self) { static_cast<NetworkPort*>(self)->Closed(); };
   if (gio_->close(io_, done, this) != 0) Closed();
 }
@@ -341,6 +348,11 @@ gensio_time NetworkPort::NextWait() {
   } else if (link_ == Link::kUp && sio_ != nullptr) {
     upTo(lastAsk_ + ms(timing_.askEveryMs));
     if (askWaiting_) upTo(askedAt_ + ms(timing_.lostAfterMs));
+  }
+  if (link_ == Link::kUp && wire_ != nullptr) {
+    // The acknowledgements of bytes on their way are looked at often.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (acksKnown_ && acked_ < taken_) upTo(now + ms(10));
   }
   const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(next - now);
   const long long ns = std::max<long long>(wait.count(), 1000000);
@@ -394,6 +406,7 @@ void NetworkPort::Tick() {
          std::to_string(timing_.settingsLimitMs / 1000) + " s");
     return;
   }
+  if (link_ == Link::kUp) CheckAcknowledged();
   if (link_ != Link::kUp || sio_ == nullptr) return;
   // A network that went dead closes nothing: the server not answering a question shows it.
   if (askWaiting_ && now - askedAt_ >= ms(timing_.lostAfterMs)) {
