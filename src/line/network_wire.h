@@ -24,8 +24,9 @@ struct GensioLibrary;
 // One connection's wire, made with its stack and freed by gensio with it.
 class NetworkWire {
  public:
-  // More telnet option requests than this from a server (ser2net sends a handful) refuse it.
-  static constexpr int kMostOptionRequests = 64;
+  // More telnet option requests than this from a server refuse it: ser2net sends 8, and the
+  // replies to this many fit in gensio's telnet reply buffer (256 bytes) with room to spare.
+  static constexpr int kMostOptionRequests = 32;
 
   // The stack for `form` (rfc2217:// or tcp://) with the wire in it: its top gensio in `top`,
   // its wire in `wire` (owned by the stack). 0 or gensio's error.
