@@ -83,6 +83,54 @@ INSTANTIATE_TEST_SUITE_P(NetworkWireE2E, DeadNetwork, testing::Values(
     [](const testing::TestParamInfo<DeadNetworkCase>& info) { return std::string(info.param.label); });
 // clang-format on
 
+// The same in a session: a Ctrl-T through the relay, which stops reading a few seconds in.
+struct RelayedSession : SessionDialogs<RelayedSession> {
+  RelayedSession()
+      : sim({"--no-pacing"}),
+        server(sim.Dir(), sim.Link(), Ser2net::Accepter::kRfc2217),
+        relay(server.Port()),
+        dir(SessionRig::MakeDir(sim.Dir() + "/work")),
+        t(SessionRig::In(dir, "rfc2217://127.0.0.1:" + std::to_string(relay.Port()))) {}
+
+  Simulator sim;
+  Ser2net server;
+  PausingRelay relay;
+  std::string dir;
+  Terminal t;
+};
+
+TEST(NetworkWireE2E, TransmitIntoADeadNetworkSaysWhatTheServerTook) {
+  RelayedSession r;
+  ASSERT_TRUE(r.server.Started());
+  Terminal& t = r.t;
+  WriteFileBytes(r.Path("up.bin"), Pattern(30000));
+  ASSERT_TRUE(OpenSession(t)) << t.ScreenText();
+  t.Send("\x14");
+  r.Answer("Name of file to read from: ", "up.bin");
+  r.Answer("Enter TAV load start address in decimal: ", "20000");
+  ASSERT_TRUE(t.WaitForText("Xmt UP.BIN")) << t.ScreenText();
+  t.Pump(3000);
+  r.relay.Pause();
+  size_t took = 0;
+  ASSERT_TRUE(t.WaitUntil(
+      [&] {
+        took = std::max(took, r.relay.Read() + r.relay.Unread());
+        return t.ScreenText().find("Device I/O error") != std::string::npos;
+      },
+      40000))
+      << t.ScreenText();
+  t.Send("k");  // the bar acknowledged, the transfer's last word comes
+  ASSERT_TRUE(t.WaitUntil([&] { return RowStartingWith(t, "Line lost: ") > 0; })) << t.ScreenText();
+  const std::string said = t.RowText(RowStartingWith(t, "Line lost: "));
+  ASSERT_NE(said.find(" of 30000 bytes of UP.BIN sent"), std::string::npos) << said;
+  const size_t sent = std::stoul(said.substr(11));
+  EXPECT_LE(sent, took) << said;
+  EXPECT_GE(sent + 1024, took) << said;
+  r.relay.Resume();
+  ASSERT_TRUE(t.WaitUntil([&] { return r.relay.Ended(); }, 3000));
+  EXPECT_LE(r.relay.Read(), took);
+}
+
 constexpr char kIac = '\xff';
 
 // Requests for `n` options no client takes, all at once, then the connection held; what the
