@@ -195,10 +195,11 @@ int NetworkWire::ReadUp(void* handler, void* data, gensiods* count, unsigned cha
 int NetworkWire::Filter(gensio_filter* filter, int op, void* func, void* data, gensiods* count,
                         void* buf, const void* cbuf, gensiods buflen, const char* const* auxdata) {
   switch (op) {
+    // Nothing is held (every byte passes through at once), and nothing is to be done to open or
+    // close.
     case kFilterUlReadPending:
     case kFilterLlWritePending:
     case kFilterLlReadNeeded:
-      return 0;  // nothing held: every byte passes through at once
     case kFilterCheckOpenDone:
     case kFilterTryConnect:
     case kFilterTryDisconnect:
@@ -327,7 +328,8 @@ void NetworkWire::Reset() {
   ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
   sockaddr none{};
   none.sa_family = AF_UNSPEC;
-  ::connect(fd_, &none, sizeof none);
+  // A socket that the server already closed has nothing left to drop.
+  (void)::connect(fd_, &none, sizeof none);
 }
 
 }  // namespace tav
