@@ -1,6 +1,6 @@
 // The network line's own layer over its TCP connection: the stack made with it, the bytes counted
 // on their way out and the server's option requests on their way in, the socket's count of the
-// bytes not acknowledged yet, and the reset that ends a lost connection at once.
+// bytes the server acknowledged, and the reset that ends a lost connection at once.
 #include "line/network_wire.h"
 
 #include <dirent.h>
@@ -227,13 +227,14 @@ void NetworkWire::Attach() {
   fd_ = found >= 0 ? ::fcntl(found, F_DUPFD_CLOEXEC, 3) : -1;
   if (fd_ < 0) return;
   // The kernel's count of acknowledged bytes may count the connection's opening too: it is
-  // set against the queue once, here.
+  // set against the queue once, here. The queue is read first: an acknowledgement between the
+  // two makes the count smaller, never larger.
   tcp_info info{};
   socklen_t len = sizeof info;
   int queued = 0;
-  if (::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
-      len >= offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked &&
-      ::ioctl(fd_, SIOCOUTQ, &queued) == 0) {
+  if (::ioctl(fd_, SIOCOUTQ, &queued) == 0 &&
+      ::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
+      len >= offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked) {
     const unsigned long long acked = wireOut_ - std::min<unsigned long long>(queued, wireOut_);
     ackOffset_ = info.tcpi_bytes_acked > acked ? info.tcpi_bytes_acked - acked : 0;
   }

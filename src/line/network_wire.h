@@ -1,8 +1,8 @@
 // A layer of the program's own between the network line's top layer and its TCP connection:
 // gensio's tcp layer, this layer on it (a gensio filter), and for RFC 2217 gensio's telnet layer
 // on top. It sees every byte on the wire. Going out, it counts the bytes the socket took and the
-// user's bytes among them, so that with the socket's own count of the bytes the server has not
-// acknowledged yet the line knows how many of the user's bytes the server took. Coming in, it
+// user's bytes among them, so that with the socket's own count of the bytes the server
+// acknowledged the line knows how many of the user's bytes the server took. Coming in, it
 // counts the server's telnet option requests: a server that floods them is refused before
 // gensio's telnet layer, whose reply buffer would overflow, sends anything garbled.
 #pragma once
