@@ -18,22 +18,14 @@
 #include <string>
 #include <thread>
 
+#include "e2e/raw_server.h"
+
 namespace tav::e2e {
 
 class PausingRelay {
  public:
-  explicit PausingRelay(int serverPort) : serverPort_(serverPort) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int small = 4096;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listenFd_, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+  explicit PausingRelay(int serverPort)
+      : serverPort_(serverPort), listenFd_(ListenOnLoopback(1, port_, 4096)) {
     thread_ = std::thread([this] { Run(); });
   }
   ~PausingRelay() {
@@ -96,7 +88,8 @@ class PausingRelay {
     ::close(client);
   }
 
-  int serverPort_ = 0, port_ = 0, listenFd_ = -1;
+  int serverPort_ = 0, port_ = 0;
+  int listenFd_ = -1;
   std::thread thread_;
   std::atomic<bool> stop_{false}, paused_{false}, ended_{false};
   std::atomic<int> clientFd_{-1};
