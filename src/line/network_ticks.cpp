@@ -35,9 +35,10 @@ gensio_time NetworkPort::NextWait() {
     if (askWaiting_) upTo(askedAt_ + ms(timing_.lostAfterMs));
   }
   if (link_ == Link::kUp && wire_ != nullptr) {
-    // The acknowledgements of bytes on their way are looked at often.
+    // The acknowledgements of bytes on their way are looked at every millisecond: a write waits
+    // for them, and on a near server they come within one.
     std::lock_guard<std::mutex> lock(mutex_);
-    if (acksKnown_ && acked_ < taken_) upTo(now + ms(10));
+    if (acksKnown_ && acked_ < taken_) upTo(now + ms(1));
   }
   const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(next - now);
   const long long ns = std::max<long long>(wait.count(), 1000000);
