@@ -40,6 +40,17 @@ std::unique_ptr<const GensioLibrary> OpenGensioLibrary(const char* soname, std::
   library.Find("sergensio_rts", lib->sergensio_rts);
   library.Find("sergensio_sbreak", lib->sergensio_sbreak);
   library.Find("sergensio_linestate", lib->sergensio_linestate);
+  library.Find("str_to_gensio_child", lib->str_to_gensio_child);
+  library.Find("gensio_control", lib->control);
+  library.Find("gensio_ref", lib->ref);
+  library.Find("gensio_set_attr_from_child", lib->set_attr_from_child);
+  library.Find("gensio_filter_alloc_data", lib->filter_alloc_data);
+  library.Find("gensio_filter_free_data", lib->filter_free_data);
+  library.Find("gensio_filter_free", lib->filter_free);
+  library.Find("gensio_filter_get_user_data", lib->filter_get_user_data);
+  library.Find("gensio_gensio_ll_alloc", lib->gensio_ll_alloc);
+  library.Find("gensio_ll_free", lib->ll_free);
+  library.Find("base_gensio_alloc", lib->base_gensio_alloc);
   if (!library.Complete(error)) return nullptr;
   return lib;
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "line/gensio_filter_api.h"
+
 namespace tav {
 
 // The soname the program loads; libgensioosh comes in with it.
@@ -40,6 +42,18 @@ struct GensioLibrary {
   decltype(&::sergensio_rts) sergensio_rts = nullptr;
   decltype(&::sergensio_sbreak) sergensio_sbreak = nullptr;
   decltype(&::sergensio_linestate) sergensio_linestate = nullptr;
+  // The layer of the program's own under telnet (network_wire.cpp).
+  decltype(&::str_to_gensio_child) str_to_gensio_child = nullptr;
+  decltype(&::gensio_control) control = nullptr;
+  decltype(&::gensio_ref) ref = nullptr;
+  decltype(&::gensio_set_attr_from_child) set_attr_from_child = nullptr;
+  decltype(&::gensio_filter_alloc_data) filter_alloc_data = nullptr;
+  decltype(&::gensio_filter_free_data) filter_free_data = nullptr;
+  decltype(&::gensio_filter_free) filter_free = nullptr;
+  decltype(&::gensio_filter_get_user_data) filter_get_user_data = nullptr;
+  decltype(&::gensio_gensio_ll_alloc) gensio_ll_alloc = nullptr;
+  decltype(&::gensio_ll_free) ll_free = nullptr;
+  decltype(&::base_gensio_alloc) base_gensio_alloc = nullptr;
 };
 
 // The library `soname` with every function found, or null with the reason in `error` (the

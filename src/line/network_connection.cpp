@@ -7,6 +7,7 @@
 
 #include "line/gensio_library.h"
 #include "line/network_port.h"
+#include "line/network_wire.h"
 #include "line/server_words.h"
 #include "model/escaped_text.h"
 
@@ -113,6 +114,17 @@ void NetworkPort::Run() {
   }
   // Closing down: the connection first, then the command descriptor, each waited for.
   if (io_ != nullptr) {
+    if (link_ == Link::kUp && wire_ != nullptr) {
+      // Bytes of a write a signal ended, not acknowledged yet, would reach the board after the
+      // count was said: they go with a reset. Bytes all acknowledged close as usual.
+      CheckAcknowledged(false);
+      bool waiting = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        waiting = acksKnown_ && acked_ < taken_;
+      }
+      if (waiting) wire_->Reset();
+    }
     if (link_ != Link::kClosing) StartClose();
     const auto limit = SteadyClock::now() + std::chrono::seconds(2);
     while (io_ != nullptr && link_ == Link::kClosing && SteadyClock::now() < limit) {
@@ -156,16 +168,11 @@ void NetworkPort::Connect() {
     return r;
   };
   gensio* io = nullptr;
-  // The forms' TCP reads up to 64 KiB at a time (gensio's default is 1 KiB): a flood is then
-  // taken in few large pieces.
-  std::string stack = form_.stack;
-  if (form_.kind != NetworkForm::Kind::kStack) {
-    const size_t tcp = stack.find("tcp,");
-    if (tcp != std::string::npos && (tcp == 0 || stack[tcp - 1] == ',')) {
-      stack.replace(tcp, 3, "tcp(readbuf=65536)");
-    }
-  }
-  int err = gio_->str_to_gensio(stack.c_str(), os_, onEvent, this, &io);
+  wire_ = nullptr;
+  // The forms go through the program's own layer over their TCP connection (network_wire.cpp).
+  int err = form_.kind == NetworkForm::Kind::kStack
+                ? gio_->str_to_gensio(form_.stack.c_str(), os_, onEvent, this, &io)
+                : NetworkWire::MakeStack(*gio_, os_, form_, onEvent, this, &io, &wire_);
   if (err != 0) {
     if (form_.kind == NetworkForm::Kind::kStack) {
       // A stack gensio cannot make now cannot be made later either.
@@ -188,17 +195,18 @@ void NetworkPort::Connect() {
   if (err != 0) {
     gio_->free(io_);
     io_ = nullptr;
+    wire_ = nullptr;
     ConnectFailed(err);
   }
 }
 
-void NetworkPort::ConnectFailed(int err) {
+void NetworkPort::ConnectFailed(int err, const std::string& refusal) {
   link_ = Link::kIdle;
   RetryLater();
   std::lock_guard<std::mutex> lock(mutex_);
   if (!opened_ && !openFailed_) {
     openFailed_ = true;
-    openReason_ = ConnectReason(*gio_, err, form_);
+    openReason_ = refusal.empty() ? ConnectReason(*gio_, err, form_) : refusal;
     changed_.notify_all();
   } else if (opened_ && !downNote_.empty() && !takenOver_) {
     downNote_.clear();  // why an earlier try failed is not why this one did
@@ -208,9 +216,12 @@ void NetworkPort::ConnectFailed(int err) {
 
 void NetworkPort::Opened(int err) {
   if (err != 0) {
+    // The wire's own refusal of the server, when it made the open fail.
+    const std::string refusal = wire_ != nullptr ? wire_->Refusal() : std::string();
     spent_ = io_;  // freed once gensio is out of its callback
     io_ = nullptr;
-    ConnectFailed(err);
+    wire_ = nullptr;
+    ConnectFailed(err, refusal);
     return;
   }
   gio_->set_read_callback_enable(io_, true);
@@ -249,6 +260,12 @@ void NetworkPort::Lost(const std::string& why, bool byServer) {
   const auto now = SteadyClock::now();
   const std::string said = byServer && !wasUp ? ServerWordsOf(heardBeforeUp_) : std::string();
   heardBeforeUp_.clear();
+  if (wire_ != nullptr) {
+    // What the server acknowledged is what went out; the rest is dropped with a reset, so that
+    // none of it reaches the board later.
+    CheckAcknowledged(false);
+    wire_->Reset();
+  }
   StartClose();
   std::lock_guard<std::mutex> lock(mutex_);
   out_.clear();  // not for the next connection
@@ -306,6 +323,7 @@ void NetworkPort::RetryLater() {
 void NetworkPort::StartClose() {
   link_ = Link::kClosing;
   sio_ = nullptr;
+  wire_ = nullptr;  // freed with the stack
   auto done = [](gensio*, void* self) { static_cast<NetworkPort*>(self)->Closed(); };
   if (gio_->close(io_, done, this) != 0) Closed();
 }
@@ -320,89 +338,6 @@ void NetworkPort::Closed() {
 void NetworkPort::FreeSpent() {
   if (spent_ != nullptr) gio_->free(spent_);
   spent_ = nullptr;
-}
-
-gensio_time NetworkPort::NextWait() {
-  // An idle line sleeps until its next question, try or time limit, and at most a second.
-  const auto now = SteadyClock::now();
-  auto next = now + std::chrono::seconds(1);
-  const auto ms = [](int n) { return std::chrono::milliseconds(n); };
-  // A time already past was dealt with by the Tick just before, or waits on something else.
-  const auto upTo = [&](Time t) {
-    if (t > now) next = std::min(next, t);
-  };
-  if (handOverHeld_) upTo(lastHandOver_ + kHandOverGap);
-  if (link_ == Link::kIdle) {
-    upTo(retryAt_);
-  } else if (link_ == Link::kConnecting) {
-    upTo(connectAt_ + ms(timing_.openLimitMs));
-  } else if (link_ == Link::kSetting) {
-    upTo(settingsAt_ + ms(timing_.settingsLimitMs));
-  } else if (link_ == Link::kUp && sio_ != nullptr) {
-    upTo(lastAsk_ + ms(timing_.askEveryMs));
-    if (askWaiting_) upTo(askedAt_ + ms(timing_.lostAfterMs));
-  }
-  const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(next - now);
-  const long long ns = std::max<long long>(wait.count(), 1000000);
-  return gensio_time{static_cast<int64_t>(ns / 1000000000), static_cast<int32_t>(ns % 1000000000)};
-}
-
-void NetworkPort::ReleaseHandOver(Time now) {
-  if (!handOverHeld_) return;
-  if (link_ == Link::kUp && now - lastHandOver_ < kHandOverGap) return;
-  handOverHeld_ = false;
-  lastHandOver_ = now;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (link_ != Link::kUp || BytesWake()) Signal();
-  }
-  if (readPaused_ && link_ == Link::kUp && io_ != nullptr && !readHeld_) {
-    gio_->set_read_callback_enable(io_, true);
-  }
-  readPaused_ = false;
-}
-
-void NetworkPort::Tick() {
-  const auto now = SteadyClock::now();
-  const auto ms = [](int n) { return std::chrono::milliseconds(n); };
-  ReleaseHandOver(now);
-  if (link_ == Link::kIdle) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!opened_ || stayLost_.load()) return;
-      if (takenOver_) {
-        if (!tryAgain_) return;
-        // A key: one try now, and from there on as after any loss.
-        takenOver_ = tryAgain_ = false;
-        downNote_.clear();
-        tries_ = 0;
-        Signal();
-      } else if (now < retryAt_) {
-        return;
-      }
-    }
-    Connect();
-    return;
-  }
-  if (link_ == Link::kConnecting && now - connectAt_ >= ms(timing_.openLimitMs)) {
-    Lost("no answer from " + form_.Where() + " within " +
-         std::to_string(timing_.openLimitMs / 1000) + " s");
-    return;
-  }
-  if (link_ == Link::kSetting && now - settingsAt_ >= ms(timing_.settingsLimitMs)) {
-    Lost("no answer from " + form_.HostPort() + " to the line settings within " +
-         std::to_string(timing_.settingsLimitMs / 1000) + " s");
-    return;
-  }
-  if (link_ != Link::kUp || sio_ == nullptr) return;
-  // A network that went dead closes nothing: the server not answering a question shows it.
-  if (askWaiting_ && now - askedAt_ >= ms(timing_.lostAfterMs)) {
-    Lost("no answer from " + form_.Where());
-    return;
-  }
-  // One question at a time: gensio gives an unanswered one up (and asks again from there), and
-  // what it holds for a request pending at a loss is never freed.
-  if (!askWaiting_ && now - lastAsk_ >= ms(timing_.askEveryMs)) AskBaud();
 }
 
 }  // namespace tav

@@ -213,13 +213,16 @@ void NetworkPort::Write(std::string_view bytes) {
       lock.lock();
       if (ending) out_.clear();
     };
+    // Where the server's acknowledgements are known, the gensio thread keeps the write limit
+    // on them (a socket takes bytes long after the network went dead).
+    const bool acks = acksKnown_;
     while (!down_ && !stop_ && (handed < bytes.size() || !out_.empty())) {
       changed_.wait_for(lock, slice);
       serveEvents();
       if (down_ || stop_ || ending) break;
       if (out_.size() < left || out_.empty()) {
         lastProgress = steady_clock::now();
-      } else if (steady_clock::now() - lastProgress >= stallLimit) {
+      } else if (!acks && steady_clock::now() - lastProgress >= stallLimit) {
         stuck = stalled_ = true;
         break;
       }
@@ -230,8 +233,16 @@ void NetworkPort::Write(std::string_view bytes) {
       changed_.wait_until(lock, std::min(paceUntil_, steady_clock::now() + slice));
       serveEvents();
     }
-    // What gensio took of these bytes; the rest went with the line, or waits on a stalled one.
-    const unsigned long long took = taken_ > takenBefore ? taken_ - takenBefore : 0;
+    // Then until the server acknowledged them, or the line is lost.
+    const unsigned long long end = takenBefore + handed;
+    while (acks && !stuck && !ending && !down_ && !stop_ && acked_ < end) {
+      changed_.wait_for(lock, slice);
+      serveEvents();
+    }
+    // What gensio took of these bytes (what the server acknowledged, where that is known); the
+    // rest went with the line, or waits on a stalled one.
+    const unsigned long long through = acks ? acked_ : taken_;
+    const unsigned long long took = through > takenBefore ? through - takenBefore : 0;
     lastWriteSent_ = static_cast<size_t>(std::min<unsigned long long>(took, bytes.size()));
   }
   if (stuck) Raise(kDeviceIoError);

@@ -24,6 +24,7 @@ struct sergensio;
 namespace tav {
 
 struct GensioLibrary;
+class NetworkWire;
 
 class NetworkPort : public Line {
  public:
@@ -44,7 +45,9 @@ class NetworkPort : public Line {
     int quickDropMs = 5000;       // a connection dropped sooner than this after it came up (or
                                   // closed by the server at any time) was taken over: no try
                                   // until a key is typed
-    int writeStallMs = 5000;      // a write that moves no byte for this long is given up (57)
+    int writeStallMs = 5000;      // a write that moves no byte for this long is given up; over
+                                  // rfc2217:// and tcp:// a byte moves when the server
+                                  // acknowledges it, and the line is then lost
   };
 
   NetworkPort() = default;
@@ -61,7 +64,8 @@ class NetworkPort : public Line {
   // over, or why the last try failed.
   void OpenDevice(const std::string& device) override;
   // Returns once the bytes are on their way at the line rate: the sending is paced at 9600 baud,
-  // 10 bits a byte, so that a transfer's progress is the board's.
+  // 10 bits a byte, so that a transfer's progress is the board's. Over rfc2217:// and tcp:// it
+  // returns once the server acknowledged them, and LastWriteSent counts what it acknowledged.
   // While the line is down the bytes are dropped; when it was taken over by another user, a
   // write (a key typed) starts one new try.
   void Write(std::string_view bytes) override;
@@ -87,7 +91,8 @@ class NetworkPort : public Line {
   // The gensio thread (network_connection.cpp): all gensio calls happen there.
   void Run();
   void Connect();
-  void ConnectFailed(int err);
+  // `refusal`: the wire's own reason for failing it.
+  void ConnectFailed(int err, const std::string& refusal = {});
   void Opened(int err);
   bool AskSetting(int which);  // false: the stack cannot ask it
   void NextSetting();
@@ -105,6 +110,10 @@ class NetworkPort : public Line {
   void OnCommand();
   void SendWaiting();
   void StartClose();
+  // Over rfc2217:// and tcp://: takes the server's acknowledgements from the socket; a line whose
+  // server acknowledged none of the bytes waiting for it within the write limit is lost (unless
+  // not `judge`: only the count is brought up to date).
+  void CheckAcknowledged(bool judge = true);
 
   void SendControl();  // the session's line-control request, on the gensio thread
   void ControlAnswered(int err);
@@ -131,7 +140,8 @@ class NetworkPort : public Line {
   gensio_iod* commandIod_ = nullptr;
   bool commandsCleared_ = false;
   gensio* io_ = nullptr;
-  gensio* spent_ = nullptr;  // closed, to be freed outside gensio's callbacks
+  NetworkWire* wire_ = nullptr;  // the connection's own layer (its stack's), over the two forms
+  gensio* spent_ = nullptr;      // closed, to be freed outside gensio's callbacks
   sergensio* sio_ = nullptr;
   Link link_ = Link::kIdle;
   // The settings asked for on this connection; each answer's callback names its entry.
@@ -170,6 +180,12 @@ class NetworkPort : public Line {
   std::condition_variable changed_;
   std::string out_;               // bytes the session handed over that gensio has not taken yet
   unsigned long long taken_ = 0;  // bytes gensio took, since the open
+  // Over the two forms: whether this connection's socket tells the acknowledged bytes; of the
+  // bytes gensio took, those the server acknowledged (the rest went with a lost line); when the
+  // last acknowledgement came, or the first byte after all were acknowledged went.
+  bool acksKnown_ = false;
+  unsigned long long acked_ = 0, takenAtUp_ = 0;
+  Time ackedAt_{};
   bool stop_ = false;
   bool opened_ = false;      // the first connection came up
   bool openFailed_ = false;  // the first connection failed; openReason_ says why

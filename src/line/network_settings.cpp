@@ -5,6 +5,7 @@
 
 #include "line/gensio_library.h"
 #include "line/network_port.h"
+#include "line/network_wire.h"
 
 namespace tav {
 namespace {
@@ -137,7 +138,13 @@ void NetworkPort::Up() {
   tries_ = 0;
   upAt_ = lastAsk_ = SteadyClock::now();
   askWaiting_ = false;
+  unsigned long long acked = 0;
+  if (wire_ != nullptr) wire_->Attach();
+  const bool acksKnown = wire_ != nullptr && wire_->Acknowledged(acked);
   std::lock_guard<std::mutex> lock(mutex_);
+  acksKnown_ = acksKnown;
+  takenAtUp_ = acked_ = taken_;
+  ackedAt_ = upAt_;
   // What the board sent while the settings were answered is its output like any other.
   const size_t put = ring_.Put(heardBeforeUp_.data(), heardBeforeUp_.size());
   (void)put;

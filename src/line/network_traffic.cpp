@@ -4,6 +4,7 @@
 
 #include "line/gensio_library.h"
 #include "line/network_port.h"
+#include "line/network_wire.h"
 
 namespace tav {
 
@@ -26,6 +27,33 @@ void NetworkPort::OnCommand() {
   }
   SendWaiting();
   SendControl();
+  CheckAcknowledged();
+}
+
+void NetworkPort::CheckAcknowledged(bool judge) {
+  if (link_ != Link::kUp || wire_ == nullptr) return;
+  unsigned long long bytes = 0;
+  if (!wire_->Acknowledged(bytes)) return;
+  const auto now = std::chrono::steady_clock::now();
+  bool stalled = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!acksKnown_) return;
+    const unsigned long long acked = std::min(takenAtUp_ + bytes, taken_);
+    if (acked > acked_) {
+      acked_ = acked;
+      ackedAt_ = now;
+      changed_.notify_all();
+    } else if (judge && acked_ < taken_ &&
+               now - ackedAt_ >= std::chrono::milliseconds(timing_.writeStallMs)) {
+      stalled = true;
+    }
+  }
+  // A network gone dead, or a server that stopped reading: the bytes would stay in the socket.
+  if (stalled) {
+    Lost(form_.HostPort() + " took no byte for " + std::to_string(timing_.writeStallMs / 1000) +
+         " s");
+  }
 }
 
 void NetworkPort::SendControl() {
@@ -99,6 +127,8 @@ void NetworkPort::SendWaiting() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     out_.erase(0, taken);
+    // The write limit runs from the first byte that waits for the server.
+    if (taken > 0 && acked_ == taken_) ackedAt_ = std::chrono::steady_clock::now();
     taken_ += taken;
     changed_.notify_all();
     chunk.clear();
@@ -112,7 +142,9 @@ int NetworkPort::OnEvent(gensio* io, int event, int err, unsigned char* buf, siz
   switch (event) {
     case GENSIO_EVENT_READ: {
       if (err != 0) {
-        if (err == GE_REMCLOSE) {
+        if (wire_ != nullptr && !wire_->Refusal().empty()) {
+          Lost(wire_->Refusal());
+        } else if (err == GE_REMCLOSE) {
           Lost(kServerClosed, true);
         } else {
           Lost(ResetReason(*gio_, err), true);

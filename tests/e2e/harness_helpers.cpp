@@ -211,6 +211,20 @@ pid_t ChildOf(pid_t parent) {
   return children.empty() ? -1 : std::stoi(children);
 }
 
+// The fatal screen for 68, then, once the terminal is restored, the line that says why.
+void ExpectFatalWithReason(Terminal& t, const std::string& reason) {
+  ASSERT_TRUE(AnswerPortQuestion(t)) << t.ScreenText();
+  ASSERT_TRUE(t.WaitForText("Error Number: 0  - 68", 15000)) << t.ScreenText();
+  ASSERT_TRUE(t.WaitForText("Please press ---> [RET] <--- drücken, bitte")) << t.ScreenText();
+  t.Send("\r");
+  const int status = t.WaitExit();
+  EXPECT_GT(status, 0);
+  EXPECT_LT(status, 128);
+  ExpectModesRestored(t);
+  EXPECT_NE(t.Output().find(reason), std::string::npos)
+      << t.Output().substr(t.Output().size() > 400 ? t.Output().size() - 400 : 0);
+}
+
 void ExpectModesRestored(const Terminal& t) {
   const termios now = t.Modes();
   const termios& before = t.ModesAtStart();

@@ -369,20 +369,6 @@ TEST(NetworkE2E, QuitKeysEndTheProgramFromANetworkWait) {
   r.server.Resume();
 }
 
-// The fatal screen for 68, then, once the terminal is restored, the line that says why.
-void ExpectFatalWithReason(Terminal& t, const std::string& reason) {
-  ASSERT_TRUE(AnswerPortQuestion(t)) << t.ScreenText();
-  ASSERT_TRUE(t.WaitForText("Error Number: 0  - 68", 15000)) << t.ScreenText();
-  ASSERT_TRUE(t.WaitForText("Please press ---> [RET] <--- drücken, bitte")) << t.ScreenText();
-  t.Send("\r");
-  const int status = t.WaitExit();
-  EXPECT_GT(status, 0);
-  EXPECT_LT(status, 128);
-  ExpectModesRestored(t);
-  EXPECT_NE(t.Output().find(reason), std::string::npos)
-      << t.Output().substr(t.Output().size() > 400 ? t.Output().size() - 400 : 0);
-}
-
 TEST(NetworkE2E, RefusedConnectionAtStartUpIsTheFatalScreenAndItsReason) {
   Simulator sim({"--no-pacing"});
   int port;

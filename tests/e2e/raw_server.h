@@ -22,9 +22,13 @@
 namespace tav::e2e {
 
 // A socket listening on 127.0.0.1 and a free port (set in `port`) with room for `backlog`
-// connections not accepted yet.
-inline int ListenOnLoopback(int backlog, int& port) {
+// connections not accepted yet; `receiveBuffer`, when not 0, the receive buffer its connections
+// get.
+inline int ListenOnLoopback(int backlog, int& port, int receiveBuffer = 0) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receiveBuffer != 0) {
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -99,6 +99,8 @@ class ScriptRun {
     return result_;
   }
   const CommandResult& SoFar() const { return result_; }
+  // It closed its output (it ended, or is about to).
+  bool Closed() const { return outFd_ < 0 && errFd_ < 0; }
 
  private:
   static void Drain(const pollfd& p, int& fd, std::string& into) {

@@ -166,6 +166,9 @@ pid_t ChildOf(pid_t parent);
 
 // The terminal's modes are back as they were when the program started, echo and line editing on.
 void ExpectModesRestored(const Terminal& t);
+// The fatal screen for 68 after the port question, then, once the terminal is restored, the line
+// that says why (`reason` in what the program wrote).
+void ExpectFatalWithReason(Terminal& t, const std::string& reason);
 
 // Golden rows: `utf8` padded with blanks to 80 columns, or centred in 80 as the program centres
 // (half a blank goes to the even count on the left).

@@ -152,6 +152,14 @@ void Rfc2217Server::Serve(int fd) {
     ::close(fd);
     return;
   }
+  if (script.optionFlood > 0) {
+    // Requests for options no client takes (WILL and DO, turn about), all at once.
+    std::string flood;
+    for (int i = 0; i < script.optionFlood; ++i) {
+      flood += {char(IAC), char(i % 2 == 0 ? WILL : DO), char(100 + i % 100)};
+    }
+    [[maybe_unused]] ssize_t w = ::write(fd, flood.data(), flood.size());
+  }
   greeting_ = script.greeting;
   beforeAnswers_ = script.beforeAnswers;
   acceptedAt_ = std::chrono::steady_clock::now();

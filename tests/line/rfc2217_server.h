@@ -31,6 +31,7 @@ class Rfc2217Server {
     bool resetAtAccept = false;      // each connection reset as soon as it is accepted
     bool answerTelnet = true;        // false: the option talk goes unanswered (a stopped server)
     bool refuseComPort = false;      // the serial-port option refused (WONT/DONT)
+    int optionFlood = 0;             // this many option requests sent at once on a connection
   };
 
   Rfc2217Server();
