@@ -14,11 +14,12 @@
 #include "ports/clock.h"
 #include "ports/display.h"
 #include "ports/failure.h"
+#include "ports/line_watch.h"
 #include "ports/serial_port.h"
 
 namespace tav {
 
-class DevicePort : public SerialPort {
+class DevicePort : public SerialPort, public LineWatch {
  public:
   static constexpr double kReconnectedNoteSeconds = 3;
 
@@ -55,6 +56,11 @@ class DevicePort : public SerialPort {
   // Readable when the line has bytes or news, or when the note is due to change.
   int WakeFd() const override { return pollFd_; }
   void ServeLineNote() override;
+  ControlResult SetControl(LineControl which, bool on, std::string& why) override;
+  // Given to every line opened after it.
+  void SetNoReset(bool keep) override { noReset_ = keep; }
+
+  // LineWatch: the open line's.
   void WakeFrom(size_t bytes) override {
     if (line_ != nullptr) line_->WakeFrom(bytes);
   }
@@ -68,9 +74,6 @@ class DevicePort : public SerialPort {
   void StopIdleWatching() override {
     if (line_ != nullptr) line_->StopIdleWatching();
   }
-  ControlResult SetControl(LineControl which, bool on, std::string& why) override;
-  // Given to every line opened after it.
-  void SetNoReset(bool keep) override { noReset_ = keep; }
 
  private:
   void UpdateNote();

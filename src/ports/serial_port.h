@@ -1,7 +1,8 @@
 // The serial port (channel 1): COM1-COM4 at 9600 8N1 without flow control. Reception runs in the
 // background into a receive buffer; the program asks how many bytes wait and takes them.
 // Failures go to the failure handler (57 line error or device gone, 68 no such device or in use,
-// 69 receive buffer overflow) and the failed operation has no effect.
+// 69 receive buffer overflow) and the failed operation has no effect. The terminal loop's hold on
+// the line between frames is a LineWatch of its own (ports/line_watch.h).
 #pragma once
 
 #include <cstddef>
@@ -61,23 +62,6 @@ class SerialPort {
   // it: brings the line's own row-25 note up to date and quiets WakeFd until the line has news
   // again. Takes no byte and raises no failure; Waiting still counts every byte.
   virtual void ServeLineNote() {}
-  // While the program holds a frame back it needs WakeFd for received bytes only once `bytes`
-  // of them wait (1, the usual: for every byte); news of the line wakes it as always.
-  virtual void WakeFrom(size_t bytes) { (void)bytes; }
-  // For the terminal loop's idle wait, which then watches the returned descriptor beside WakeFd
-  // (-1: nothing to watch, WakeFd tells as always). EndIdleWatch, called when the wait is over,
-  // takes the bytes that came into the receive buffer on the program's own thread, without a
-  // hand-over from the reception thread: a lone echo reaches the screen one wake-up sooner.
-  // `lineReady`: the wait saw the descriptor readable (else there is nothing to take).
-  virtual int BeginIdleWatch() { return -1; }
-  virtual void EndIdleWatch(bool lineReady) { (void)lineReady; }
-  // The loop goes on to something else than its next idle watch (a key handled, a frame drawn):
-  // unless a watch begins again within a few milliseconds, the reception thread takes the
-  // received bytes again, so that whatever waits on WakeFd sees them.
-  virtual void HandBackLater() {}
-  // No idle watch follows soon (the loop holds a frame back while output keeps coming): the
-  // reception thread takes the received bytes at once again.
-  virtual void StopIdleWatching() {}
 
   // Sets DTR or RTS high (`on`) or low, or holds the break on or off. `why` says what stood in
   // the way when it was not done. A line without modem lines has none.

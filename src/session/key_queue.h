@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ports/keyboard.h"
+#include "ports/line_watch.h"
 #include "ports/serial_port.h"
 
 namespace tav {
@@ -17,8 +18,11 @@ class KeyQueue : public Keyboard {
 
   // While a read has to wait for a key (a bar, a prompt, a view), the line's row-25 note keeps
   // following the line's state (SerialPort::ServeLineNote), as it does in the terminal loop; a
-  // wait gives the line back to its reception thread (SerialPort::StopIdleWatching).
-  void WatchLine(SerialPort* port) { line_ = port; }
+  // wait gives the line back to its reception thread (LineWatch::StopIdleWatching).
+  void WatchLine(SerialPort* port, LineWatch* watch) {
+    line_ = port;
+    watch_ = watch;
+  }
 
   bool KeyWaiting() override { return !ready_.empty() || keyboard_.KeyWaiting(); }
   std::string ReadKey() override;
@@ -40,6 +44,7 @@ class KeyQueue : public Keyboard {
  private:
   Keyboard& keyboard_;
   SerialPort* line_ = nullptr;
+  LineWatch* watch_ = nullptr;
   std::deque<std::string> ready_;  // released keys, read before the keyboard's own
   std::vector<std::string> kept_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/line_reset.h"
+#include "ports/line_watch.h"
 
 namespace tav {
 
@@ -29,7 +30,8 @@ std::string WindowTitle(const StartChoices& choices, int portNumber);
 
 // The whole run after the failure handler is installed; returns 0 after a regular quit. Running
 // out of memory anywhere in it is failure 7 (out of memory), whose fatal screen ends the program.
-int RunTavterm(Session& s, const StartChoices& choices = {});
+// The terminal loop holds the line through `watch`, the session's port's.
+int RunTavterm(Session& s, LineWatch& watch, const StartChoices& choices = {});
 // Instead of the port question: the row that names the device given on the command line.
 void ShowChosenDevice(Session& s, const std::string& device);
 // Asks for the port number; every answer that is not a number from 1 to 4 gives 1.

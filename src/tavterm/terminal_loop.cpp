@@ -41,32 +41,32 @@ int IdleWakeMs(Session& s) {
 
 }  // namespace
 
-void KeyStep(Session& s) {
+void KeyStep(Session& s, LineWatch& watch) {
   s.keyText = s.io.keyboard.ReadKey();
   s.io.port.KeyTyped();                         // a line taken over tries again
   if (EndsCancelledNote(s, s.keyText)) return;  // an ESC pressed twice at a dialog does not quit
   // What a scroll or command key starts waits on the line itself: the reception thread takes the
   // line back for it.
   if (IsScrollKey(s.keyText)) {
-    s.io.port.HandBackLater();
+    watch.HandBackLater();
     // Never for the board: the history view, and the key that ends it is handled as usual.
     s.keyText = BrowseHistory(s, s.keyText);
     if (s.keyText.empty()) return;
   }
   if (IsPasteKey(s.keyText)) {
     // Text for the board, never its command keys.
-    SendPaste(s, PastedText(s.keyText));
+    SendPaste(s, PastedText(s.keyText), watch);
     s.keyText.clear();
     return;
   }
   if (s.keyText == std::string(1, kPrefixKey)) {
-    SendPrefixed(s);
+    SendPrefixed(s, watch);
     s.keyText.clear();
     return;
   }
   bool toBoard = true;
   if (const CommandKey* k = CommandOf(s, s.keyText)) {
-    s.io.port.HandBackLater();
+    watch.HandBackLater();
     if (s.loop.noteClearAt != 0) ClearTransferNote(s);
     // The key's monitor commands wait for a quiet line and tell which key they belong to.
     s.loop.commandKey = CommandKeyName(*k);
@@ -82,7 +82,7 @@ void KeyStep(Session& s) {
   }
 }
 
-void TerminalLoop(Session& s) {
+void TerminalLoop(Session& s, LineWatch& watch) {
   Keyboard& keyboard = s.io.keyboard;
   SerialPort& port = s.io.port;
   FramePace frames;
@@ -96,7 +96,7 @@ void TerminalLoop(Session& s) {
   };
   for (;;) {
     if (keyboard.KeyWaiting()) {
-      KeyStep(s);
+      KeyStep(s, watch);
       frames.Typed();
       continue;
     }
@@ -106,7 +106,7 @@ void TerminalLoop(Session& s) {
       const std::string chunk = port.Take(waiting);
       if (chunk.empty()) {
         // The take failed (its failure is reported); wait instead of asking again at once.
-        port.HandBackLater();
+        watch.HandBackLater();
         keyboard.WaitForKeyOr(port.WakeFd(), kIdleWakeMs);
         continue;
       }
@@ -138,25 +138,25 @@ void TerminalLoop(Session& s) {
       // comes, shows it and logs it, as cat copies; otherwise what comes meanwhile waits in the
       // device and is read once, when the frame is due. A line the loop cannot read itself
       // (-1) wakes it from a pile of bytes on.
-      const int watched = port.BeginIdleWatch();
+      const int watched = watch.BeginIdleWatch();
       if (flood && watched >= 0) {
         // What came while the last take was shown and logged is read without a poll first.
-        port.EndIdleWatch(true);
+        watch.EndIdleWatch(true);
         if (port.Waiting() > 0) continue;
-        port.BeginIdleWatch();
+        watch.BeginIdleWatch();
       }
-      port.WakeFrom(kHeldWakeBytes);
+      watch.WakeFrom(kHeldWakeBytes);
       const bool ready = keyboard.WaitUndrawn(
           port.WakeFd(), wake >= 0 && wake < dueMs ? wake : dueMs, flood ? watched : -1);
-      port.WakeFrom(1);
-      port.EndIdleWatch(flood ? ready : watched >= 0);
+      watch.WakeFrom(1);
+      watch.EndIdleWatch(flood ? ready : watched >= 0);
       continue;
     }
     if (frames.DueIn(now) == 0) drawn(now);
     s.io.display.Present();
     // A byte that ends this wait is read by the loop itself (a lone echo), not handed over.
-    const int watched = port.BeginIdleWatch();
-    port.EndIdleWatch(keyboard.WaitUndrawn(port.WakeFd(), wake, watched));
+    const int watched = watch.BeginIdleWatch();
+    watch.EndIdleWatch(keyboard.WaitUndrawn(port.WakeFd(), wake, watched));
   }
 }
 

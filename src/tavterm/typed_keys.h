@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "ports/line_watch.h"
 #include "session/command_keys.h"
 
 namespace tav {
@@ -22,10 +23,10 @@ void SendKey(Session& s, const std::string& key);
 
 // A paste: its text to the board a line at a time, each line end a CR, each line echoed as
 // typed text and the board's output shown before the next; never a command.
-void SendPaste(Session& s, std::string_view text);
+void SendPaste(Session& s, std::string_view text, LineWatch& watch);
 
 // After the prefix key: the next key goes to the board as the map's ordinary key, whatever it
 // is bound to (a paste as a paste; a scroll key sends nothing).
-void SendPrefixed(Session& s);
+void SendPrefixed(Session& s, LineWatch& watch);
 
 }  // namespace tav
