@@ -17,14 +17,13 @@
 
 #include "model/pixel_screen.h"
 #include "ports/failure.h"
+#include "term/compose_frame.h"
 #include "term/signal_pipe.h"
 #include "term/small_notice.h"
 #include "term/window_title.h"
 
 namespace tav {
 namespace {
-
-constexpr uint8_t kNoteAttr = 0x07;
 
 // The terminal to give back when the program leaves by a path that skips main's restore.
 TtyTerminal* gActive = nullptr;
@@ -269,13 +268,13 @@ void TtyTerminal::Present() {
 
 void TtyTerminal::DrawText(std::string& out) {
   EnterScreen(out);
-  const bool cursorShown = view_ == nullptr;
-  if (!cursorShown) ShowCursor(false, out);  // before the cells, so that it does not run along
-  // Row 25 only where the terminal has it; the note takes row 25, or overlays row 24.
+  // Row 25 only where the terminal has it; the note takes row 25, or covers row 24.
   const int visible = VisibleRows();
   const std::string& note = ShownNote();
-  const int noteRow = note.empty() ? 0 : visible;
   const TextScreen& shown = Shown();
+  const ComposedFrame frame = ComposeFrame(*model_, view_, note, visible);
+  // Hides the cursor before the cells, so that it does not run along them.
+  if (!frame.cursor.shown) ShowCursor(false, out);
   // Only the rows that changed since the last frame of the same screen go to the writer; the
   // note's row always does.
   const bool rowsKnown = shadowValid_ && rowsKnown_;
@@ -284,26 +283,19 @@ void TtyTerminal::DrawText(std::string& out) {
     const uint64_t generation = shown.RowGeneration(r);
     if (rowsKnown && r != visible && generation == drawnRows_[r - 1]) continue;
     drawnRows_[r - 1] = generation;
-    Cell* row = &frame_[(r - 1) * TextScreen::kCols];
-    std::copy_n(&shown.At(r, 1), TextScreen::kCols, row);
-    if (r == noteRow) {
-      for (size_t i = 0; i < static_cast<size_t>(TextScreen::kCols); ++i) {
-        row[i] = {static_cast<uint8_t>(i < note.size() ? note[i] : ' '), kNoteAttr};
-      }
-    }
     rows |= 1u << (r - 1);
   }
-  writer_->Draw(frame_, visible, rows, out);
+  writer_->Draw(frame.cells, visible, rows, out);
   shadowValid_ = rowsKnown_ = true;
   drawnGeneration_ = shown.Generation();
   drawnNote_ = note;
-  PlaceCursor(out);
-  if (cursorShown) ShowCursor(true, out);
+  writer_->PlaceCursor(frame.cursor.row, frame.cursor.col, out);
+  if (frame.cursor.shown) ShowCursor(true, out);
 }
 
 void TtyTerminal::PlaceCursor(std::string& out) {
-  writer_->PlaceCursor(std::min(Shown().Row(), VisibleRows()) - 1,
-                       std::min(Shown().Col(), TextScreen::kCols) - 1, out);
+  const FrameCursor cursor = CursorOf(*model_, view_, VisibleRows());
+  writer_->PlaceCursor(cursor.row, cursor.col, out);
 }
 
 void TtyTerminal::DrawNotice(std::string& out) {

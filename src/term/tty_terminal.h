@@ -147,7 +147,6 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   colour::Depth depth_ = colour::Depth::kMono;
   GlyphTable glyphs_;
   std::unique_ptr<FrameWriter> writer_;
-  FrameWriter::Frame frame_{};
   bool cursorShown_ = true;  // on the terminal
 
   int rows_ = 0, cols_ = 0;
