@@ -26,37 +26,38 @@ class SerialPort {
   // Opens the named device (a path such as /dev/ttyUSB0, or a network form where the line
   // supports it).
   virtual void OpenDevice(const std::string& device) = 0;
-  // After a failed open: one line for the user naming the device and the reason, or empty.
+  // Returns, after a failed open, one line for the user naming the device and the reason, or
+  // nothing.
   virtual std::string OpenFailure() const { return {}; }
   virtual bool IsOpen() const = 0;
-  // Number of received bytes waiting in the receive buffer.
+  // Returns the number of received bytes waiting in the receive buffer.
   virtual size_t Waiting() = 0;
   // Takes up to n waiting bytes, oldest first.
   virtual std::string Take(size_t n) = 0;
   // Sends the bytes; returns when the last one has been handed to the transmitter.
   virtual void Write(std::string_view bytes) = 0;
-  // How many bytes of the last Write went onto the line: all of them, unless the line was lost
-  // (or failed) during it. A port that cannot tell says all.
+  // Returns how many bytes of the last Write went onto the line: all of them, unless the line was
+  // lost (or failed) during it. A port that cannot tell says all.
   virtual size_t LastWriteSent() const { return static_cast<size_t>(-1); }
   virtual void Close() = 0;
-  // How often the line was lost (the device vanished or hung up) since the program started; a
-  // transfer that sees it change knows that what follows is not its board's answer.
+  // Returns how often the line was lost (the device vanished or hung up) since the program started;
+  // a transfer that sees it change knows that what follows is not its board's answer.
   virtual unsigned long LineLosses() const { return 0; }
-  // After a loss: how many of the waiting bytes came before it (until they are taken, Waiting
-  // counts no others, so that no look takes them with a later connection's). A port that cannot
-  // tell says none.
+  // Returns, after a loss, how many of the waiting bytes came before it (until they are taken,
+  // Waiting counts no others, so that no look takes them with a later connection's). A port that
+  // cannot tell says none.
   virtual size_t WaitingBeforeLoss() { return 0; }
-  // A line lost stays lost: it never connects again by itself (the commands for scripts, where
+  // Makes a lost line stay lost: it never connects again by itself (the commands for scripts, where
   // a lost line ends the command).
   virtual void StayLost() {}
-  // The user typed a key (sent or not, a bar's acknowledgement too): a line taken over by
-  // another user tries once again.
+  // Tells the line that the user typed a key (sent or not, a bar's acknowledgement too): a line
+  // taken over by another user tries once again.
   virtual void KeyTyped() {}
-  // How long the line must be without a byte to count as quiet, when it needs longer than a
+  // Returns how long the line must be without a byte to count as quiet, when it needs longer than a
   // local line (0: the usual gap): a server that hands a steady stream on in pieces leaves gaps
   // inside it.
   virtual double QuietGap() const { return 0; }
-  // A descriptor that becomes readable when received bytes arrive (for poll), or -1.
+  // Returns a descriptor that becomes readable when received bytes arrive (for poll), or -1.
   virtual int WakeFd() const { return -1; }
   // For a wait on a key outside the terminal loop (a bar, a prompt, a view), after WakeFd woke
   // it: brings the line's own row-25 note up to date and quiets WakeFd until the line has news
@@ -70,8 +71,9 @@ class SerialPort {
     why = "this line has no modem lines and no break";
     return ControlResult::kNoControl;
   }
-  // Set before an open: the open raises neither DTR nor RTS where the device lets it, and the
-  // close leaves them as they are (no hang-up), so that a board that resets on DTR is left be.
+  // Call it before an open: with `keep`, the open raises neither DTR nor RTS where the device
+  // lets it, and the close leaves them as they are (no hang-up), so that a board that resets on
+  // DTR is left be.
   virtual void SetNoReset(bool keep) { (void)keep; }
 };
 

@@ -37,7 +37,7 @@ class KeyQueue : public Keyboard {
   // Keeps a key that was read but is not for the reader now; it stays out of sight until
   // ReleaseKept.
   void Keep(std::string key) { kept_.push_back(std::move(key)); }
-  // The kept keys come first again, before every key typed after them.
+  // Puts the kept keys first again, before every key typed after them.
   void ReleaseKept();
   size_t KeptCount() const { return kept_.size(); }
 

@@ -1,5 +1,5 @@
-// The pixel screen as a sixel image (our encoder) or a kitty image (chafa, loaded at the first
-// such picture), fitted to the terminal in the 16 standard colours, without dithering.
+// Draws the pixel screen as a sixel image (our encoder) or a kitty image (chafa, loaded at the
+// first such picture), fitted to the terminal in the 16 standard colours, without dithering.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -21,7 +21,7 @@ namespace {
 // The 16 standard colours as the VGA shows them.
 constexpr const std::array<uint32_t, 16>& kRgb = kVgaRgb;
 
-// Term info with the kitty protocol's sequences, whatever the environment says.
+// Returns chafa's term info with the kitty protocol's sequences, whatever the environment says.
 ChafaTermInfo* KittyTermInfo(const ChafaLibrary& c) {
   ChafaTermDb* db = c.term_db_get_default();
   gchar* env[] = {const_cast<gchar*>("TERM=xterm-kitty"), nullptr};

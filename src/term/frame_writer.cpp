@@ -1,4 +1,5 @@
-// The frame writer: the changed cells, the scrolled rows and the pen between frames.
+// The frame writer: writes the changed cells, scrolls the rows that moved, and keeps the pen
+// between frames.
 #include "term/frame_writer.h"
 
 #include <algorithm>
@@ -126,8 +127,8 @@ bool FrameWriter::RowsEqual(const Cell* a, const Cell* b) const {
 
 namespace {
 
-// The last column of the row before its blank end (blanks in the attribute of its last cell), or
-// -1 for a row that is blank all through.
+// Returns the last column of the row before its blank end (blanks in the attribute of its last
+// cell), or -1 for a row that is blank all through.
 int LastGlyph(const Cell* row) {
   int c = TextScreen::kCols - 1;
   while (c >= 0 && row[c].ch == ' ' && row[c].attr == row[TextScreen::kCols - 1].attr) --c;

@@ -27,8 +27,8 @@ constexpr int kCtrlAt = 3;
 
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
-// The key of a shifted character on a US keyboard ('!' is Shift-1); other characters are their
-// own key.
+// Returns the key of a shifted character on a US keyboard ('!' is Shift-1); other characters
+// are their own key.
 unsigned char UnshiftedKey(unsigned char c) {
   static constexpr std::string_view kShifted = "!@#$%^&*()_+{}:\"~|<>?";
   static constexpr std::string_view kKeys = "1234567890-=[];'`\\,./";
@@ -36,9 +36,9 @@ unsigned char UnshiftedKey(unsigned char c) {
   return i == std::string_view::npos ? c : static_cast<unsigned char>(kKeys[i]);
 }
 
-// A key that xterm's modifyOtherKeys ("ESC [ 27 ; m ; code ~") or the kitty keyboard protocol
-// ("ESC [ code ; m u") tells apart: the character `code` with modifier parameter `modifiers`, as
-// the PC keyboard gives it. Empty for a key the PC has no code for.
+// Returns a key that xterm's modifyOtherKeys ("ESC [ 27 ; m ; code ~") or the kitty keyboard
+// protocol ("ESC [ code ; m u") tells apart, as the PC keyboard gives it: the character `code`
+// with modifier parameter `modifiers`. Returns an empty key where the PC has no code for it.
 std::string OtherKey(int code, int modifiers) {
   const int bits = modifiers > 1 ? modifiers - 1 : 0;
   const bool alt = (bits & (kAltBit | kMetaBit)) != 0, ctrl = (bits & kCtrlBit) != 0;
@@ -91,7 +91,8 @@ std::string OtherKey(int code, int modifiers) {
   return b >= 0x80 ? std::string(1, static_cast<char>(b)) : std::string();
 }
 
-// The keys of the numeric keypad in application mode, "ESC O j" to "ESC O y" and "ESC O M".
+// Returns the character of a numeric keypad key in application mode, "ESC O j" to "ESC O y"
+// and "ESC O M", by its final letter; 0 for any other letter.
 char KeypadChar(char final) {
   static constexpr std::string_view kFrom = "jklmnopqrstuvwxyM";
   static constexpr std::string_view kTo = "*+,-./0123456789\r";
@@ -99,7 +100,8 @@ char KeypadChar(char final) {
   return i == std::string_view::npos ? '\0' : kTo[i];
 }
 
-// The wheel in a mouse report's button number (modifier bits 4, 8, 16 aside): up 64, down 65.
+// Returns the wheel's key for a mouse report's button number (modifier bits 4, 8, 16 aside): up
+// 64, down 65; empty for every other button.
 std::string WheelKey(int button) {
   switch (button & ~(4 | 8 | 16)) {
     case 64:
@@ -111,9 +113,9 @@ std::string WheelKey(int button) {
   }
 }
 
-// A mouse report at the start of `in` ("ESC [ <" SGR, or "ESC [ M" and three bytes): the bytes it
-// takes (0: not complete yet), with the wheel's key in `key`; every other report is dropped.
-// Returns npos when `in` is no mouse report.
+// Decodes a mouse report at the start of `in` ("ESC [ <" SGR, or "ESC [ M" and three bytes):
+// returns the bytes it takes (0: not complete yet) and puts the wheel's key in `key`; drops every
+// other report. Returns npos when `in` is no mouse report.
 size_t DecodeMouse(std::string_view in, std::string& key) {
   if (in.size() < 3) return in.size() < 2 || in[1] == '[' ? 0 : std::string_view::npos;
   if (in[1] != '[') return std::string_view::npos;

@@ -1,4 +1,4 @@
-// Choosing between pixels and symbols for the graph view, and drawing with the choice.
+// Chooses between pixels and symbols for the graph view, and draws with the choice.
 #include "term/pixel_view.h"
 
 #include <poll.h>
@@ -16,7 +16,7 @@
 namespace tav {
 namespace {
 
-// Whether the terminal's size in cells and pixels says nothing about the pixels.
+// Returns whether the terminal's size in cells and pixels says nothing about the pixels.
 bool NoPixelSize(int tty) {
   winsize ws{};
   return ioctl(tty, TIOCGWINSZ, &ws) != 0 || ws.ws_xpixel == 0 || ws.ws_ypixel == 0;

@@ -43,8 +43,8 @@ DotStandIn StandInFor(int bits) {
   return {"a", '#'};
 }
 
-// How the picture's cells are written with the terminal's own strings and colours, in the
-// locale's characters.
+// Writes the picture's cells with the terminal's own strings and colours, in the locale's
+// characters.
 class SymbolWriter {
  public:
   SymbolWriter(const TextRules& rules, std::string& out)

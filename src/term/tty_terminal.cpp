@@ -1,6 +1,6 @@
-// The terminal's screen: the text-screen model drawn by the frame writer with the terminal's own
-// strings, the alternate screen taken and given back, the terminal's modes (the keyboard is
-// tty_keyboard.cpp).
+// The terminal's screen: draws the composed frame through the frame writer with the terminal's
+// own strings, takes the alternate screen and gives it back, and sets the terminal's modes (the
+// keyboard is tty_keyboard.cpp).
 #include "term/tty_terminal.h"
 
 #include <langinfo.h>
@@ -60,7 +60,7 @@ void WriteAll(const std::string& bytes) {
   }
 }
 
-// The program's terminal modes: raw bytes in (no signals, no flow control, eight bits, no
+// Returns the program's terminal modes: raw bytes in (no signals, no flow control, eight bits, no
 // carriage return turned into a line feed), no echo, no line feed turned into a carriage return
 // and line feed on the way out.
 termios ProgramModes(termios t) {
@@ -104,7 +104,7 @@ TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse, bool paste) : mode
   gActive = this;
   InstallSafetyNet();
 
-  // Asked at once, before anything is drawn; given back in one place.
+  // Asks for the modes at once, before anything is drawn; one place gives them back.
   // Every terminal that places the cursor ignores a private mode it does not know, and some
   // that know this one (foot, alacritty) do not say so in terminfo: it is always asked for.
   if (mouse) {
@@ -135,8 +135,8 @@ TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse, bool paste) : mode
 }
 
 void TtyTerminal::SetLastResort() {
-  // What leaves the screen at once, for a way out that cannot wait for Restore (and a stop),
-  // and what takes it again after a stop.
+  // Tells the signal pipe what leaves the screen at once, for a way out that cannot wait for
+  // Restore (and for a stop), and what takes the screen again after a stop.
   signal_pipe::SetTerminalToRestore(STDIN_FILENO, saved_, ProgramModes(saved_),
                                     GiveBackBytes(false), strings_.smcup);
 }
@@ -160,9 +160,9 @@ void TtyTerminal::Show(const TextScreen& model) {
 }
 
 std::string TtyTerminal::GiveBackBytes(bool screenTaken) const {
-  // The whole screen scrolling again (a frame leaves its scroll region set), attributes and the
-  // line-drawing set off (sgr0 does not end it everywhere), the cursor shown; the shell's prompt
-  // comes back on the bottom row where there is no alternate screen.
+  // Sets the whole screen scrolling again (a frame leaves its scroll region set), turns the
+  // attributes and the line-drawing set off (sgr0 does not end it everywhere) and shows the
+  // cursor; the shell's prompt comes back on the bottom row where there is no alternate screen.
   std::string out;
   if (!strings_.csr.empty() && rows_ > 0) strings_.ScrollRegion(0, rows_ - 1, out);
   out += strings_.sgr0 + strings_.rmacs + strings_.cnorm;
