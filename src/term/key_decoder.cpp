@@ -158,7 +158,7 @@ void KeyDecoder::TimeoutPassed() {
   // leave waiting has had its delay too: the same rules again, until none waits. A partial
   // character waits for its bytes however long they take.
   while (Pending()) {
-    // Lone ESC presses are ESC keys.
+    // Makes lone ESC presses ESC keys.
     if (pending_.find_first_not_of(kEsc) == std::string::npos) {
       for (size_t i = 0; i < pending_.size(); ++i) keys_.push_back(std::string(1, kEsc));
       pending_.clear();
@@ -199,7 +199,7 @@ size_t KeyDecoder::TakePaste(size_t at) {
   const size_t end = pending_.find(kPasteEnd, at);
   size_t upTo = end;
   if (end == std::string::npos) {
-    // What may be the start of the end's sequence waits for the next bytes.
+    // Keeps what may be the start of the end's sequence for the next bytes.
     upTo = pending_.size();
     for (size_t keep = std::min(kPasteEnd.size() - 1, pending_.size() - at); keep > 0; --keep) {
       if (std::string_view(pending_).substr(pending_.size() - keep) == kPasteEnd.substr(0, keep)) {
@@ -211,8 +211,8 @@ size_t KeyDecoder::TakePaste(size_t at) {
   paste_.append(pending_, at, upTo - at);
   if (end == std::string::npos) return upTo;
   pasting_ = false;
-  // The pasted text as the board takes it: every line end (CR, LF or CR LF) one CR, characters
-  // above ASCII in code page 437 as typed ones are, control bytes as they are.
+  // Turns the pasted text into what the board takes: every line end (CR, LF or CR LF) one CR,
+  // characters above ASCII into code page 437 as typed ones are, control bytes as they are.
   std::string text(kPasteKey);
   for (size_t i = 0; i < paste_.size();) {
     const auto c = static_cast<unsigned char>(paste_[i]);
