@@ -118,8 +118,8 @@ std::vector<uint8_t> ScalePicture(const PixelScreen& p, PictureSize size) {
     return out;
   }
 
-  // Reduced. The text layer's own pixels stand aside (-1), so that a line drawn over the text
-  // still wins while the text itself is drawn again in a face that fits.
+  // Reduces the picture. The text layer's own pixels stand aside (-1), so that a line drawn over
+  // the text still wins while the text itself is drawn again in a face that fits.
   std::vector<int8_t> drawn(static_cast<size_t>(p.Width()) * p.Height());
   for (int y = 0; y < p.Height(); ++y) {
     for (int x = 0; x < p.Width(); ++x) {
@@ -129,7 +129,8 @@ std::vector<uint8_t> ScalePicture(const PixelScreen& p, PictureSize size) {
     }
   }
   const CellSpans cols(xs, PixelScreen::kCellWidth), rows(ys, p.CellHeight());
-  // The face whose rows fit into the smaller text row; below 8 rows the 8-row face is reduced.
+  // Picks the face whose rows fit into the smaller text row; below 8 rows it reduces the 8-row
+  // face.
   const int rowHeight = p.CellHeight() * h / p.Height();
   const int face = rowHeight >= 16 ? 16 : rowHeight >= 14 ? 14 : 8;
   const BitmapFont* font = p.Font();
@@ -157,8 +158,8 @@ std::vector<uint8_t> ScalePicture(const PixelScreen& p, PictureSize size) {
       }
       const PixelTextCell& cell = p.TextAt(row, col);
       const uint8_t* glyph = font ? font->SmallGlyph(face, cell.ch) : nullptr;
-      // Rows: a taller span repeats glyph rows, a shorter one merges them; columns: the eight
-      // glyph columns merged into the cell's narrower span.
+      // A taller span repeats glyph rows and a shorter one merges them; the eight glyph columns
+      // merge into the cell's narrower span.
       const int ly = rows.offset[y], lh = rows.length[y];
       const int gy0 = ly * face / lh, gy1 = std::max(gy0 + 1, (ly + 1) * face / lh);
       const int lx = cols.offset[x], lw = cols.length[x];
