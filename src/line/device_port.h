@@ -14,11 +14,12 @@
 #include "ports/clock.h"
 #include "ports/display.h"
 #include "ports/failure.h"
+#include "ports/line_watch.h"
 #include "ports/serial_port.h"
 
 namespace tav {
 
-class DevicePort : public SerialPort {
+class DevicePort : public SerialPort, public LineWatch {
  public:
   static constexpr double kReconnectedNoteSeconds = 3;
 
@@ -29,12 +30,12 @@ class DevicePort : public SerialPort {
   DevicePort& operator=(const DevicePort&) = delete;
 
   void SetFailureSink(FailureSink* sink);
-  // What the line's writes serve while they wait for the line (see Line).
+  // Sets what the line's writes serve while they wait for the line (see Line).
   void SetPauseEvents(PauseEvents* events);
-  // Where the note about a lost line goes; without one there is none.
+  // Sets where the note about a lost line goes; without one there is none.
   void SetNoteDisplay(Display* display) { display_ = display; }
 
-  // COMn is the device TAVTERM_COMn names (else /dev/ttyS(n-1)), opened as by OpenDevice.
+  // Opens COMn, the device TAVTERM_COMn names (else /dev/ttyS(n-1)), as OpenDevice does.
   void Open(int portNumber) override;
   void OpenDevice(const std::string& device) override;
   std::string OpenFailure() const override;
@@ -45,16 +46,22 @@ class DevicePort : public SerialPort {
   size_t LastWriteSent() const override;
   void Close() override;
   unsigned long LineLosses() const override;
-  // Kept for every line opened from here on.
+  // Keeps it for every line opened from here on.
   void StayLost() override;
   void KeyTyped() override {
     if (line_ != nullptr) line_->KeyTyped();
   }
   size_t WaitingBeforeLoss() override { return IsOpen() ? line_->WaitingBeforeLoss() : 0; }
   double QuietGap() const override { return line_ != nullptr ? line_->QuietGap() : 0; }
-  // Readable when the line has bytes or news, or when the note is due to change.
+  // Returns a descriptor readable when the line has bytes or news, or when the note is due to
+  // change.
   int WakeFd() const override { return pollFd_; }
   void ServeLineNote() override;
+  ControlResult SetControl(LineControl which, bool on, std::string& why) override;
+  // Gives it to every line opened after it.
+  void SetNoReset(bool keep) override { noReset_ = keep; }
+
+  // LineWatch: forwards to the open line's.
   void WakeFrom(size_t bytes) override {
     if (line_ != nullptr) line_->WakeFrom(bytes);
   }
@@ -68,13 +75,11 @@ class DevicePort : public SerialPort {
   void StopIdleWatching() override {
     if (line_ != nullptr) line_->StopIdleWatching();
   }
-  ControlResult SetControl(LineControl which, bool on, std::string& why) override;
-  // Given to every line opened after it.
-  void SetNoReset(bool keep) override { noReset_ = keep; }
 
  private:
   void UpdateNote();
-  // The device could not be used here, after the line itself opened or before there was one.
+  // Refuses the device that could not be used here, after the line itself opened or before
+  // there was one.
   void Refuse(const std::string& device, const std::string& why, int code);
 
   std::span<const LineKind> kinds_;

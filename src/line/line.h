@@ -14,11 +14,12 @@
 #include "line/receive_ring.h"
 #include "ports/clock.h"
 #include "ports/failure.h"
+#include "ports/line_watch.h"
 #include "ports/serial_port.h"
 
 namespace tav {
 
-class Line : public SerialPort {
+class Line : public SerialPort, public LineWatch {
  public:
   static constexpr size_t kReceiveBufferSize = ReceiveRing::kSize;
 
@@ -41,10 +42,17 @@ class Line : public SerialPort {
   size_t LastWriteSent() const override { return lastWriteSent_; }
   int WakeFd() const override { return wakeFd_; }
   void ServeLineNote() override;
-  void WakeFrom(size_t bytes) override { wakeFrom_.store(bytes > 0 ? bytes : 1); }
   unsigned long LineLosses() const override { return losses_.load(); }
   void StayLost() override { stayLost_.store(true); }
   size_t WaitingBeforeLoss() override;
+
+  // LineWatch. A line whose thread hands every byte over gives the loop nothing to watch; the
+  // termios line lets it read the device itself.
+  void WakeFrom(size_t bytes) override { wakeFrom_.store(bytes > 0 ? bytes : 1); }
+  int BeginIdleWatch() override { return -1; }
+  void EndIdleWatch(bool lineReady) override { (void)lineReady; }
+  void HandBackLater() override {}
+  void StopIdleWatching() override {}
 
   // Lost and not back yet; and what row 25 says meanwhile when it is more than the line being
   // reconnected (empty for a line that has no word of its own). The wake descriptor fires at

@@ -1,7 +1,8 @@
 // The serial port (channel 1): COM1-COM4 at 9600 8N1 without flow control. Reception runs in the
 // background into a receive buffer; the program asks how many bytes wait and takes them.
 // Failures go to the failure handler (57 line error or device gone, 68 no such device or in use,
-// 69 receive buffer overflow) and the failed operation has no effect.
+// 69 receive buffer overflow) and the failed operation has no effect. The terminal loop's hold on
+// the line between frames is a LineWatch of its own (ports/line_watch.h).
 #pragma once
 
 #include <cstddef>
@@ -25,59 +26,43 @@ class SerialPort {
   // Opens the named device (a path such as /dev/ttyUSB0, or a network form where the line
   // supports it).
   virtual void OpenDevice(const std::string& device) = 0;
-  // After a failed open: one line for the user naming the device and the reason, or empty.
+  // Returns, after a failed open, one line for the user naming the device and the reason, or
+  // nothing.
   virtual std::string OpenFailure() const { return {}; }
   virtual bool IsOpen() const = 0;
-  // Number of received bytes waiting in the receive buffer.
+  // Returns the number of received bytes waiting in the receive buffer.
   virtual size_t Waiting() = 0;
   // Takes up to n waiting bytes, oldest first.
   virtual std::string Take(size_t n) = 0;
   // Sends the bytes; returns when the last one has been handed to the transmitter.
   virtual void Write(std::string_view bytes) = 0;
-  // How many bytes of the last Write went onto the line: all of them, unless the line was lost
-  // (or failed) during it. A port that cannot tell says all.
+  // Returns how many bytes of the last Write went onto the line: all of them, unless the line was
+  // lost (or failed) during it. A port that cannot tell says all.
   virtual size_t LastWriteSent() const { return static_cast<size_t>(-1); }
   virtual void Close() = 0;
-  // How often the line was lost (the device vanished or hung up) since the program started; a
-  // transfer that sees it change knows that what follows is not its board's answer.
+  // Returns how often the line was lost (the device vanished or hung up) since the program started;
+  // a transfer that sees it change knows that what follows is not its board's answer.
   virtual unsigned long LineLosses() const { return 0; }
-  // After a loss: how many of the waiting bytes came before it (until they are taken, Waiting
-  // counts no others, so that no look takes them with a later connection's). A port that cannot
-  // tell says none.
+  // Returns, after a loss, how many of the waiting bytes came before it (until they are taken,
+  // Waiting counts no others, so that no look takes them with a later connection's). A port that
+  // cannot tell says none.
   virtual size_t WaitingBeforeLoss() { return 0; }
-  // A line lost stays lost: it never connects again by itself (the commands for scripts, where
+  // Makes a lost line stay lost: it never connects again by itself (the commands for scripts, where
   // a lost line ends the command).
   virtual void StayLost() {}
-  // The user typed a key (sent or not, a bar's acknowledgement too): a line taken over by
-  // another user tries once again.
+  // Tells the line that the user typed a key (sent or not, a bar's acknowledgement too): a line
+  // taken over by another user tries once again.
   virtual void KeyTyped() {}
-  // How long the line must be without a byte to count as quiet, when it needs longer than a
+  // Returns how long the line must be without a byte to count as quiet, when it needs longer than a
   // local line (0: the usual gap): a server that hands a steady stream on in pieces leaves gaps
   // inside it.
   virtual double QuietGap() const { return 0; }
-  // A descriptor that becomes readable when received bytes arrive (for poll), or -1.
+  // Returns a descriptor that becomes readable when received bytes arrive (for poll), or -1.
   virtual int WakeFd() const { return -1; }
   // For a wait on a key outside the terminal loop (a bar, a prompt, a view), after WakeFd woke
   // it: brings the line's own row-25 note up to date and quiets WakeFd until the line has news
   // again. Takes no byte and raises no failure; Waiting still counts every byte.
   virtual void ServeLineNote() {}
-  // While the program holds a frame back it needs WakeFd for received bytes only once `bytes`
-  // of them wait (1, the usual: for every byte); news of the line wakes it as always.
-  virtual void WakeFrom(size_t bytes) { (void)bytes; }
-  // For the terminal loop's idle wait, which then watches the returned descriptor beside WakeFd
-  // (-1: nothing to watch, WakeFd tells as always). EndIdleWatch, called when the wait is over,
-  // takes the bytes that came into the receive buffer on the program's own thread, without a
-  // hand-over from the reception thread: a lone echo reaches the screen one wake-up sooner.
-  // `lineReady`: the wait saw the descriptor readable (else there is nothing to take).
-  virtual int BeginIdleWatch() { return -1; }
-  virtual void EndIdleWatch(bool lineReady) { (void)lineReady; }
-  // The loop goes on to something else than its next idle watch (a key handled, a frame drawn):
-  // unless a watch begins again within a few milliseconds, the reception thread takes the
-  // received bytes again, so that whatever waits on WakeFd sees them.
-  virtual void HandBackLater() {}
-  // No idle watch follows soon (the loop holds a frame back while output keeps coming): the
-  // reception thread takes the received bytes at once again.
-  virtual void StopIdleWatching() {}
 
   // Sets DTR or RTS high (`on`) or low, or holds the break on or off. `why` says what stood in
   // the way when it was not done. A line without modem lines has none.
@@ -86,8 +71,9 @@ class SerialPort {
     why = "this line has no modem lines and no break";
     return ControlResult::kNoControl;
   }
-  // Set before an open: the open raises neither DTR nor RTS where the device lets it, and the
-  // close leaves them as they are (no hang-up), so that a board that resets on DTR is left be.
+  // Call it before an open: with `keep`, the open raises neither DTR nor RTS where the device
+  // lets it, and the close leaves them as they are (no hang-up), so that a board that resets on
+  // DTR is left be.
   virtual void SetNoReset(bool keep) { (void)keep; }
 };
 

@@ -7,7 +7,7 @@ std::string KeyQueue::ReadKey() {
   if (ready_.empty() && line_ != nullptr && line_->WakeFd() >= 0) {
     // A wait outside the terminal loop gives the line back to the reception thread at once:
     // the bytes that come meanwhile go into the receive buffer.
-    if (!keyboard_.KeyWaiting()) line_->StopIdleWatching();
+    if (!keyboard_.KeyWaiting() && watch_ != nullptr) watch_->StopIdleWatching();
     while (!keyboard_.KeyWaiting()) {
       keyboard_.WaitForKeyOr(line_->WakeFd(), -1);
       line_->ServeLineNote();
@@ -21,7 +21,7 @@ std::string KeyQueue::ReadKey() {
 
 void KeyQueue::WaitForKeyOr(int fd, int timeoutMs) {
   if (!ready_.empty()) return;
-  if (line_ != nullptr) line_->StopIdleWatching();
+  if (watch_ != nullptr) watch_->StopIdleWatching();
   keyboard_.WaitForKeyOr(fd, timeoutMs);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ports/keyboard.h"
+#include "ports/line_watch.h"
 #include "ports/serial_port.h"
 
 namespace tav {
@@ -17,8 +18,11 @@ class KeyQueue : public Keyboard {
 
   // While a read has to wait for a key (a bar, a prompt, a view), the line's row-25 note keeps
   // following the line's state (SerialPort::ServeLineNote), as it does in the terminal loop; a
-  // wait gives the line back to its reception thread (SerialPort::StopIdleWatching).
-  void WatchLine(SerialPort* port) { line_ = port; }
+  // wait gives the line back to its reception thread (LineWatch::StopIdleWatching).
+  void WatchLine(SerialPort* port, LineWatch* watch) {
+    line_ = port;
+    watch_ = watch;
+  }
 
   bool KeyWaiting() override { return !ready_.empty() || keyboard_.KeyWaiting(); }
   std::string ReadKey() override;
@@ -33,13 +37,14 @@ class KeyQueue : public Keyboard {
   // Keeps a key that was read but is not for the reader now; it stays out of sight until
   // ReleaseKept.
   void Keep(std::string key) { kept_.push_back(std::move(key)); }
-  // The kept keys come first again, before every key typed after them.
+  // Puts the kept keys first again, before every key typed after them.
   void ReleaseKept();
   size_t KeptCount() const { return kept_.size(); }
 
  private:
   Keyboard& keyboard_;
   SerialPort* line_ = nullptr;
+  LineWatch* watch_ = nullptr;
   std::deque<std::string> ready_;  // released keys, read before the keyboard's own
   std::vector<std::string> kept_;
 };

@@ -26,8 +26,9 @@ std::string WaitKey(Session& s);
 
 int LibraryVersion();
 
-// The graph's mode: VGA, 640 x 480 in 16 colours. There is no video adapter to ask, and the
-// pixel screen draws every mode, so the best one is always there.
+// Returns the graph's mode: VGA's 12, 640 x 480 in 16 colours. There is no video adapter to ask,
+// and the pixel screen draws every mode, so the best one is always there; start-up keeps the
+// answer in the session's graphicsMode, and the graph view (Ctrl-G) draws in that mode.
 inline constexpr int kVgaGraphicsMode = 12;
 constexpr int DetectGraphicsMode() {
   return kVgaGraphicsMode;

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     };
     tav::RealClock clock(terminal);
     tav::Session s(tav::Platform{terminal, terminal, port, files, clock});
-    s.keys.WatchLine(&port);
+    s.keys.WatchLine(&port, &port);
     s.block.pixels =
         tav::PixelScreen(tav::SystemFonts());  // the graph's font, read at its first text
     terminal.Show(s.screen);
@@ -158,9 +158,10 @@ int main(int argc, char** argv) {
     files.SetFailureSink(&failures);
     try {
       s.keyMap = options.keyMap;
-      status = tav::RunTavterm(s, {options.device, options.localEcho,
-                                   [](int n) { return tav::PosixSerialPort::DevicePath(n); },
-                                   options.reset, options.noReset});
+      status = tav::RunTavterm(s, port,
+                               {options.device, options.localEcho,
+                                [](int n) { return tav::PosixSerialPort::DevicePath(n); },
+                                options.reset, options.noReset});
     } catch (const tav::ProgramEnd& end) {
       status = end.status;
       report = end.report;

@@ -71,7 +71,7 @@ std::string WindowTitle(const StartChoices& choices, int portNumber) {
 
 namespace {
 
-int RunSession(Session& s, const StartChoices& choices) {
+int RunSession(Session& s, LineWatch& watch, const StartChoices& choices) {
   TextScreen& t = s.screen;
   t.SetWindow(1, TextScreen::kRows);
   t.Print(DrawTitleBox(t, ProgramTitle(), kLightGray, kBlue));
@@ -119,7 +119,7 @@ int RunSession(Session& s, const StartChoices& choices) {
   CheckMonitor(s);
   t.SetColour(kLightGray, kBlack);
   try {
-    TerminalLoop(s);
+    TerminalLoop(s, watch);
   } catch (const QuitRequested&) {
     return 0;
   }
@@ -128,9 +128,9 @@ int RunSession(Session& s, const StartChoices& choices) {
 
 }  // namespace
 
-int RunTavterm(Session& s, const StartChoices& choices) {
+int RunTavterm(Session& s, LineWatch& watch, const StartChoices& choices) {
   try {
-    return RunSession(s, choices);
+    return RunSession(s, watch, choices);
   } catch (const std::bad_alloc&) {
     // Whatever ran out of memory has let go of what it held; the fatal screen needs little.
     if (s.failures != nullptr) s.failures->HandleFailure(kOutOfMemory);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/line_reset.h"
+#include "ports/line_watch.h"
 
 namespace tav {
 
@@ -23,19 +24,20 @@ struct StartChoices {
   bool noReset = false;                      // the port opened and closed without the reset
 };
 
-// The window's title for the chosen board: "tavterm: DEVICE" as typed, or "tavterm: COMn
+// Returns the window's title for the chosen board: "tavterm: DEVICE" as typed, or "tavterm: COMn
 // (what it stands for)".
 std::string WindowTitle(const StartChoices& choices, int portNumber);
 
-// The whole run after the failure handler is installed; returns 0 after a regular quit. Running
-// out of memory anywhere in it is failure 7 (out of memory), whose fatal screen ends the program.
-int RunTavterm(Session& s, const StartChoices& choices = {});
-// Instead of the port question: the row that names the device given on the command line.
+// Runs the whole session after the failure handler is installed; returns 0 after a regular quit.
+// Running out of memory anywhere in it is failure 7 (out of memory), whose fatal screen ends the
+// program. The terminal loop holds the line through `watch`, the session's port's.
+int RunTavterm(Session& s, LineWatch& watch, const StartChoices& choices = {});
+// Shows, instead of the port question, the row that names the device given on the command line.
 void ShowChosenDevice(Session& s, const std::string& device);
 // Asks for the port number; every answer that is not a number from 1 to 4 gives 1.
 int16_t AskComPort(Session& s);
-// The session's COM port: asked, or for a device named on the command line its row shown and 1
-// (the device takes COM1's place).
+// Returns the session's COM port: asks for it, or, for a device named on the command line, shows
+// its row and returns 1 (the device takes COM1's place).
 int ChoosePort(Session& s, const StartChoices& choices);
 // Sends "H", waits 0.5 s and reports whether the board answered; fetches the public procedure
 // table when it did.

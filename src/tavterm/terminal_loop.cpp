@@ -41,32 +41,32 @@ int IdleWakeMs(Session& s) {
 
 }  // namespace
 
-void KeyStep(Session& s) {
+void KeyStep(Session& s, LineWatch& watch) {
   s.keyText = s.io.keyboard.ReadKey();
   s.io.port.KeyTyped();                         // a line taken over tries again
   if (EndsCancelledNote(s, s.keyText)) return;  // an ESC pressed twice at a dialog does not quit
   // What a scroll or command key starts waits on the line itself: the reception thread takes the
   // line back for it.
   if (IsScrollKey(s.keyText)) {
-    s.io.port.HandBackLater();
+    watch.HandBackLater();
     // Never for the board: the history view, and the key that ends it is handled as usual.
     s.keyText = BrowseHistory(s, s.keyText);
     if (s.keyText.empty()) return;
   }
   if (IsPasteKey(s.keyText)) {
     // Text for the board, never its command keys.
-    SendPaste(s, PastedText(s.keyText));
+    SendPaste(s, PastedText(s.keyText), watch);
     s.keyText.clear();
     return;
   }
   if (s.keyText == std::string(1, kPrefixKey)) {
-    SendPrefixed(s);
+    SendPrefixed(s, watch);
     s.keyText.clear();
     return;
   }
   bool toBoard = true;
   if (const CommandKey* k = CommandOf(s, s.keyText)) {
-    s.io.port.HandBackLater();
+    watch.HandBackLater();
     if (s.loop.noteClearAt != 0) ClearTransferNote(s);
     // The key's monitor commands wait for a quiet line and tell which key they belong to.
     s.loop.commandKey = CommandKeyName(*k);
@@ -82,7 +82,7 @@ void KeyStep(Session& s) {
   }
 }
 
-void TerminalLoop(Session& s) {
+void TerminalLoop(Session& s, LineWatch& watch) {
   Keyboard& keyboard = s.io.keyboard;
   SerialPort& port = s.io.port;
   FramePace frames;
@@ -97,7 +97,7 @@ void TerminalLoop(Session& s) {
   for (;;) {
     if (keyboard.KeyWaiting()) {
       const uint64_t drawnBefore = s.screen.Generation();
-      KeyStep(s);
+      KeyStep(s, watch);
       // A key that went to the board and changed nothing on the screen (no local echo) leaves a
       // frame held for a backlog held: only the key is on its way at once.
       if (s.keyText.empty() || s.screen.Generation() != drawnBefore) frames.Typed();
@@ -109,7 +109,7 @@ void TerminalLoop(Session& s) {
       const std::string chunk = port.Take(waiting);
       if (chunk.empty()) {
         // The take failed (its failure is reported); wait instead of asking again at once.
-        port.HandBackLater();
+        watch.HandBackLater();
         keyboard.WaitForKeyOr(port.WakeFd(), kIdleWakeMs);
         continue;
       }
@@ -141,27 +141,27 @@ void TerminalLoop(Session& s) {
       // comes, shows it and logs it, as cat copies; otherwise what comes meanwhile waits in the
       // device and is read once, when the frame is due. A line the loop cannot read itself
       // (-1) wakes it from a pile of bytes on.
-      const int watched = port.BeginIdleWatch();
+      const int watched = watch.BeginIdleWatch();
       if (flood && watched >= 0) {
         // What came while the last take was shown and logged is read without a poll first.
-        port.EndIdleWatch(true);
+        watch.EndIdleWatch(true);
         if (port.Waiting() > 0) continue;
-        port.BeginIdleWatch();
+        watch.BeginIdleWatch();
       }
-      port.WakeFrom(kHeldWakeBytes);
+      watch.WakeFrom(kHeldWakeBytes);
       const bool ready = keyboard.WaitUndrawn(
           port.WakeFd(), wake >= 0 && wake < dueMs ? wake : dueMs, flood ? watched : -1);
-      port.WakeFrom(1);
+      watch.WakeFrom(1);
       // Out of a flood the device is read when the frame is due, not when a key ended the wait:
       // the key goes to the board first.
-      port.EndIdleWatch(flood ? ready : watched >= 0 && frames.DueIn(s.io.clock.Now()) == 0);
+      watch.EndIdleWatch(flood ? ready : watched >= 0 && frames.DueIn(s.io.clock.Now()) == 0);
       continue;
     }
     if (frames.DueIn(now) == 0) drawn(now);
     s.io.display.Present();
     // A byte that ends this wait is read by the loop itself (a lone echo), not handed over.
-    const int watched = port.BeginIdleWatch();
-    port.EndIdleWatch(keyboard.WaitUndrawn(port.WakeFd(), wake, watched));
+    const int watched = watch.BeginIdleWatch();
+    watch.EndIdleWatch(keyboard.WaitUndrawn(port.WakeFd(), wake, watched));
   }
 }
 

@@ -57,7 +57,7 @@ void SendKey(Session& s, const std::string& key) {
   Echo(s, key, bytes);
 }
 
-void SendPaste(Session& s, std::string_view text) {
+void SendPaste(Session& s, std::string_view text, LineWatch& watch) {
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\r', at);
     end = end == std::string_view::npos ? text.size() : end + 1;
@@ -66,7 +66,7 @@ void SendPaste(Session& s, std::string_view text) {
     Send(s, line);
     // The board's echo comes while the next lines go out, not in the loop's wait: the reception
     // thread takes the line back meanwhile.
-    s.io.port.HandBackLater();
+    watch.HandBackLater();
     if (s.io.port.LastWriteSent() < line.size()) return;  // the line is lost: the rest with it
     if (s.on(kLocalEcho)) {
       const bool ended = line.back() == '\r';
@@ -82,10 +82,10 @@ void SendPaste(Session& s, std::string_view text) {
   }
 }
 
-void SendPrefixed(Session& s) {
+void SendPrefixed(Session& s, LineWatch& watch) {
   const std::string key = s.io.keyboard.ReadKey();
   if (IsPasteKey(key)) {
-    SendPaste(s, PastedText(key));
+    SendPaste(s, PastedText(key), watch);
   } else if (!IsScrollKey(key)) {
     SendKey(s, key);
   }

@@ -5,13 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "ports/line_watch.h"
 #include "session/command_keys.h"
 
 namespace tav {
 
 struct Session;
 
-// The command row `key` runs in the session's key map, or nullptr: in the terminal's map F1
+// Returns the command row `key` runs in the session's key map, or nullptr: in the terminal's map F1
 // is the help key and Backspace, ESC and Enter are keys for the board.
 const CommandKey* CommandOf(const Session& s, const std::string& key);
 
@@ -20,12 +21,13 @@ const CommandKey* CommandOf(const Session& s, const std::string& key);
 // and function keys not at all.
 void SendKey(Session& s, const std::string& key);
 
-// A paste: its text to the board a line at a time, each line end a CR, each line echoed as
-// typed text and the board's output shown before the next; never a command.
-void SendPaste(Session& s, std::string_view text);
+// Sends a paste to the board a line at a time, each line end a CR; echoes each line as typed
+// text, hands the line back to the reception thread through `watch` while the next goes out, and
+// shows the board's output before the next line. A paste never runs a command.
+void SendPaste(Session& s, std::string_view text, LineWatch& watch);
 
-// After the prefix key: the next key goes to the board as the map's ordinary key, whatever it
-// is bound to (a paste as a paste; a scroll key sends nothing).
-void SendPrefixed(Session& s);
+// Reads the key after the prefix key and sends it to the board as the map's ordinary key,
+// whatever it is bound to (a paste as a paste; a scroll key sends nothing).
+void SendPrefixed(Session& s, LineWatch& watch);
 
 }  // namespace tav

@@ -1,5 +1,5 @@
-// Loading libchafa with dlopen, looking up the functions the program uses, and asking it about
-// the terminal from a child process.
+// Loads libchafa with dlopen, looks up the functions the program uses, and asks it about the
+// terminal from a child process.
 #include "term/chafa_library.h"
 
 #ifdef TAV_HAVE_CHAFA

@@ -42,19 +42,21 @@ struct ChafaLibrary {
 struct ChafaLibrary {};  // this build writes no images: there is never one
 #endif
 
-// The library `soname` with every function found, or null with the reason in `error` (the
-// loader's message, or the function missing). The library stays loaded for good even when the
-// result is dropped: glib and chafa's worker threads do not survive being unloaded.
+// Loads the library `soname` and looks up every function; returns null and puts the reason in
+// `error` (the loader's message, or the function missing) when that fails. The library stays loaded
+// for good even when the result is dropped: glib and chafa's worker threads do not survive being
+// unloaded.
 std::unique_ptr<const ChafaLibrary> OpenChafaLibrary(const char* soname, std::string& error);
 
-// libchafa, loaded at the first call; later calls give the same answer without trying again.
-// Null when it cannot be loaded (or the build has no chafa); `error`, when given, says why.
+// Returns libchafa, which the first call loads; later calls give the same answer without trying
+// again. Returns null when it cannot be loaded (or the build has no chafa); `error`, when given,
+// says why.
 const ChafaLibrary* Chafa(std::string* error = nullptr);
 
-// What chafa makes of the environment `envp` (NAME=value strings, null-terminated): whether
-// the terminal it names takes kitty images and sixels. Asked in a forked child, so that the
-// library never enters this process; call it before the program starts threads. False for
-// both when `soname` cannot be loaded.
+// Asks chafa what it makes of the environment `envp` (NAME=value strings, null-terminated):
+// whether the terminal it names takes kitty images and sixels. A forked child asks, so that the
+// library never enters this process; call it before the program starts threads. Both are false
+// when `soname` cannot be loaded.
 struct ChafaTerminalHints {
   bool loaded = false;  // the child found the library and answered
   bool kitty = false;

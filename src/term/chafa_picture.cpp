@@ -1,5 +1,5 @@
-// The pixel screen as a sixel image (our encoder) or a kitty image (chafa, loaded at the first
-// such picture), fitted to the terminal in the 16 standard colours, without dithering.
+// Draws the pixel screen as a sixel image (our encoder) or a kitty image (chafa, loaded at the
+// first such picture), fitted to the terminal in the 16 standard colours, without dithering.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -21,7 +21,7 @@ namespace {
 // The 16 standard colours as the VGA shows them.
 constexpr const std::array<uint32_t, 16>& kRgb = kVgaRgb;
 
-// Term info with the kitty protocol's sequences, whatever the environment says.
+// Returns chafa's term info with the kitty protocol's sequences, whatever the environment says.
 ChafaTermInfo* KittyTermInfo(const ChafaLibrary& c) {
   ChafaTermDb* db = c.term_db_get_default();
   gchar* env[] = {const_cast<gchar*>("TERM=xterm-kitty"), nullptr};
@@ -35,13 +35,13 @@ std::string RenderPixels(const ChafaLibrary* chafa, const PixelScreen& p, PixelC
   if (how == PixelCapability::kSymbols || termRows < 1 || termCols < 1) return "";
   cellWidth = cellWidth > 0 ? cellWidth : 8;
   cellHeight = cellHeight > 0 ? cellHeight : 16;
-  // The bottom row stays free: a picture reaching it would scroll the terminal when the cursor
+  // Leaves the bottom row free: a picture reaching it would scroll the terminal when the cursor
   // moves on after it.
   const int usableRows = termRows > 1 ? termRows - 1 : 1;
   const int availableWidth = termCols * cellWidth, availableHeight = usableRows * cellHeight;
   const PictureSize fitted = FitPicture(p.Width(), p.Height(), availableWidth, availableHeight);
-  // Centred along the side with room to spare: whole cells by the cursor, the rest as a black
-  // margin in the picture itself.
+  // Centres the picture along the side with room to spare: whole cells by the cursor, the rest as
+  // a black margin in the picture itself.
   const PicturePlace place =
       CentrePicture(fitted, availableWidth, availableHeight, cellWidth, cellHeight);
   const PictureSize size{fitted.width + place.padX, fitted.height + place.padY};
@@ -52,15 +52,16 @@ std::string RenderPixels(const ChafaLibrary* chafa, const PixelScreen& p, PixelC
   std::string out = "\x1b[0;40m\x1b[2J\x1b[" + std::to_string(place.row + 1) + ";" +
                     std::to_string(place.col + 1) + "H";
   if (how == PixelCapability::kSixel) {
-    // Our own encoder: its colour registers are the standard colours themselves, and the picture
-    // goes out pixel for pixel, where chafa would fit it to whole cells and six-pixel bands.
+    // Encodes sixel itself: its colour registers are the standard colours themselves, and the
+    // picture goes out pixel for pixel, where chafa would fit it to whole cells and six-pixel
+    // bands.
     return out + EncodeSixel(scaled, w, h, kRgb);
   }
   if (chafa == nullptr) return "";
   const ChafaLibrary& c = *chafa;
 
-  // Kitty through chafa. The canvas is whole cells; the image fills its top left corner and the
-  // rest stays black, so that chafa never rescales the pixels.
+  // Has chafa write the kitty picture. The canvas is whole cells; the image fills its top left
+  // corner and the rest stays black, so that chafa never rescales the pixels.
   const int cols = (w + cellWidth - 1) / cellWidth, rows = (h + cellHeight - 1) / cellHeight;
   const int cw = cols * cellWidth, ch = rows * cellHeight;
   std::vector<uint8_t> rgba(static_cast<size_t>(cw) * ch * 4, 0);

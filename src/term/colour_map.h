@@ -6,9 +6,10 @@
 
 namespace tav::colour {
 
-// CGA 1 blue, 3 cyan, 4 red, 6 brown are ANSI 4, 6, 1, 3; 8-15 are the bright variants of both.
+// Returns the ANSI colour of a CGA colour: CGA 1 blue, 3 cyan, 4 red, 6 brown are ANSI 4, 6, 1,
+// 3; 8-15 are the bright variants of both.
 int AnsiForCga(int cga);
-// The inverse: the CGA number of an ANSI colour 0-15.
+// Returns the CGA number of an ANSI colour 0-15 (the inverse).
 int CgaForAnsi(int ansi);
 
 // How many colours the terminal can show.
@@ -17,9 +18,10 @@ enum class Depth {
   kEight,    // 8 colours: bright foreground is bold, bright background its dim colour
   kSixteen,  // 16 or more colours: all 16 x 16 combinations as real colours
 };
-// The depth for the terminal's COLORS and COLOR_PAIRS.
+// Returns the depth for the terminal's COLORS and COLOR_PAIRS.
 Depth DepthFor(int colours, int pairs);
-// Colour pairs the depth uses, numbered 0 to PairCount - 1 (pair 0 is black on black).
+// Returns how many colour pairs the depth uses, numbered 0 to PairCount - 1 (pair 0 is black on
+// black).
 int PairCount(Depth depth);
 
 struct Style {
@@ -27,14 +29,14 @@ struct Style {
   bool bold = false;
   bool reverse = false;
 };
-// How a cell attribute (background << 4 | foreground) is drawn.
+// Returns how the writer draws a cell attribute (background << 4 | foreground).
 Style StyleFor(uint8_t attr, Depth depth);
 
 struct PairColours {
   int foreground;  // ANSI colour numbers
   int background;
 };
-// The ANSI colours of a pair.
+// Returns the ANSI colours of a pair.
 PairColours ColoursOfPair(int pair, Depth depth);
 
 }  // namespace tav::colour

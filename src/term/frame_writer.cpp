@@ -1,5 +1,5 @@
-// The frame writer: the changed cells and the pen between frames; the scrolled rows are in
-// frame_scroll.cpp.
+// The frame writer: writes the changed cells and keeps the pen between frames; the search for
+// the rows that moved and their scroll are in frame_scroll.cpp.
 #include "term/frame_writer.h"
 
 #include <algorithm>

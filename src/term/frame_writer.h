@@ -1,6 +1,7 @@
-// The bytes that bring the terminal from what it shows to the next frame: only the cells that
-// changed, rows that moved scrolled on the terminal (a scroll region), the attributes and the
-// cursor's place remembered between frames so that an echo is the character alone.
+// FrameWriter writes the bytes that bring the terminal from what it shows to the next frame. It
+// draws only the cells that changed, scrolls the rows that moved on the terminal itself (in a
+// scroll region), and remembers the attributes and the cursor's place between frames, so that an
+// echo costs the character alone.
 #pragma once
 
 #include <array>
@@ -13,16 +14,17 @@
 
 namespace tav {
 
-// How a code page 437 byte is written: its bytes in the terminal's character set, and whether
-// they are a letter of the line-drawing set.
+// Says how the writer writes a code page 437 byte: its bytes in the terminal's character set,
+// and whether they are a letter of the line-drawing set.
 struct Glyph {
   char bytes[4] = {' '};
   uint8_t length = 1;
   bool lineDrawing = false;
 };
 using GlyphTable = std::array<Glyph, 256>;
-// The glyphs for the current locale's character set and the terminal's line-drawing set: the
-// PC glyph where the character set has it, else a line-drawing stand-in, else ASCII.
+// Makes the glyph of every byte for the current locale's character set and the terminal's
+// line-drawing set: the PC glyph where the character set has it, else a line-drawing stand-in,
+// else ASCII.
 GlyphTable MakeGlyphs(const TerminalStrings& strings);
 
 class FrameWriter {
@@ -33,24 +35,25 @@ class FrameWriter {
 
   FrameWriter(const TerminalStrings& strings, colour::Depth depth, const GlyphTable& glyphs);
 
-  // The terminal's size; what it shows is unknown from now on.
+  // Sets the terminal's size and forgets what the terminal shows.
   void Resize(int rows, int cols);
-  // What the terminal shows is no longer known: the next Draw clears it and draws every cell.
+  // Forgets what the terminal shows: the next Draw clears the screen and draws every cell.
   void Forget() {
     cleared_ = false;
     ForgetRegion();
   }
-  // Something else wrote to the terminal: its attributes and cursor are not known.
+  // Forgets the terminal's attributes and cursor place, after something else wrote to it.
   void Unsettle();
 
-  // Appends what makes the terminal's rows 0..visible-1 show the frame's. Only the rows named in
-  // `rows` (bit r for row r, counted from 0) can have changed since the last Draw.
+  // Appends what makes the terminal's rows 0..visible-1 show the frame's rows. The caller names
+  // in `rows` (bit r for row r, counted from 0) every row that may have changed since the last
+  // Draw; Draw compares no other row.
   void Draw(const Frame& frame, int visible, uint32_t rows, std::string& out);
-  // Appends the cursor's movement to row, col (counted from 0), unless it is there already.
+  // Appends what moves the cursor to row, col (counted from 0), unless it is there already.
   void PlaceCursor(int row, int col, std::string& out);
-  // The scroll region a scroll leaves set between frames, so that the next new line is the
-  // scroll alone: appends what sets the whole screen again, for whatever writes next that is
-  // not a frame (and for giving the terminal back).
+  // Appends what sets the scroll region back to the whole screen. A scroll leaves its region set
+  // between frames, so that the next new line costs the scroll alone; call this before writing
+  // anything that is not a frame, and before giving the terminal back.
   void ReleaseRegion(std::string& out);
 
  private:
@@ -63,19 +66,21 @@ class FrameWriter {
   uint32_t Scroll(const Frame& frame, int visible, uint32_t rows, std::string& out);
   // Appends the scroll region top..bottom where the terminal is not known to have it.
   void SetRegion(int top, int bottom, std::string& out);
-  // The region the terminal has is not known (it may still be the one last set).
+  // Forgets which scroll region the terminal has (it may still have the one last set).
   void ForgetRegion() {
     if (regionTop_ != kWholeScreen) regionTop_ = kUnknownRegion;
   }
-  // Appends the cursor's movement to row, col: a carriage return where that is the way.
+  // Appends what moves the cursor to row, col, with a carriage return where that gets there.
   void MoveCursor(int row, int col, std::string& out);
   void DrawRow(const Frame& frame, int row, std::string& out);
   // Makes terminal row `row` show the 80 cells at `now`.
   void DrawCells(const Cell* now, int row, std::string& out);
   void PutCell(int row, int col, Cell cell, std::string& out);
-  // The glyph at row, col in the cell's pen, the cursor moved there first where it is not.
+  // Writes the cell's glyph at row, col in the cell's pen, and moves the cursor there first when
+  // it stands elsewhere.
   void WriteGlyph(int row, int col, Cell cell, std::string& out);
-  // The screen's last cell on a terminal that wraps (and scrolls) as soon as it is written.
+  // Writes the screen's last cell on a terminal that wraps (and scrolls) as soon as that cell is
+  // written.
   void PutLastCell(int row, int col, Cell cell, std::string& out);
   // Writes the row black from `fromCol` to the terminal's last column (beyond the frame's cells,
   // where the terminal clears in its own colours).

@@ -6,13 +6,13 @@
 
 namespace tav {
 
-// The letter of the VT100 line-drawing set (the terminal's acsc maps it: 'q' is the horizontal
-// line, 'l' the upper left corner) that stands for the glyph, or 0 when there is none. Double
-// lines become single lines.
+// Returns the letter of the VT100 line-drawing set (the terminal's acsc maps it: 'q' is the
+// horizontal line, 'l' the upper left corner) that stands for the glyph, or 0 when there is none.
+// Double lines become single lines.
 char AcsLetter(uint8_t b);
 
-// A printable ASCII character (0x20-0x7E) standing for the glyph: ASCII as it is, letters with
-// accents as the bare letter, lines as "-", "=", "|" and "+", blocks as "#".
+// Returns a printable ASCII character (0x20-0x7E) that stands for the glyph: ASCII as it is,
+// letters with accents as the bare letter, lines as "-", "=", "|" and "+", blocks as "#".
 char AsciiFallback(uint8_t b);
 
 }  // namespace tav

@@ -27,8 +27,8 @@ constexpr int kCtrlAt = 3;
 
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
-// The key of a shifted character on a US keyboard ('!' is Shift-1); other characters are their
-// own key.
+// Returns the key of a shifted character on a US keyboard ('!' is Shift-1); other characters
+// are their own key.
 unsigned char UnshiftedKey(unsigned char c) {
   static constexpr std::string_view kShifted = "!@#$%^&*()_+{}:\"~|<>?";
   static constexpr std::string_view kKeys = "1234567890-=[];'`\\,./";
@@ -36,9 +36,9 @@ unsigned char UnshiftedKey(unsigned char c) {
   return i == std::string_view::npos ? c : static_cast<unsigned char>(kKeys[i]);
 }
 
-// A key that xterm's modifyOtherKeys ("ESC [ 27 ; m ; code ~") or the kitty keyboard protocol
-// ("ESC [ code ; m u") tells apart: the character `code` with modifier parameter `modifiers`, as
-// the PC keyboard gives it. Empty for a key the PC has no code for.
+// Returns a key that xterm's modifyOtherKeys ("ESC [ 27 ; m ; code ~") or the kitty keyboard
+// protocol ("ESC [ code ; m u") tells apart, as the PC keyboard gives it: the character `code`
+// with modifier parameter `modifiers`. Returns an empty key where the PC has no code for it.
 std::string OtherKey(int code, int modifiers) {
   const int bits = modifiers > 1 ? modifiers - 1 : 0;
   const bool alt = (bits & (kAltBit | kMetaBit)) != 0, ctrl = (bits & kCtrlBit) != 0;
@@ -91,7 +91,8 @@ std::string OtherKey(int code, int modifiers) {
   return b >= 0x80 ? std::string(1, static_cast<char>(b)) : std::string();
 }
 
-// The keys of the numeric keypad in application mode, "ESC O j" to "ESC O y" and "ESC O M".
+// Returns the character of a numeric keypad key in application mode, "ESC O j" to "ESC O y"
+// and "ESC O M", by its final letter; 0 for any other letter.
 char KeypadChar(char final) {
   static constexpr std::string_view kFrom = "jklmnopqrstuvwxyM";
   static constexpr std::string_view kTo = "*+,-./0123456789\r";
@@ -99,7 +100,8 @@ char KeypadChar(char final) {
   return i == std::string_view::npos ? '\0' : kTo[i];
 }
 
-// The wheel in a mouse report's button number (modifier bits 4, 8, 16 aside): up 64, down 65.
+// Returns the wheel's key for a mouse report's button number (modifier bits 4, 8, 16 aside): up
+// 64, down 65; empty for every other button.
 std::string WheelKey(int button) {
   switch (button & ~(4 | 8 | 16)) {
     case 64:
@@ -111,9 +113,9 @@ std::string WheelKey(int button) {
   }
 }
 
-// A mouse report at the start of `in` ("ESC [ <" SGR, or "ESC [ M" and three bytes): the bytes it
-// takes (0: not complete yet), with the wheel's key in `key`; every other report is dropped.
-// Returns npos when `in` is no mouse report.
+// Decodes a mouse report at the start of `in` ("ESC [ <" SGR, or "ESC [ M" and three bytes):
+// returns the bytes it takes (0: not complete yet) and puts the wheel's key in `key`; drops every
+// other report. Returns npos when `in` is no mouse report.
 size_t DecodeMouse(std::string_view in, std::string& key) {
   if (in.size() < 3) return in.size() < 2 || in[1] == '[' ? 0 : std::string_view::npos;
   if (in[1] != '[') return std::string_view::npos;
@@ -156,7 +158,7 @@ void KeyDecoder::TimeoutPassed() {
   // leave waiting has had its delay too: the same rules again, until none waits. A partial
   // character waits for its bytes however long they take.
   while (Pending()) {
-    // Lone ESC presses are ESC keys.
+    // Makes lone ESC presses ESC keys.
     if (pending_.find_first_not_of(kEsc) == std::string::npos) {
       for (size_t i = 0; i < pending_.size(); ++i) keys_.push_back(std::string(1, kEsc));
       pending_.clear();
@@ -197,7 +199,7 @@ size_t KeyDecoder::TakePaste(size_t at) {
   const size_t end = pending_.find(kPasteEnd, at);
   size_t upTo = end;
   if (end == std::string::npos) {
-    // What may be the start of the end's sequence waits for the next bytes.
+    // Keeps what may be the start of the end's sequence for the next bytes.
     upTo = pending_.size();
     for (size_t keep = std::min(kPasteEnd.size() - 1, pending_.size() - at); keep > 0; --keep) {
       if (std::string_view(pending_).substr(pending_.size() - keep) == kPasteEnd.substr(0, keep)) {
@@ -209,8 +211,8 @@ size_t KeyDecoder::TakePaste(size_t at) {
   paste_.append(pending_, at, upTo - at);
   if (end == std::string::npos) return upTo;
   pasting_ = false;
-  // The pasted text as the board takes it: every line end (CR, LF or CR LF) one CR, characters
-  // above ASCII in code page 437 as typed ones are, control bytes as they are.
+  // Turns the pasted text into what the board takes: every line end (CR, LF or CR LF) one CR,
+  // characters above ASCII into code page 437 as typed ones are, control bytes as they are.
   std::string text(kPasteKey);
   for (size_t i = 0; i < paste_.size();) {
     const auto c = static_cast<unsigned char>(paste_[i]);

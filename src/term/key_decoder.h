@@ -10,9 +10,9 @@
 
 namespace tav {
 
-// How long a lone ESC waits for the rest of a sequence before it counts as the ESC key: 100 ms,
-// or the milliseconds in `escDelay` (the ESCDELAY variable of curses programs) when that is a
-// plain number.
+// Returns how long a lone ESC waits for the rest of a sequence before it counts as the ESC key:
+// 100 ms, or the milliseconds in `escDelay` (the ESCDELAY variable of curses programs) when that
+// is a plain number.
 int EscapeDelayMs(const char* escDelay);
 
 class KeyDecoder {
@@ -24,27 +24,28 @@ class KeyDecoder {
 
   // Takes bytes as they come from the terminal; a sequence may be split over several calls.
   void Feed(std::string_view bytes);
-  // No byte followed for the escape delay: a lone ESC is the ESC key; of an unfinished escape
-  // sequence the ESC is dropped and the bytes after it are the keys they are. A typed character
-  // still missing bytes goes on waiting for them.
+  // Ends the escape delay, after which no byte followed: makes a lone ESC the ESC key; drops the
+  // ESC of an unfinished escape sequence and decodes the bytes after it as the keys they are. A
+  // typed character still missing bytes goes on waiting for them.
   void TimeoutPassed();
 
-  // Whether an unfinished escape sequence waits for more bytes (the caller runs the escape
+  // Returns whether an unfinished escape sequence waits for more bytes (the caller runs the escape
   // delay); a partial typed character waits without a delay.
   bool Pending() const { return !pasting_ && !pending_.empty() && pending_[0] == '\x1b'; }
   bool HasKey() const { return !keys_.empty(); }
-  // Whether `key` is among the decoded keys waiting.
+  // Returns whether `key` is among the decoded keys waiting.
   bool Holds(std::string_view key) const {
     for (const std::string& k : keys_)
       if (k == key) return true;
     return false;
   }
-  // The oldest decoded key; only when HasKey(). A paste is one key: kPasteKey and its text.
+  // Takes the oldest decoded key; call it only when HasKey(). A paste is one key: kPasteKey and its
+  // text.
   std::string TakeKey();
-  // Whether the terminal has answered the kitty keyboard protocol's question ("ESC [ ? u")
+  // Returns whether the terminal has answered the kitty keyboard protocol's question ("ESC [ ? u")
   // since the last call.
   bool TakeKittyAnswer() { return std::exchange(kittyAnswered_, false); }
-  // What the terminal's Backspace key sends (the tty's erase character). Where it is 0x7F and
+  // Sets what the terminal's Backspace key sends (the tty's erase character). Where it is 0x7F and
   // the terminal has said that it reports modified keys (its answer "ESC [ > 4 ; 2 m" to
   // xterm's question), the byte 8 comes only from Ctrl-Backspace (Ctrl-H comes as a sequence)
   // and is the PC's Ctrl-Backspace, 127. Elsewhere both bytes are the Backspace key.

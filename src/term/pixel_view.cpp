@@ -1,4 +1,4 @@
-// Choosing between pixels and symbols for the graph view, and drawing with the choice.
+// Chooses between pixels and symbols for the graph view, and draws with the choice.
 #include "term/pixel_view.h"
 
 #include <poll.h>
@@ -16,7 +16,7 @@
 namespace tav {
 namespace {
 
-// Whether the terminal's size in cells and pixels says nothing about the pixels.
+// Returns whether the terminal's size in cells and pixels says nothing about the pixels.
 bool NoPixelSize(int tty) {
   winsize ws{};
   return ioctl(tty, TIOCGWINSZ, &ws) != 0 || ws.ws_xpixel == 0 || ws.ws_ypixel == 0;
@@ -62,7 +62,8 @@ PixelCapability ChoosePixelCapability(bool chafaKitty, bool chafaSixel, bool da1
 #else
   if (chafaKitty) return PixelCapability::kKitty;
   if (chafaSixel || da1Sixel) return PixelCapability::kSixel;
-  // Asked for pixels on a terminal that did not say which: sixel is the commoner protocol.
+  // Picks sixel where the user asked for pixels on a terminal that did not say which: it is the
+  // commoner protocol.
   if (wanted == "pixels") return PixelCapability::kSixel;
   return PixelCapability::kSymbols;
 #endif
@@ -95,7 +96,7 @@ PixelCapability AnsweredPixelCapability(const PixelQuestion& q, const std::strin
 std::string PixelView::Render(const PixelScreen& p, int termRows, int termCols,
                               const TextRules& rules) const {
   if (how_ != PixelCapability::kSymbols) {
-    // The pixels the tty reports now (they follow font changes), else the start-up answer.
+    // Uses the pixels the tty reports now (they follow font changes), else the start-up answer.
     winsize ws{};
     int cellWidth = answered_.width, cellHeight = answered_.height;
     if (ioctl(ttyOut_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 &&

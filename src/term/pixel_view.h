@@ -39,16 +39,17 @@ struct PixelQuestion {
   std::string text;  // the bytes to send the terminal; empty when nothing is asked
 };
 PixelQuestion PreparePixelQuestion(int ttyOut);
-// The choice from the answers so far; the cell size the terminal answered goes to `answered`
+// Chooses from the answers so far; puts the cell size the terminal answered in `answered`
 // (0 x 0 without one).
 PixelCapability AnsweredPixelCapability(const PixelQuestion& q, const std::string& answers,
                                         CellSize* answered);
-// The cell size in an answer to CSI 16 t ("ESC [ 6 ; height ; width t"), 0 x 0 without one.
+// Reads the cell size in an answer to CSI 16 t ("ESC [ 6 ; height ; width t"), 0 x 0 without one.
 CellSize CellSizeAnswer(const std::string& answer);
-// The pure part of the choice: the terminal's answers and the override text (may be null).
+// Chooses from chafa's hints, the terminal's DA1 answer and the override text (may be null):
+// the pure part of the choice.
 PixelCapability ChoosePixelCapability(bool chafaKitty, bool chafaSixel, bool da1Sixel,
                                       const char* override);
-// Whether a DA1 answer ("ESC [ ? 62 ; 4 ; 22 c") lists attribute 4.
+// Returns whether a DA1 answer ("ESC [ ? 62 ; 4 ; 22 c") lists attribute 4.
 bool Da1HasSixel(const std::string& answer);
 
 // One cell of the character picture.
@@ -58,8 +59,8 @@ struct SymbolCell {
   int background = 0;
 };
 
-// The character picture of the pixel screen in `rows` x `cols` cells (at most the screen's text
-// rows x 80): braille dots where no text was printed, every dot lit when any pixel under it is
+// Builds the character picture of the pixel screen in `rows` x `cols` cells (at most the screen's
+// text rows x 80): braille dots where no text was printed, every dot lit when any pixel under it is
 // not black, each cell in the most frequent colour of its lit pixels; text rows as their text.
 std::vector<std::vector<SymbolCell>> BuildSymbolPicture(const PixelScreen& p, int rows, int cols);
 // How the terminal draws text, the text screen's rules: its own strings, its colours, and the
@@ -70,11 +71,12 @@ struct TextRules {
   const GlyphTable* glyphs;
 };
 
-// The bytes that draw the character picture centred in the terminal by `rules`: braille where
-// the locale's character set has it, else a line-drawing letter for each cell's dots (scan lines,
-// a vertical line, the block, the checkerboard), else ASCII (' - _ | #).
+// Returns the bytes that draw the character picture centred in the terminal by `rules`: braille
+// where the locale's character set has it, else a line-drawing letter for each cell's dots (scan
+// lines, a vertical line, the block, the checkerboard), else ASCII (' - _ | #).
 std::string RenderSymbols(const PixelScreen& p, int termRows, int termCols, const TextRules& rules);
-// The bytes that draw the screen as an image as large as fits above the terminal's bottom row
+// Returns the bytes that draw the screen as an image as large as fits above the terminal's
+// bottom row
 // (see ScalePicture), centred along the side with room to spare, or an empty text for a kitty
 // picture when `chafa` is null (this build has none, or libchafa cannot be loaded). Sixel is
 // encoded here and needs no chafa. A cell size of 0 is taken as 8 x 16.
@@ -94,7 +96,7 @@ class PixelView {
   std::string Render(const PixelScreen& p, int termRows, int termCols,
                      const TextRules& rules) const;
   PixelCapability How() const { return how_; }
-  // The choice made again, from the terminal's answers as they came.
+  // Makes the choice again, from the terminal's answers as they came.
   void Decide(PixelCapability how, CellSize answered) { how_ = how, answered_ = answered; }
 
  private:

@@ -1,5 +1,5 @@
-// Fitting the pixel screen to the terminal: nearest-pixel enlargement, ranked-colour reduction
-// and the text layer redrawn in a smaller face.
+// Fits the pixel screen to the terminal: enlarges it by the nearest pixel, reduces it by ranked
+// colours, and draws the text layer again in a smaller face.
 #include "term/scaled_picture.h"
 
 #include <algorithm>
@@ -11,10 +11,10 @@
 namespace tav {
 namespace {
 
-// For one axis of `out` output pixels over `in` screen pixels: the first screen pixel of each
-// output pixel and one past its last. Enlarged, an output pixel shows the screen pixel under its
-// centre; reduced, each screen pixel counts for the one output pixel under its centre, so that
-// the spans cover the screen without gaps or overlap.
+// Spans lays one axis of `out` output pixels over `in` screen pixels: it holds the first screen
+// pixel of each output pixel and one past its last. Enlarged, an output pixel shows the screen
+// pixel under its centre; reduced, each screen pixel counts for the one output pixel under its
+// centre, so that the spans cover the screen without gaps or overlap.
 struct Spans {
   std::vector<int> from, to;
   Spans(int out, int in) : from(static_cast<size_t>(out)), to(static_cast<size_t>(out)) {
@@ -34,8 +34,8 @@ struct Spans {
   }
 };
 
-// Where each output pixel of an axis lies among the text cells of `cell` screen pixels: the
-// cell, its place inside the cell's output span, and that span's length.
+// CellSpans places each output pixel of an axis among the text cells of `cell` screen pixels:
+// it holds the cell, the pixel's place inside the cell's output span, and that span's length.
 struct CellSpans {
   std::vector<int> cell, offset, length;
   CellSpans(const Spans& spans, int cellSize) {
@@ -50,7 +50,7 @@ struct CellSpans {
   }
 };
 
-// Whether a glyph has ink anywhere in rows [y0, y1) and columns [x0, x1) of its cell.
+// Returns whether a glyph has ink anywhere in rows [y0, y1) and columns [x0, x1) of its cell.
 bool Ink(const uint8_t* rows, int y0, int y1, int x0, int x1) {
   if (rows == nullptr) return false;
   uint8_t mask = 0;
@@ -118,8 +118,8 @@ std::vector<uint8_t> ScalePicture(const PixelScreen& p, PictureSize size) {
     return out;
   }
 
-  // Reduced. The text layer's own pixels stand aside (-1), so that a line drawn over the text
-  // still wins while the text itself is drawn again in a face that fits.
+  // Reduces the picture. The text layer's own pixels stand aside (-1), so that a line drawn over
+  // the text still wins while the text itself is drawn again in a face that fits.
   std::vector<int8_t> drawn(static_cast<size_t>(p.Width()) * p.Height());
   for (int y = 0; y < p.Height(); ++y) {
     for (int x = 0; x < p.Width(); ++x) {
@@ -129,7 +129,8 @@ std::vector<uint8_t> ScalePicture(const PixelScreen& p, PictureSize size) {
     }
   }
   const CellSpans cols(xs, PixelScreen::kCellWidth), rows(ys, p.CellHeight());
-  // The face whose rows fit into the smaller text row; below 8 rows the 8-row face is reduced.
+  // Picks the face whose rows fit into the smaller text row; below 8 rows it reduces the 8-row
+  // face.
   const int rowHeight = p.CellHeight() * h / p.Height();
   const int face = rowHeight >= 16 ? 16 : rowHeight >= 14 ? 14 : 8;
   const BitmapFont* font = p.Font();
@@ -157,8 +158,8 @@ std::vector<uint8_t> ScalePicture(const PixelScreen& p, PictureSize size) {
       }
       const PixelTextCell& cell = p.TextAt(row, col);
       const uint8_t* glyph = font ? font->SmallGlyph(face, cell.ch) : nullptr;
-      // Rows: a taller span repeats glyph rows, a shorter one merges them; columns: the eight
-      // glyph columns merged into the cell's narrower span.
+      // A taller span repeats glyph rows and a shorter one merges them; the eight glyph columns
+      // merge into the cell's narrower span.
       const int ly = rows.offset[y], lh = rows.length[y];
       const int gy0 = ly * face / lh, gy1 = std::max(gy0 + 1, (ly + 1) * face / lh);
       const int lx = cols.offset[x], lw = cols.length[x];

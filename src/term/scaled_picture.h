@@ -16,8 +16,8 @@ struct PictureSize {
   bool operator==(const PictureSize&) const = default;
 };
 
-// The largest width x height with the aspect of `width` x `height` that fits into the available
-// pixels (at least 1 x 1), at any scale.
+// Returns the largest width x height with the aspect of `width` x `height` that fits into the
+// available pixels (at least 1 x 1), at any scale.
 PictureSize FitPicture(int width, int height, int availableWidth, int availableHeight);
 
 // Where a picture of `size` stands when centred in the available pixels: the terminal cell of its
@@ -30,18 +30,18 @@ struct PicturePlace {
 };
 PicturePlace CentrePicture(PictureSize size, int availableWidth, int availableHeight, int cellWidth,
                            int cellHeight);
-// The picture with `padX` black columns on its left and `padY` black rows above it.
+// Returns the picture with `padX` black columns on its left and `padY` black rows above it.
 std::vector<uint8_t> PadPicture(const std::vector<uint8_t>& picture, PictureSize size, int padX,
                                 int padY);
 
-// How much an output pixel's colour counts when several screen pixels fall on it: the data line
+// Ranks a colour for an output pixel that several screen pixels fall on: the data line
 // (14) above text (15) above frames and grid (7) above any other colour above black.
 int ColourRank(int colour);
 
-// The screen as `size.width` x `size.height` colour numbers, row by row. Enlarged, each output
-// pixel is the screen pixel under it. Reduced, each takes the highest-ranked colour of the screen
-// pixels that fall on it, and the printed text is drawn again at its place in the font face that
-// fits the smaller text row (16, 14 or 8 rows); lines drawn over the text stay on top of it.
+// Returns the screen as `size.width` x `size.height` colour numbers, row by row. Enlarged, each
+// output pixel is the screen pixel under it. Reduced, each takes the highest-ranked colour of the
+// screen pixels that fall on it, and the printed text is drawn again at its place in the font face
+// that fits the smaller text row (16, 14 or 8 rows); lines drawn over the text stay on top of it.
 std::vector<uint8_t> ScalePicture(const PixelScreen& p, PictureSize size);
 
 }  // namespace tav

@@ -71,8 +71,8 @@ void ArmEndLimit() {
 // bytes after it are read as they are meant.
 constexpr char kCancel = '\x18';
 
-// Writes the bytes once the terminal takes them, waiting at most `waitMs` for it; whether they
-// went out. Only async-signal-safe calls.
+// Writes the bytes once the terminal takes them, waiting at most `waitMs` for it; returns
+// whether they went out. Only async-signal-safe calls.
 bool WriteBounded(const char* bytes, size_t length, int waitMs) {
   size_t done = 0;
   while (done < length) {
@@ -86,8 +86,8 @@ bool WriteBounded(const char* bytes, size_t length, int waitMs) {
   return true;
 }
 
-// What the terminal has not yet read of the program's output is dropped (a frame it stalled in
-// never lands after the screen is given back), then the reset bytes go out, behind a cancel of
+// Drops what the terminal has not yet read of the program's output (so that a frame it stalled
+// in never lands after the screen is given back), then writes the reset bytes behind a cancel of
 // whatever sequence the flush cut.
 void FlushAndReset() {
   tcflush(STDOUT_FILENO, TCOFLUSH);
@@ -98,7 +98,8 @@ void FlushAndReset() {
   WriteBounded(bytes, length + 1, kResetWaitMs);
 }
 
-// The program did not end in time after an ending signal: only async-signal-safe calls here.
+// Ends the program that did not end in time after an ending signal, its terminal restored first.
+// Only async-signal-safe calls here.
 void EndLimitPassed() {
   const int fd = gRestoreFd;
   std::atomic_signal_fence(std::memory_order_acquire);
@@ -109,7 +110,8 @@ void EndLimitPassed() {
   _exit(128 + (gEndSignal != 0 ? gEndSignal : SIGTERM));
 }
 
-// Whether an ending signal waits to be delivered (all of them are blocked in the stop's handler).
+// Returns whether an ending signal waits to be delivered (all of them are blocked in the stop's
+// handler).
 bool EndingSignalPending() {
   sigset_t pending;
   if (sigpending(&pending) != 0) return false;
@@ -119,11 +121,12 @@ bool EndingSignalPending() {
   return false;
 }
 
-// A stop asked for (SIGTSTP, from a job-control shell or kill): the terminal is given back as it
-// was found, the process stops. When it goes on in the terminal's foreground, the program's modes
-// and screen come back and the pipe tells the program to draw it all again; in the background it
-// touches nothing and stops again until it is brought to the foreground. An ending signal that
-// came meanwhile leaves the terminal given back for good. Only async-signal-safe calls here.
+// Handles a stop (SIGTSTP, from a job-control shell or kill): gives the terminal back as it was
+// found and stops the process. When the process goes on in the terminal's foreground, it sets the
+// program's modes and screen again and tells the program through the pipe to draw it all again;
+// in the background it touches nothing and stops again until it is brought to the foreground. An
+// ending signal that came meanwhile leaves the terminal given back for good. Only async-signal-safe
+// calls here.
 void OnStop(int) {
   const int saved = errno;
   const int fd = gRestoreFd;

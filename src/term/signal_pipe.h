@@ -12,7 +12,7 @@ namespace tav::signal_pipe {
 // Installs the handlers (once a process; later calls in the same process do nothing, a forked
 // child gets a pipe and a timer of its own). Throws ProgramEnd when the pipe cannot be made.
 void Install();
-// The end to poll for reading; -1 before Install().
+// Returns the end to poll for reading; -1 before Install().
 int ReadFd();
 
 struct Seen {
@@ -24,9 +24,9 @@ struct Seen {
 // Takes everything waiting in the pipe.
 Seen Drain();
 
-// The last resort for a wait that no poll sees (a write blocked inside the kernel, a library's
-// own loop): once an ending signal came while a terminal is to be restored, the program has
-// kEndLimitMs to end by itself; after that the signal handler sets the terminal's modes back to
+// Sets the last resort for a wait that no poll sees (a write blocked inside the kernel, a
+// library's own loop): once an ending signal came while a terminal is to be restored, the program
+// has kEndLimitMs to end by itself; after that the signal handler sets the terminal's modes back to
 // `modes`, sends `resetBytes` if the terminal takes them at once, and ends the process with
 // 128 + the signal. The limit is a POSIX timer on a real-time signal that carries a value of the
 // process's own, which no signal sent from outside has. The output the terminal has not read yet
@@ -40,14 +40,14 @@ Seen Drain();
 inline constexpr int kEndLimitMs = 800;
 void SetTerminalToRestore(int fd, const termios& modes, const termios& programModes,
                           const std::string& resetBytes, const std::string& takeBytes = {});
-// How many stops there were; a write that sees the count change stops writing what it began
+// Returns how many stops there were; a write that sees the count change stops writing what it began
 // before the stop (the resume draws everything again).
 unsigned Stops();
-// A stop gave the terminal back and the program has not taken it again: it is the shell's, and
-// nothing more is written to it, nor its modes set.
+// Returns whether a stop gave the terminal back and the program has not taken it again: then
+// the terminal is the shell's, and the program writes nothing more to it, nor sets its modes.
 bool GivenBack();
-// The terminal was given back: the last resort no longer touches it, and a signal that already
-// came no longer hurries the end.
+// Tells the signal pipe that the terminal was given back: the last resort no longer touches it,
+// and a signal that already came no longer hurries the end.
 void TerminalRestored();
 
 }  // namespace tav::signal_pipe

@@ -11,7 +11,7 @@ int Percent(uint32_t channel) {
   return static_cast<int>((channel * 100 + 127) / 255);
 }
 
-// `count` copies of the sixel character `c`, shortest form.
+// Appends `count` copies of the sixel character `c`, in the shortest form.
 void AppendRun(std::string& out, char c, int count) {
   if (count >= 4) {
     out += '!';

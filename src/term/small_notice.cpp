@@ -1,4 +1,4 @@
-// The small-terminal notice and its word wrap.
+// Fits the small-terminal notice to the terminal, wrapping it word by word.
 #include "term/small_notice.h"
 
 #include <algorithm>

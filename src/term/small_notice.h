@@ -7,9 +7,9 @@
 
 namespace tav {
 
-// The notice's lines for a terminal of `cols` x `rows`: on one line where it fits, else broken
-// after the semicolon, else wrapped word by word (a size such as "80 x 24" stays whole); when
-// that takes more rows than there are, a shorter wording. No line is longer than `cols`.
+// Returns the notice's lines for a terminal of `cols` x `rows`: on one line where it fits, else
+// broken after the semicolon, else wrapped word by word (a size such as "80 x 24" stays whole);
+// when that takes more rows than there are, a shorter wording. No line is longer than `cols`.
 std::vector<std::string> SmallTerminalNotice(int cols, int rows);
 
 }  // namespace tav

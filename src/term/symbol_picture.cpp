@@ -43,8 +43,8 @@ DotStandIn StandInFor(int bits) {
   return {"a", '#'};
 }
 
-// How the picture's cells are written with the terminal's own strings and colours, in the
-// locale's characters.
+// Writes the picture's cells with the terminal's own strings and colours, in the locale's
+// characters.
 class SymbolWriter {
  public:
   SymbolWriter(const TextRules& rules, std::string& out)
@@ -55,8 +55,8 @@ class SymbolWriter {
     braille_ = std::wcrtomb(buf, probe, &state) != static_cast<size_t>(-1) && wcwidth(probe) == 1;
   }
 
-  // The pen for colours 0-15 on 0-15 as the text screen draws them; the line-drawing set as it
-  // was, unless the reset left it.
+  // Sets the pen for colours 0-15 on 0-15 as the text screen draws them, and keeps the
+  // line-drawing set as it was, unless the reset left it.
   void Pen(int foreground, int background) {
     const colour::Style st = colour::StyleFor(
         static_cast<uint8_t>((background & 15) << 4 | (foreground & 15)), rules_.depth);
@@ -81,7 +81,7 @@ class SymbolWriter {
     out_.append(g.bytes, g.length);
   }
 
-  // Out of the line-drawing set, for the text that follows the picture.
+  // Leaves the line-drawing set, for the text that follows the picture.
   void End() { LineDrawing(false); }
 
  private:
@@ -127,7 +127,7 @@ std::vector<std::vector<SymbolCell>> BuildSymbolPicture(const PixelScreen& p, in
   const int dotsX = 2 * cols, dotsY = 4 * rows;
   std::vector<std::vector<SymbolCell>> picture(rows, std::vector<SymbolCell>(cols));
 
-  // Which text row each picture row shows: the one whose middle pixel row falls into it.
+  // Finds the text row each picture row shows: the one whose middle pixel row falls into it.
   std::vector<int> textRowOf(rows, 0);
   for (int t = 1; t <= p.TextRows(); ++t) {
     if (!p.RowHasText(t)) continue;
@@ -186,14 +186,14 @@ std::string RenderSymbols(const PixelScreen& p, int termRows, int termCols,
                           const TextRules& rules) {
   const TerminalStrings& s = *rules.strings;
   const auto picture = BuildSymbolPicture(p, termRows, termCols);
-  // Centred where the window is larger than the picture; its text rows move with it.
+  // Centres the picture where the window is larger than it; its text rows move with it.
   const int rows = static_cast<int>(picture.size());
   const int cols = rows > 0 ? static_cast<int>(picture[0].size()) : 0;
   const int top = std::max(0, termRows - rows) / 2;
   const int left = std::max(0, termCols - cols) / 2;
   std::string out = s.sgr0 + s.rmacs;
   SymbolWriter writer(rules, out);
-  // The window cleared black, written black where the terminal clears in its own colours.
+  // Clears the window black, and writes it black where the terminal clears in its own colours.
   writer.Pen(7, 0);
   out += s.clear;
   if (rules.depth != colour::Depth::kMono && !s.eraseInColour) {

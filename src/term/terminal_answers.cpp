@@ -1,4 +1,4 @@
-// Taking the terminal's answers out of its key bytes.
+// Takes the terminal's answers out of its key bytes.
 #include "term/terminal_answers.h"
 
 #include <cctype>
@@ -13,7 +13,8 @@ bool Digit(char c) {
   return std::isdigit(static_cast<unsigned char>(c)) != 0;
 }
 
-// Whether `s` from `at` (an ESC) holds a DA1 answer "ESC [ ? digits and ; c", and its length.
+// Tells whether `s` from `at` (an ESC) holds a DA1 answer "ESC [ ? digits and ; c", and puts its
+// length in `length`.
 Match Da1(std::string_view s, size_t at, size_t* length) {
   const std::string_view intro = "\x1b[?";
   size_t i = at;
@@ -28,7 +29,7 @@ Match Da1(std::string_view s, size_t at, size_t* length) {
   return Match::kAnswer;
 }
 
-// The same for the cell size "ESC [ 6 ; digits ; digits t". Its start is also the start of a
+// Does the same for the cell size "ESC [ 6 ; digits ; digits t". Its start is also the start of a
 // key with a modifier (Ctrl-PgDn is ESC [ 6 ; 5 ~), which the next byte tells apart.
 Match CellSize(std::string_view s, size_t at, size_t* length) {
   const std::string_view intro = "\x1b[6;";

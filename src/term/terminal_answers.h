@@ -9,18 +9,19 @@ namespace tav {
 
 class TerminalAnswers {
  public:
-  // `bytes` with every answer ("ESC [ ? 62 ; 22 c", "ESC [ 6 ; 16 ; 8 t") taken out, the keys
-  // left as they came. What may be the start of an answer at the end of `bytes` is held back
-  // until the next call tells.
+  // Returns `bytes` with every answer ("ESC [ ? 62 ; 22 c", "ESC [ 6 ; 16 ; 8 t") taken out,
+  // the keys left as they came. Holds back what may be the start of an answer at the end of
+  // `bytes` until the next call tells.
   // While an answer is awaited, a lone ESC or "ESC [" at the end is held too, however long the
   // rest takes (up to GiveUp).
   std::string Take(std::string_view bytes);
-  // The question went out: its answer is awaited, until a DA1 answer (the last one asked) came.
+  // Starts waiting for the answer once the question went out, until a DA1 answer (the last one
+  // asked) comes.
   void Await() { awaiting_ = true; }
   bool Awaiting() const { return awaiting_; }
-  // The answer's wait is over: what was held as its start is keys after all.
+  // Ends the wait for the answer: returns what was held as its start, which is keys after all.
   std::string GiveUp();
-  // Every answer taken so far, in the order they came.
+  // Returns every answer taken so far, in the order they came.
   const std::string& Answers() const { return answers_; }
 
  private:

@@ -1,5 +1,5 @@
-// The terminal check: standard input and output a terminal, and a terminfo entry with cursor
-// addressing, looked up without sending the terminal anything.
+// Checks that standard input and output are a terminal with a terminfo entry that has cursor
+// addressing, without sending the terminal anything.
 #include "term/terminal_check.h"
 
 #include <curses.h>

@@ -11,8 +11,8 @@
 namespace tav {
 namespace {
 
-// The string without its padding ($<5>, $<2*/>: delays for terminals of old, which no terminal
-// this draws on needs; sent as they stand they would be text on the screen).
+// Returns the string without its padding ($<5>, $<2*/>: delays for terminals of old, which no
+// terminal this program draws on needs; sent as they stand they would be text on the screen).
 std::string WithoutPadding(const char* s) {
   std::string out;
   for (const char* p = s; *p != '\0'; ++p) {

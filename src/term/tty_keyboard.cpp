@@ -1,5 +1,5 @@
-// The terminal's raw-byte keyboard: keys read without blocking, the escape delay, the terminal's
-// answers taken out of the keys, and the waits on keys, signals and the program's descriptors.
+// The terminal's raw-byte keyboard: reads keys without blocking, runs the escape delay, takes the
+// terminal's answers out of the keys, and waits on keys, signals and the program's descriptors.
 #include <poll.h>
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
-// The terminal's screen: the text-screen model drawn by the frame writer with the terminal's own
-// strings, the alternate screen taken and given back, the terminal's modes (the keyboard is
-// tty_keyboard.cpp).
+// The terminal's screen: draws the composed frame through the frame writer with the terminal's
+// own strings, takes the alternate screen and gives it back, and sets the terminal's modes (the
+// keyboard is tty_keyboard.cpp).
 #include "term/tty_terminal.h"
 
 #include <langinfo.h>
@@ -17,14 +17,13 @@
 
 #include "model/pixel_screen.h"
 #include "ports/failure.h"
+#include "term/compose_frame.h"
 #include "term/signal_pipe.h"
 #include "term/small_notice.h"
 #include "term/window_title.h"
 
 namespace tav {
 namespace {
-
-constexpr uint8_t kNoteAttr = 0x07;
 
 // The terminal to give back when the program leaves by a path that skips main's restore.
 TtyTerminal* gActive = nullptr;
@@ -61,7 +60,7 @@ void WriteAll(const std::string& bytes) {
   }
 }
 
-// The program's terminal modes: raw bytes in (no signals, no flow control, eight bits, no
+// Returns the program's terminal modes: raw bytes in (no signals, no flow control, eight bits, no
 // carriage return turned into a line feed), no echo, no line feed turned into a carriage return
 // and line feed on the way out.
 termios ProgramModes(termios t) {
@@ -105,7 +104,7 @@ TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse, bool paste) : mode
   gActive = this;
   InstallSafetyNet();
 
-  // Asked at once, before anything is drawn; given back in one place.
+  // Asks for the modes at once, before anything is drawn; one place gives them back.
   // Every terminal that places the cursor ignores a private mode it does not know, and some
   // that know this one (foot, alacritty) do not say so in terminfo: it is always asked for.
   if (mouse) {
@@ -136,8 +135,8 @@ TtyTerminal::TtyTerminal(const TextScreen& model, bool mouse, bool paste) : mode
 }
 
 void TtyTerminal::SetLastResort() {
-  // What leaves the screen at once, for a way out that cannot wait for Restore (and a stop),
-  // and what takes it again after a stop.
+  // Tells the signal pipe what leaves the screen at once, for a way out that cannot wait for
+  // Restore (and for a stop), and what takes the screen again after a stop.
   signal_pipe::SetTerminalToRestore(STDIN_FILENO, saved_, ProgramModes(saved_),
                                     GiveBackBytes(false), strings_.smcup);
 }
@@ -161,9 +160,9 @@ void TtyTerminal::Show(const TextScreen& model) {
 }
 
 std::string TtyTerminal::GiveBackBytes(bool screenTaken) const {
-  // The whole screen scrolling again (a frame leaves its scroll region set), attributes and the
-  // line-drawing set off (sgr0 does not end it everywhere), the cursor shown; the shell's prompt
-  // comes back on the bottom row where there is no alternate screen.
+  // Sets the whole screen scrolling again (a frame leaves its scroll region set), turns the
+  // attributes and the line-drawing set off (sgr0 does not end it everywhere) and shows the
+  // cursor; the shell's prompt comes back on the bottom row where there is no alternate screen.
   std::string out;
   if (!strings_.csr.empty() && rows_ > 0) strings_.ScrollRegion(0, rows_ - 1, out);
   out += strings_.sgr0 + strings_.rmacs + strings_.cnorm;
@@ -271,13 +270,13 @@ void TtyTerminal::Present() {
 
 void TtyTerminal::DrawText(std::string& out) {
   EnterScreen(out);
-  const bool cursorShown = view_ == nullptr;
-  if (!cursorShown) ShowCursor(false, out);  // before the cells, so that it does not run along
-  // Row 25 only where the terminal has it; the note takes row 25, or overlays row 24.
+  // Row 25 only where the terminal has it; the note takes row 25, or covers row 24.
   const int visible = VisibleRows();
   const std::string& note = ShownNote();
-  const int noteRow = note.empty() ? 0 : visible;
   const TextScreen& shown = Shown();
+  const ComposedFrame frame = ComposeFrame(*model_, view_, note, visible);
+  // Hides the cursor before the cells, so that it does not run along them.
+  if (!frame.cursor.shown) ShowCursor(false, out);
   // Only the rows that changed since the last frame of the same screen go to the writer; the
   // note's row always does.
   const bool rowsKnown = shadowValid_ && rowsKnown_;
@@ -286,26 +285,19 @@ void TtyTerminal::DrawText(std::string& out) {
     const uint64_t generation = shown.RowGeneration(r);
     if (rowsKnown && r != visible && generation == drawnRows_[r - 1]) continue;
     drawnRows_[r - 1] = generation;
-    Cell* row = &frame_[(r - 1) * TextScreen::kCols];
-    std::copy_n(&shown.At(r, 1), TextScreen::kCols, row);
-    if (r == noteRow) {
-      for (size_t i = 0; i < static_cast<size_t>(TextScreen::kCols); ++i) {
-        row[i] = {static_cast<uint8_t>(i < note.size() ? note[i] : ' '), kNoteAttr};
-      }
-    }
     rows |= 1u << (r - 1);
   }
-  writer_->Draw(frame_, visible, rows, out);
+  writer_->Draw(frame.cells, visible, rows, out);
   shadowValid_ = rowsKnown_ = true;
   drawnGeneration_ = shown.Generation();
   drawnNote_ = note;
-  PlaceCursor(out);
-  if (cursorShown) ShowCursor(true, out);
+  writer_->PlaceCursor(frame.cursor.row, frame.cursor.col, out);
+  if (frame.cursor.shown) ShowCursor(true, out);
 }
 
 void TtyTerminal::PlaceCursor(std::string& out) {
-  writer_->PlaceCursor(std::min(Shown().Row(), VisibleRows()) - 1,
-                       std::min(Shown().Col(), TextScreen::kCols) - 1, out);
+  const FrameCursor cursor = CursorOf(*model_, view_, VisibleRows());
+  writer_->PlaceCursor(cursor.row, cursor.col, out);
 }
 
 void TtyTerminal::DrawNotice(std::string& out) {

@@ -47,7 +47,7 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   // ProgramEnd{128+sig}.
   void HandleSignals();
   int SignalFd() const;
-  // PauseEvents: the signal pipe.
+  // PauseEvents: serves the signal pipe.
   int EventFd() const override { return SignalFd(); }
   void HandleEvents() override { HandleSignals(); }
   bool QuitKeyTyped() override;
@@ -86,23 +86,26 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   void DrawText(std::string& out);
   void DrawNotice(std::string& out);
   void DrawPixels();
-  // The terminal's rows the screen takes: 25, or 24 on a 24-row terminal.
+  // Returns how many of the terminal's rows the screen takes: 25, or 24 on a 24-row terminal.
   int VisibleRows() const { return rows_ >= TextScreen::kRows ? TextScreen::kRows : 24; }
-  // Appends the cursor's move to the model's (within the rows shown), where it is not there.
+  // Appends what moves the terminal's cursor to the shown screen's cursor (kept within the rows
+  // shown), unless it stands there already.
   void PlaceCursor(std::string& out);
-  // Appends what shows or hides the cursor, where that changes.
+  // Appends what shows or hides the cursor, unless the terminal shows or hides it already.
   void ShowCursor(bool shown, std::string& out);
-  // Everything that gives the terminal back as it was found (after `screenTaken`: the alternate
-  // screen left from its bottom row); what the start asked for is given back in `giveBack_`.
+  // Returns the bytes that give the terminal back as the program found it: with `screenTaken`
+  // they leave the alternate screen from its bottom row; they end with `giveBack_`, which undoes
+  // what the start asked of the terminal.
   std::string GiveBackBytes(bool screenTaken) const;
-  // Appends what takes the terminal's screen (the alternate screen) where it is not yet taken.
+  // Appends what enters the alternate screen, unless the program has entered it already.
   void EnterScreen(std::string& out);
-  // Sends `out` and the question waiting for the first frame, once that is drawn: one write.
+  // Sends `out` in one write; once the first frame is drawn, appends the question that waits for
+  // it.
   void Send(std::string& out);
   // Reads whatever standard input holds without blocking and handles the escape delay.
   void Pump();
-  // One poll on standard input, the signal pipe, `fd` and `alsoFd`, at most `timeoutMs`;
-  // whether `fd` or `alsoFd` became readable (alsoReady_: `alsoFd`).
+  // Polls standard input, the signal pipe, `fd` and `alsoFd` once, for at most `timeoutMs`;
+  // returns whether `fd` or `alsoFd` became readable, and sets alsoReady_ when `alsoFd` did.
   bool PollOnce(int fd, int timeoutMs, int alsoFd = -1);
   bool alsoReady_ = false;
   // The last poll found standard input readable: the next Pump reads without asking again.
@@ -120,13 +123,13 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   int AnswerWaitMs() const;
   void AwaitAnswer();
   void TimeoutsPassed();
-  // The kitty protocol's flags pushed once the terminal has answered its question.
+  // Pushes the kitty protocol's flags, once the terminal has answered its question.
   void TakeKittyKeys();
   bool kittyKeys_ = false;
-  // What the last resort and a stop give back at once.
+  // Tells the signal pipe what the last resort and a stop give back at once.
   void SetLastResort();
 
-  // The text screen drawn: a view over the session's while there is one.
+  // Returns the text screen to draw: the history view while there is one, else the session's.
   const TextScreen& Shown() const { return view_ != nullptr ? *view_ : *model_; }
 
   const TextScreen* model_;
@@ -147,7 +150,6 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   colour::Depth depth_ = colour::Depth::kMono;
   GlyphTable glyphs_;
   std::unique_ptr<FrameWriter> writer_;
-  FrameWriter::Frame frame_{};
   std::string frameBytes_;   // the bytes of the frame being presented
   bool cursorShown_ = true;  // on the terminal
 
@@ -161,7 +163,8 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   std::array<uint64_t, TextScreen::kRows> drawnRows_{};
   bool rowsKnown_ = false;
   std::string note_, lineNote_, drawnNote_;
-  // The note row 25 shows: the transfer's, else the line's.
+  // Returns the note row 25 shows: the history view's while it is shown, else the transfer's,
+  // else the line's.
   const std::string& ShownNote() const {
     return view_ != nullptr ? viewNote_ : note_.empty() ? lineNote_ : note_;
   }

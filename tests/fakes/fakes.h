@@ -17,6 +17,7 @@
 #include "ports/failure.h"
 #include "ports/files.h"
 #include "ports/keyboard.h"
+#include "ports/line_watch.h"
 #include "ports/serial_port.h"
 #include "session/session.h"
 
@@ -99,7 +100,8 @@ class FakeClock : public Clock {
   std::function<void(double)> onPause;
 };
 
-class FakePort : public SerialPort {
+// A line with nothing for the loop to watch, as a line that hands every byte over from its thread.
+class FakePort : public SerialPort, public LineWatch {
  public:
   void Open(int n) override { open = true, number = n; }
   void OpenDevice(const std::string& d) override { open = true, device = d; }
@@ -117,6 +119,11 @@ class FakePort : public SerialPort {
     if (controlResult != ControlResult::kDone) why = "refused by the fake";
     return controlResult;
   }
+  void WakeFrom(size_t) override {}
+  int BeginIdleWatch() override { return -1; }
+  void EndIdleWatch(bool) override {}
+  void HandBackLater() override {}
+  void StopIdleWatching() override {}
 
   // When the bytes sent since the last answer end with `trigger`, `reply` becomes waiting.
   void Answer(std::string trigger, std::string reply) {

@@ -63,7 +63,7 @@ TEST(KeyQueue, AWaitForAKeyGivesTheLineBackFirst) {
   } line;
   test::FakeKeyboard keyboard;
   KeyQueue keys(keyboard);
-  keys.WatchLine(&line);
+  keys.WatchLine(&line, &line);
   keyboard.Type("a");
   EXPECT_EQ(keys.ReadKey(), "a");
   EXPECT_EQ(line.givenBack, 0);

@@ -33,7 +33,7 @@ struct Started {
   }
   void Run() {
     try {
-      TerminalLoop(rig.s);
+      TerminalLoop(rig.s, rig.port);
     } catch (const test::ScriptEnd&) {
     }
   }

@@ -59,7 +59,7 @@ TEST(Startup, TitleBoxAndInitializingStandDuringTheFirstPause) {
   rig.clock.onPause = [&](double t) {
     if (t == 1) seen = rig.s.screen;
   };
-  EXPECT_THROW(RunTavterm(rig.s), test::ScriptEnd);
+  EXPECT_THROW(RunTavterm(rig.s, rig.port), test::ScriptEnd);
   const std::string title = "TAVTERM V.2.10" + std::string(kMakerNotice);
   EXPECT_EQ(seen.RowText(1), " ┌" + Repeat("─", 76) + "╖ ");
   EXPECT_EQ(seen.RowText(3), " ╘" + Repeat("═", 76) + "╝ ");
@@ -93,7 +93,7 @@ TEST(Startup, OpenedComIsPrintedBeforeThePortIsOpened) {
   Session s(Platform{rig.display, rig.keyboard, port, *rig.files, rig.clock});
   s.failures = &rig.recorded;
   rig.keyboard.Type("3\r");
-  EXPECT_THROW(RunTavterm(s), ProgramEnd);
+  EXPECT_THROW(RunTavterm(s, port), ProgramEnd);
   EXPECT_EQ(port.number, 3);
   EXPECT_EQ(s.screen.RowText(7), Pad("> Input COM-Port (1...4): ? 3"));
   EXPECT_EQ(s.screen.RowText(8), Pad("Opened COM"));
@@ -108,7 +108,7 @@ TEST(Startup, ReadyBoardGetsTheGreenBarWithItsReplyInBrackets) {
   // The public procedure fetch that follows the answer gets full replies, so it prints nothing.
   rig.port.Answer("U100,2.\r", std::string("\x00\x20", 2));
   rig.port.Answer("U8192,52.\r", std::string(52, '\x01'));
-  EXPECT_THROW(RunTavterm(rig.s), test::ScriptEnd);
+  EXPECT_THROW(RunTavterm(rig.s, rig.port), test::ScriptEnd);
 
   const TextScreen& t = rig.s.screen;
   EXPECT_TRUE(rig.port.open);
@@ -133,7 +133,7 @@ TEST(Startup, SilentBoardGetsTheNotReadyBarOnRowNineAndAnEmptyRow) {
   test::Rig rig;
   rig.keyboard.Type("1\r");
   rig.keyboard.Press("x");
-  EXPECT_THROW(RunTavterm(rig.s), test::ScriptEnd);
+  EXPECT_THROW(RunTavterm(rig.s, rig.port), test::ScriptEnd);
   const TextScreen& t = rig.s.screen;
   EXPECT_EQ(rig.port.number, 1);
   EXPECT_EQ(rig.port.sent, "Hx");  // no public procedure fetch
@@ -153,7 +153,7 @@ TEST(Startup, BytesArrivingBeforeTheProbeAreInTheReply) {
   rig.port.Answer("H", "ok");
   rig.port.Answer("U100,2.\r", std::string("\x00\x20", 2));
   rig.port.Answer("U8192,52.\r", std::string(52, '\x01'));
-  EXPECT_THROW(RunTavterm(rig.s), test::ScriptEnd);
+  EXPECT_THROW(RunTavterm(rig.s, rig.port), test::ScriptEnd);
   EXPECT_NE(rig.s.screen.RowText(9).find("TAV ready. Responded 'H' with [boot ok]"),
             std::string::npos);
 }
@@ -161,7 +161,7 @@ TEST(Startup, BytesArrivingBeforeTheProbeAreInTheReply) {
 TEST(Startup, QuitKeyEndsTheRunWithStatusZeroAndAClearedScreen) {
   test::Rig rig;
   rig.keyboard.Type("4\r\x11");
-  EXPECT_EQ(RunTavterm(rig.s), 0);
+  EXPECT_EQ(RunTavterm(rig.s, rig.port), 0);
   EXPECT_FALSE(rig.port.open);
   EXPECT_EQ(rig.port.sent, "H");
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(rig.s.screen.RowText(r), kBlankRow) << "row " << r;
@@ -183,7 +183,7 @@ TEST(Startup, DeviceFromTheCommandLineReplacesThePortQuestion) {
   MissingDevice port;
   Session s(Platform{rig.display, rig.keyboard, port, *rig.files, rig.clock});
   s.failures = &rig.recorded;
-  EXPECT_THROW(RunTavterm(s, {"/dev/serial/by-id/usb-TAV-if00"}), ProgramEnd);
+  EXPECT_THROW(RunTavterm(s, port, {"/dev/serial/by-id/usb-TAV-if00"}), ProgramEnd);
   EXPECT_EQ(port.device, "/dev/serial/by-id/usb-TAV-if00");
   EXPECT_EQ(port.number, 0);  // COMn is not looked up
   test::Rig other;
@@ -200,7 +200,7 @@ TEST(Startup, DeviceFromTheCommandLineGoesOnAsAfterTheQuestion) {
   rig.port.Answer("H", "ok");
   rig.port.Answer("U100,2.\r", std::string("\x00\x20", 2));
   rig.port.Answer("U8192,52.\r", std::string(52, '\x01'));
-  EXPECT_THROW(RunTavterm(rig.s, {"/dev/ttyUSB0"}), test::ScriptEnd);
+  EXPECT_THROW(RunTavterm(rig.s, rig.port, {"/dev/ttyUSB0"}), test::ScriptEnd);
   EXPECT_EQ(rig.port.device, "/dev/ttyUSB0");
   EXPECT_EQ(rig.s.screen.RowText(1), kIdleStatusRow);
   EXPECT_NE(rig.s.screen.RowText(9).find("TAV ready. Responded 'H' with [ok]"), std::string::npos);
@@ -219,14 +219,14 @@ TEST(Startup, ResetRightAfterTheOpeningBeforeAnythingIsSent) {
   std::string why;
   ASSERT_TRUE(board::ParseResetSteps({"dtr:200"}, choices.reset, why));
   choices.noReset = true;
-  EXPECT_THROW(RunTavterm(rig.s, choices), test::ScriptEnd);
+  EXPECT_THROW(RunTavterm(rig.s, rig.port, choices), test::ScriptEnd);
   EXPECT_EQ(controlsBeforeFirstWrite, 2u);  // DTR low, then high again, before the "H"
   EXPECT_NE(std::find(rig.clock.pauses.begin(), rig.clock.pauses.end(), 0.2),
             rig.clock.pauses.end());
 
   test::Rig refused;
   refused.port.controlResult = ControlResult::kNoControl;
-  EXPECT_THROW(RunTavterm(refused.s, choices), test::ScriptEnd);
+  EXPECT_THROW(RunTavterm(refused.s, refused.port, choices), test::ScriptEnd);
   std::string screen;
   for (int row = 1; row <= 25; ++row) screen += refused.s.screen.RowText(row) + "\n";
   EXPECT_NE(screen.find(Pad("Reset failed: dtr: refused by the fake")), std::string::npos)
@@ -237,7 +237,7 @@ TEST(Startup, ResetRightAfterTheOpeningBeforeAnythingIsSent) {
 TEST(Startup, LocalEchoOffFromTheCommandLine) {
   test::Rig rig;
   rig.keyboard.Type("1\rxy");
-  EXPECT_THROW(RunTavterm(rig.s, {"", false}), test::ScriptEnd);
+  EXPECT_THROW(RunTavterm(rig.s, rig.port, {"", false}), test::ScriptEnd);
   const TextScreen& t = rig.s.screen;
   EXPECT_EQ(rig.s.flag(kLocalEcho), 0);
   EXPECT_EQ(t.RowText(1), kIdleStatusRow);
@@ -253,7 +253,7 @@ TEST(Startup, OutOfMemoryIsFailureSeven) {
   rig.clock.onPause = [](double t) {
     if (t == 0.5) throw std::bad_alloc();  // in the probe's wait
   };
-  EXPECT_THROW(RunTavterm(rig.s), std::bad_alloc);
+  EXPECT_THROW(RunTavterm(rig.s, rig.port), std::bad_alloc);
   EXPECT_EQ(rig.recorded.codes, std::vector<int>{7});
 }
 
@@ -270,7 +270,7 @@ TEST(Startup, OutOfMemoryEndsOnTheFatalScreen) {
     }
   };
   try {
-    RunTavterm(rig.s);
+    RunTavterm(rig.s, rig.port);
     ADD_FAILURE() << "the run went on";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, kFatalStatus);

@@ -49,7 +49,7 @@ struct Started {
     std::string none;
     ToggleHelpBox(rig.s, none);
   }
-  void Run() { EXPECT_THROW(TerminalLoop(rig.s), test::ScriptEnd); }
+  void Run() { EXPECT_THROW(TerminalLoop(rig.s, rig.port), test::ScriptEnd); }
   const TextScreen& screen() const { return rig.s.screen; }
   test::Rig rig;
 };
@@ -184,7 +184,7 @@ TEST(TerminalLoop, QuitKeysCloseEveryChannelAndUnwind) {
     Started t(std::move(files));
     t.rig.keyboard.Press(quit);
     t.rig.keyboard.Press("z");  // typed after the quit key: not F1, skips the information
-    EXPECT_THROW(TerminalLoop(t.rig.s), QuitRequested);
+    EXPECT_THROW(TerminalLoop(t.rig.s, t.rig.port), QuitRequested);
     EXPECT_TRUE(disk.closedAll);
     EXPECT_FALSE(t.rig.port.open);
     EXPECT_TRUE(t.rig.port.sent.empty());
@@ -206,7 +206,7 @@ TEST(TerminalLoop, AnEscapeRightAfterACancelDoesNotQuit) {
     t.rig.clock.now += c.after;
     t.rig.keyboard.Type(c.keys);
     if (c.quits) {
-      EXPECT_THROW(TerminalLoop(t.rig.s), QuitRequested) << c.after << " " << c.keys;
+      EXPECT_THROW(TerminalLoop(t.rig.s, t.rig.port), QuitRequested) << c.after << " " << c.keys;
     } else {
       t.Run();
       EXPECT_EQ(t.rig.port.sent, "x");
@@ -344,7 +344,7 @@ TEST(KeyMaps, WhatEachKeySendsInEachMap) {
       t.rig.s.keyMap.terminal = terminal;
       for (const std::string& k : c.keys) t.rig.keyboard.Press(k);
       try {
-        TerminalLoop(t.rig.s);
+        TerminalLoop(t.rig.s, t.rig.port);
       } catch (const test::ScriptEnd&) {
       } catch (const QuitRequested&) {
       }
@@ -359,7 +359,7 @@ TEST(KeyMaps, TerminalMapQuitsOnlyAfterYes) {
   t.rig.s.keyMap.terminal = true;
   t.rig.keyboard.Press("\x11");
   t.rig.keyboard.Press("y");
-  EXPECT_THROW(TerminalLoop(t.rig.s), QuitRequested);
+  EXPECT_THROW(TerminalLoop(t.rig.s, t.rig.port), QuitRequested);
   ASSERT_GE(t.rig.display.notes.size(), 2u);
   EXPECT_EQ(t.rig.display.notes[0], "Quit tavterm? y/n");
   EXPECT_EQ(t.rig.display.notes[1], "");
@@ -389,7 +389,7 @@ TEST(KeyMaps, TerminalMapShowsItsHelpKey) {
   EXPECT_NE(t.RowText(7).find("║ ^Q │ QUIT (asks y/n)     ║"), std::string::npos) << t.RowText(7);
   EXPECT_TRUE(t.RowText(8).starts_with(" ╚════╧═══ terminal keys ══╝")) << t.RowText(8);
   rig.keyboard.Press(Ext(59));
-  EXPECT_THROW(TerminalLoop(rig.s), test::ScriptEnd);
+  EXPECT_THROW(TerminalLoop(rig.s, rig.port), test::ScriptEnd);
   EXPECT_EQ(rig.s.flag(kHelpHidden), 1);
   EXPECT_TRUE(rig.port.sent.empty());
 }
