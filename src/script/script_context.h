@@ -113,16 +113,9 @@ class ScriptProgress {
   size_t width_ = 0;
 };
 
-// Runs one command: its own checks, then the port opened, then the exchange.
-int RunReceive(ScriptContext& c);
-int RunSend(ScriptContext& c);
-int RunQuery(ScriptContext& c);
-int RunBlock(ScriptContext& c);
-int RunCapture(ScriptContext& c);
-int RunReset(ScriptContext& c);
-// `run`: the steps on the one opening; the first failing step's status (0 when none failed).
-int RunSteps(ScriptContext& c);
-// One command on an opened port, by its word (a step's too).
+// Runs the command of options.command (a step's in a run) by its row's runner: its own checks,
+// then the port opened, then the exchange; returns the exit status. The runners are in
+// script_commands.cpp's table; run's gives the first failing step's status (0 when none failed).
 int RunOnPort(ScriptContext& c);
 
 // A decimal number from `low` to `high`, digits only.
