@@ -14,7 +14,7 @@ int RunSleep(ScriptContext& c) {
     c.WaitForLine(static_cast<int>(std::min(left, 0.5) * 1000.0) + 1);
     // Board output meanwhile is no reply: it goes its way.
     if (const size_t waiting = c.port.Waiting(); waiting > 0)
-      board::Output(c.line, c.port.Take(waiting));
+      board::Output(c.link, c.port.Take(waiting));
   }
   c.data = "\"seconds\": " + std::to_string(c.options.seconds);
   return kScriptDone;
