@@ -295,7 +295,9 @@ ScriptOptions ParseScriptOptions(const std::vector<std::string>& args, bool with
 }
 
 std::string ScriptUsage(const std::string& command) {
-  const ScriptCommand& shape = *FindScriptCommand(command, false);
+  const ScriptCommand* found = FindScriptCommand(command, false);
+  if (!found) return {};
+  const ScriptCommand& shape = *found;
   std::string text =
       "Usage: tavterm " + command + " [options] " + shape.operands + "\n" + shape.help +
       "DEVICE is a serial device (/dev/ttyUSB0), COM1 to COM4, rfc2217://HOST:PORT,\n"

@@ -45,7 +45,7 @@ ScriptOptions ParseScriptOptions(const std::vector<std::string>& args, bool with
 // A step's line split into words as a shell splits them: blanks between words, '...' and "..."
 // quoting, a backslash keeping the next character. False with `error` for an open quote.
 bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error);
-// The --help text of a command.
+// The --help text of a command of its own (empty for any other word).
 std::string ScriptUsage(const std::string& command);
 // A number of seconds, 0 to 10^7 (--timeout, --seconds, --wait-lock, sleep's); false when
 // `text` is none.
