@@ -2,7 +2,9 @@
 # file; for DEVICE the serial devices under /dev/serial/by-id and /dev/tty{USB,ACM,S}* and any
 # path typed; for FILE arguments file names; the command words for scripts (receive, send,
 # query, block, capture, reset, run) with their options, query's words, block's formats and
-# reset's steps.
+# reset's steps. The command words, their options and query's words follow the table of the
+# commands (src/script/script_commands.cpp); tests/script/script_completion_test.cpp holds this
+# file to it.
 
 _tavterm_devices() {
   local d

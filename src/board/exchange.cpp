@@ -21,29 +21,29 @@ bool Whole(const std::string& reply, ReplyShape shape) {
   return !reply.empty();
 }
 
-std::optional<std::string> CheckedReply(Line& line, double waitSeconds, ReplyShape shape,
+std::optional<std::string> CheckedReply(Link& link, double waitSeconds, ReplyShape shape,
                                         std::string_view failureText, unsigned long losses,
                                         Failure* why) {
-  Clock& clock = line.clock;
-  const double window = line.replySeconds > 0 ? line.replySeconds : waitSeconds;
+  Clock& clock = link.clock;
+  const double window = link.replySeconds > 0 ? link.replySeconds : waitSeconds;
   const double deadline = clock.Now() + window;
   std::string reply;
   double lastByte = clock.Now();
   for (;;) {
     bool lost = false;
-    if (const std::string bytes = TakeOfConnection(line.port, losses, lost); !bytes.empty()) {
+    if (const std::string bytes = TakeOfConnection(link.port, losses, lost); !bytes.empty()) {
       reply += bytes;
       lastByte = clock.Now();
     }
     if (lost) {
       // A loss before the reply is confirmed whole (its quiet gap) fails it, with what came
       // before the loss counted; a later connection's bytes are not among them.
-      Output(line, reply);
+      Output(link, reply);
       Fail(why, Fault::kLineLost, std::string(failureText), {}, reply.size(), shape.size);
       return std::nullopt;
     }
-    if (Stopped(line)) {
-      Output(line, reply);
+    if (Stopped(link)) {
+      Output(link, reply);
       Fail(why, Fault::kStopped, std::string(failureText), {}, reply.size(), shape.size);
       return std::nullopt;
     }
@@ -51,74 +51,74 @@ std::optional<std::string> CheckedReply(Line& line, double waitSeconds, ReplySha
     // A whole reply ends after a quiet gap without more; what comes within it is too much.
     const bool whole = Whole(reply, shape);
     if (whole && shape.size > 0 && reply.size() > shape.size) {
-      Output(line, reply);
+      Output(link, reply);
       Fail(why, Fault::kLongAnswer, std::string(failureText), {}, reply.size(), shape.size);
       return std::nullopt;
     }
     if (whole && now - lastByte >= kQuietGapSeconds) return reply;
     if (now >= deadline && !whole) {
-      Output(line, reply);
+      Output(link, reply);
       Fail(why, reply.empty() ? Fault::kNoAnswer : Fault::kShortAnswer, std::string(failureText),
            {}, reply.size(), shape.size);
       return std::nullopt;
     }
     const double until = whole ? lastByte + kQuietGapSeconds : deadline;
-    Idle(line, std::min(kLookSeconds, std::max(until - now, 0.0)));
+    Idle(link, std::min(kLookSeconds, std::max(until - now, 0.0)));
   }
 }
 
 }  // namespace
 
-bool WaitForQuietLine(Line& line, Failure* why) {
-  if (line.withheld) return Fail(why, Fault::kStillSending, "the board is still sending");
-  Clock& clock = line.clock;
+bool WaitForQuietLine(Link& link, Failure* why) {
+  if (link.withheld) return Fail(why, Fault::kStillSending, "the board is still sending");
+  Clock& clock = link.clock;
   const double start = clock.Now();
   // A byte can be on its way at any time, so the line is watched for a whole gap even when
   // nothing is waiting now. A byte found after a pause counts as arrived at its end: the gap
   // is never shorter than measured.
-  const double settled = std::max(line.notQuietBefore, start);
-  const double gap = line.quietGap > 0 ? std::max(line.quietGap, line.port.QuietGap()) : 0;
-  const unsigned long losses = line.port.LineLosses();
+  const double settled = std::max(link.notQuietBefore, start);
+  const double gap = link.quietGap > 0 ? std::max(link.quietGap, link.port.QuietGap()) : 0;
+  const unsigned long losses = link.port.LineLosses();
   double lastByte = start;
   for (;;) {
     bool lost = false;
-    if (const std::string bytes = TakeOfConnection(line.port, losses, lost); !bytes.empty()) {
-      Output(line, bytes);
+    if (const std::string bytes = TakeOfConnection(link.port, losses, lost); !bytes.empty()) {
+      Output(link, bytes);
       lastByte = clock.Now();
     }
     // What came before the loss is board output; nothing of the command goes out.
     if (lost) return Fail(why, Fault::kLineLost, kLostBeforeCommand);
-    if (Stopped(line)) return Fail(why, Fault::kStopped, "stopped before the command");
+    if (Stopped(link)) return Fail(why, Fault::kStopped, "stopped before the command");
     const double now = clock.Now();
     const double quietAt = std::max(lastByte + gap, settled);
     if (now >= quietAt) return true;
-    if (now - start >= line.quietLimit) break;
-    Idle(line, std::min(quietAt, start + line.quietLimit) - now);
+    if (now - start >= link.quietLimit) break;
+    Idle(link, std::min(quietAt, start + link.quietLimit) - now);
   }
   return Fail(why, Fault::kStillSending, "the board is still sending");
 }
 
-bool WriteCommand(Line& line, std::string_view command, LineEnd lineEnd, Failure* why) {
-  if (line.checked) {
-    if (const size_t early = line.port.Waiting(); early > 0) {
-      Output(line, line.port.Take(early));
+bool WriteCommand(Link& link, std::string_view command, LineEnd lineEnd, Failure* why) {
+  if (link.checked) {
+    if (const size_t early = link.port.Waiting(); early > 0) {
+      Output(link, link.port.Take(early));
       return Fail(why, Fault::kEarlyAnswer, "bytes came before the command", command, early);
     }
   }
-  line.port.Write(command);
-  if (lineEnd == LineEnd::kCR) line.port.Write("\r");
+  link.port.Write(command);
+  if (lineEnd == LineEnd::kCR) link.port.Write("\r");
   return true;
 }
 
-std::optional<std::string> TakeReply(Line& line, double waitSeconds, ReplyShape shape,
+std::optional<std::string> TakeReply(Link& link, double waitSeconds, ReplyShape shape,
                                      std::string_view failureText, unsigned long losses,
                                      Failure* why) {
-  if (line.checked) return CheckedReply(line, waitSeconds, shape, failureText, losses, why);
+  if (link.checked) return CheckedReply(link, waitSeconds, shape, failureText, losses, why);
   // The wait starts once the whole command is out; the port keeps receiving meanwhile.
-  line.clock.Pause(waitSeconds);
+  link.clock.Pause(waitSeconds);
   // Exactly what arrived since the command is the reply; later bytes are board output.
   bool lost = false;
-  std::string reply = TakeOfConnection(line.port, losses, lost);
+  std::string reply = TakeOfConnection(link.port, losses, lost);
   if (reply.empty()) {
     Fail(why, lost ? Fault::kLineLost : Fault::kNoAnswer, std::string(failureText));
     return std::nullopt;
@@ -127,26 +127,26 @@ std::optional<std::string> TakeReply(Line& line, double waitSeconds, ReplyShape 
   return reply;
 }
 
-std::optional<std::string> Query(Line& line, std::string_view command, LineEnd lineEnd,
+std::optional<std::string> Query(Link& link, std::string_view command, LineEnd lineEnd,
                                  double waitSeconds, ReplyShape shape, std::string_view failureText,
                                  Failure* why) {
-  if (!WaitForQuietLine(line, why)) return Named(why, command), std::nullopt;
-  const unsigned long losses = line.port.LineLosses();
-  if (!WriteCommand(line, command, lineEnd, why)) return std::nullopt;
-  auto reply = TakeReply(line, waitSeconds, shape, failureText, losses, why);
+  if (!WaitForQuietLine(link, why)) return Named(why, command), std::nullopt;
+  const unsigned long losses = link.port.LineLosses();
+  if (!WriteCommand(link, command, lineEnd, why)) return std::nullopt;
+  auto reply = TakeReply(link, waitSeconds, shape, failureText, losses, why);
   if (!reply) Named(why, command);
   return reply;
 }
 
-void SendUnread(Line& line, std::string_view command) {
-  if (line.withheld) return;
-  if (const size_t waiting = line.port.Waiting(); waiting > 0)
-    Output(line, line.port.Take(waiting));
-  line.port.Write(command);
+void SendUnread(Link& link, std::string_view command) {
+  if (link.withheld) return;
+  if (const size_t waiting = link.port.Waiting(); waiting > 0)
+    Output(link, link.port.Take(waiting));
+  link.port.Write(command);
 }
 
-bool Send(Line& line, std::string_view command, Failure* why) {
-  if (!WaitForQuietLine(line, why) || !WriteCommand(line, command, LineEnd::kNone, why))
+bool Send(Link& link, std::string_view command, Failure* why) {
+  if (!WaitForQuietLine(link, why) || !WriteCommand(link, command, LineEnd::kNone, why))
     return Named(why, command);
   return true;
 }

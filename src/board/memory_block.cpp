@@ -11,8 +11,8 @@ std::string BlockCommand(std::string_view addressText) {
   return "U" + std::string(addressText) + ",512.";
 }
 
-std::optional<std::string> FetchBlockReply(Line& line, std::string_view addressText, Failure* why) {
-  return Query(line, BlockCommand(addressText), LineEnd::kNone, kBlockWaitSeconds,
+std::optional<std::string> FetchBlockReply(Link& link, std::string_view addressText, Failure* why) {
+  return Query(link, BlockCommand(addressText), LineEnd::kNone, kBlockWaitSeconds,
                ReplyShape{kBlockLength}, kBlockFailure, why);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "board/board_line.h"
+#include "board/board_link.h"
 
 namespace tav::board {
 
@@ -20,7 +20,7 @@ std::string BlockCommand(std::string_view addressText);
 
 // The whole reply to the block command (1 s, or checked: its 512 bytes), however long; no reply
 // with kNoAnswer.
-std::optional<std::string> FetchBlockReply(Line& line, std::string_view addressText, Failure* why);
+std::optional<std::string> FetchBlockReply(Link& link, std::string_view addressText, Failure* why);
 
 // A reply split into the 512 bytes of the block and what followed them. False (kShortAnswer)
 // when fewer than 512 came: the block counts as not received.

@@ -27,10 +27,10 @@ const std::array<const char*, 57> sysNames = {
     "spare5", "spare6", "spare7",
 };
 
-bool FetchPubPro(Line& line, PubProTable& table, size_t& entriesRead, Failure* why) {
+bool FetchPubPro(Link& link, PubProTable& table, size_t& entriesRead, Failure* why) {
   constexpr const char* kVector = "U100,2.";
   const auto vector =
-      Query(line, kVector, LineEnd::kCR, 0.2, ReplyShape{2}, kPubProVectorFailure, why);
+      Query(link, kVector, LineEnd::kCR, 0.2, ReplyShape{2}, kPubProVectorFailure, why);
   if (!vector) return false;
   // Only the word itself gives the list's address: no command is built from anything else.
   if (vector->size() != 2) {
@@ -40,7 +40,7 @@ bool FetchPubPro(Line& line, PubProTable& table, size_t& entriesRead, Failure* w
   table[0] = DecodeWord(*vector);
   entriesRead = std::max<size_t>(entriesRead, 1);
   const std::string listCommand = "U" + DecimalDigits(table[0]) + ",52.";
-  const auto list = Query(line, listCommand, LineEnd::kCR, 0.2, ReplyShape{kPubProListLength},
+  const auto list = Query(link, listCommand, LineEnd::kCR, 0.2, ReplyShape{kPubProListLength},
                           kPubProListFailure, why);
   if (!list) return false;
   entriesRead = std::max(entriesRead, 1 + DecodePubProList(*list, table));
@@ -61,9 +61,9 @@ size_t DecodePubProList(std::string_view reply, PubProTable& table) {
   return n;
 }
 
-bool FetchSysVars(Line& line, SysVarTable& vars, SysBytTable& bytes, Failure* why) {
+bool FetchSysVars(Link& link, SysVarTable& vars, SysBytTable& bytes, Failure* why) {
   constexpr const char* kCommand = "U65280,98.";
-  const auto reply = Query(line, kCommand, LineEnd::kNone, 0.5, ReplyShape{kSystemBlockLength},
+  const auto reply = Query(link, kCommand, LineEnd::kNone, 0.5, ReplyShape{kSystemBlockLength},
                            kSysVarsFailure, why);
   if (!reply) return false;
   if (!DecodeSysVars(*reply, vars, bytes))

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "board/board_line.h"
+#include "board/board_link.h"
 
 namespace tav::board {
 
@@ -36,14 +36,14 @@ extern const std::array<const char*, 57> sysNames;
 // count of entries from 0 on that came from the board (1 for the vector, 27 for a whole list);
 // a command built from an entry at or past it would take an address the board never gave. False
 // with the failure when a reply is missing or short.
-bool FetchPubPro(Line& line, PubProTable& table, size_t& entriesRead, Failure* why);
+bool FetchPubPro(Link& link, PubProTable& table, size_t& entriesRead, Failure* why);
 // The entries a reply of the list covers: half its length, .5 going to the even count, at most
 // 29; an odd last field is its one byte. Gives the count set.
 size_t DecodePubProList(std::string_view reply, PubProTable& table);
 
 // "U65280,98.", 0.5 s (checked: until its 98 bytes). A reply of fewer than 98 bytes counts as not
 // received (kShortAnswer) and leaves the tables as they were.
-bool FetchSysVars(Line& line, SysVarTable& vars, SysBytTable& bytes, Failure* why);
+bool FetchSysVars(Link& link, SysVarTable& vars, SysBytTable& bytes, Failure* why);
 bool DecodeSysVars(std::string_view reply, SysVarTable& vars, SysBytTable& bytes);
 
 }  // namespace tav::board

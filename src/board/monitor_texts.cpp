@@ -14,13 +14,13 @@ constexpr char kChVariables[] = {'\x54', '\xFF', '\x01', '\x00', '\x54', '\xFF',
 
 }  // namespace
 
-std::optional<std::string> FetchExtendedVersion(Line& line, Failure* why) {
-  return Query(line, "AVer.", LineEnd::kNone, 0.5, ReplyShape{0, true}, kExtendedVersionFailure,
+std::optional<std::string> FetchExtendedVersion(Link& link, Failure* why) {
+  return Query(link, "AVer.", LineEnd::kNone, 0.5, ReplyShape{0, true}, kExtendedVersionFailure,
                why);
 }
 
-std::optional<std::string> FetchDefinedWords(Line& line, Failure* why) {
-  return Query(line, "AList,N.", LineEnd::kNone, 0.5, ReplyShape{0, true}, kDefinedWordsFailure,
+std::optional<std::string> FetchDefinedWords(Link& link, Failure* why) {
+  return Query(link, "AList,N.", LineEnd::kNone, 0.5, ReplyShape{0, true}, kDefinedWordsFailure,
                why);
 }
 
@@ -32,22 +32,22 @@ std::string ChVariablesCommand() {
   return "D65320,8," + std::string(kChVariables, sizeof kChVariables);
 }
 
-bool RunVersionRoutine(Line& line, const PubProTable& table, size_t entriesRead,
+bool RunVersionRoutine(Link& link, const PubProTable& table, size_t entriesRead,
                        const std::function<void(std::string_view)>& routineOutput, Failure* why) {
   if (entriesRead <= kWhoWho) return Fail(why, Fault::kTableUnread, kPubProListFailure, "E", 0, 0);
-  Line routine = line;
+  Link routine = link;
   if (routineOutput) routine.output = routineOutput;
   const std::string command = VersionRoutineCommand(table);
-  const unsigned long losses = line.port.LineLosses();
+  const unsigned long losses = link.port.LineLosses();
   // A routine whose output nobody reads (Ctrl-U) starts without waiting for a quiet line.
-  if (!routineOutput && !line.checked) {
-    SendUnread(line, command);
-  } else if (!Send(line, command, why)) {
+  if (!routineOutput && !link.checked) {
+    SendUnread(link, command);
+  } else if (!Send(link, command, why)) {
     return false;
   }
-  if (line.checked) {
+  if (link.checked) {
     // The routine's text, ended by its line end, is what the command is for.
-    const auto printed = TakeReply(line, kVersionRoutineSeconds, ReplyShape{0, true},
+    const auto printed = TakeReply(link, kVersionRoutineSeconds, ReplyShape{0, true},
                                    kVersionRoutineFailure, losses, why);
     if (!printed) {
       if (why) why->command = command;
@@ -56,18 +56,18 @@ bool RunVersionRoutine(Line& line, const PubProTable& table, size_t entriesRead,
     Output(routine, *printed);
     // The text ended with the quiet gap: the line is quiet for the "D" command already. The "D"
     // has no reply to tell apart, so what came since is the routine's too.
-    if (const size_t late = line.port.Waiting(); late > 0) Output(routine, line.port.Take(late));
-    line.port.Write(ChVariablesCommand());
+    if (const size_t late = link.port.Waiting(); late > 0) Output(routine, link.port.Take(late));
+    link.port.Write(ChVariablesCommand());
     return true;
   }
   if (!routineOutput) {
     // Nobody reads the routine's output (Ctrl-U): the "D" command goes out after its half
     // second as it comes, the output that came meanwhile before it.
-    line.clock.Pause(kVersionRoutineSeconds);
-    SendUnread(line, ChVariablesCommand());
+    link.clock.Pause(kVersionRoutineSeconds);
+    SendUnread(link, ChVariablesCommand());
     return true;
   }
-  line.clock.Pause(kVersionRoutineSeconds);
+  link.clock.Pause(kVersionRoutineSeconds);
   // The routine's output of that half second goes the board output's way before the "D"
   // command (which waits for the line to be quiet first).
   return Send(routine, ChVariablesCommand(), why);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "board/board_line.h"
+#include "board/board_link.h"
 #include "board/monitor_tables.h"
 
 namespace tav::board {
@@ -21,18 +21,18 @@ inline constexpr size_t kDumpIt = 4;
 inline constexpr size_t kWhoWho = 5;
 
 // "AVer.", 0.5 s (checked: until its line end): the reply as it came.
-std::optional<std::string> FetchExtendedVersion(Line& line, Failure* why);
+std::optional<std::string> FetchExtendedVersion(Link& link, Failure* why);
 // "AList,N.", 0.5 s (checked: until its last line end): the reply as it came.
-std::optional<std::string> FetchDefinedWords(Line& line, Failure* why);
+std::optional<std::string> FetchDefinedWords(Link& link, Failure* why);
 
 // "E<entry 5>.H." (WhoWho, the version routine); after kVersionRoutineSeconds (checked: once
 // the routine's text has come to its line end) "D65320,8," and the 8 bytes that point the CH
 // system variables at the prompt byte. The routine's output, and whatever came before the "D"
-// command went out, is handed to `routineOutput` (the line's output when empty). Nothing is
+// command went out, is handed to `routineOutput` (the link's output when empty). Nothing is
 // sent when entry 5 was never read from the board (`entriesRead`, see FetchPubPro):
 // kTableUnread. False when a command was withheld, or checked, when the routine's text did not
 // come whole.
-bool RunVersionRoutine(Line& line, const PubProTable& table, size_t entriesRead,
+bool RunVersionRoutine(Link& link, const PubProTable& table, size_t entriesRead,
                        const std::function<void(std::string_view)>& routineOutput, Failure* why);
 // The first of those commands, and the second with its data bytes.
 std::string VersionRoutineCommand(const PubProTable& table);

@@ -17,9 +17,9 @@ std::string DownloadCommand(std::string_view startText, int64_t count) {
 
 namespace {
 
-std::optional<unsigned long> StartTransfer(Line& line, const std::string& command, Failure* why,
+std::optional<unsigned long> StartTransfer(Link& link, const std::string& command, Failure* why,
                                            const std::function<bool()>& ready) {
-  if (!WaitForQuietLine(line, why)) {
+  if (!WaitForQuietLine(link, why)) {
     if (why) why->command = command;
     return std::nullopt;
   }
@@ -27,38 +27,38 @@ std::optional<unsigned long> StartTransfer(Line& line, const std::string& comman
     Fail(why, Fault::kStopped, "not ready", command);
     return std::nullopt;
   }
-  const unsigned long losses = line.port.LineLosses();
-  if (!WriteCommand(line, command, LineEnd::kNone, why)) return std::nullopt;
+  const unsigned long losses = link.port.LineLosses();
+  if (!WriteCommand(link, command, LineEnd::kNone, why)) return std::nullopt;
   return losses;
 }
 
-// On a checked line, the quiet gap after the last byte of the count: what comes in it.
-void WatchPastTheCount(Line& line, unsigned long losses, UploadResult& r) {
-  const double lastByte = line.clock.Now();
+// On a checked link, the quiet gap after the last byte of the count: what comes in it.
+void WatchPastTheCount(Link& link, unsigned long losses, UploadResult& r) {
+  const double lastByte = link.clock.Now();
   if (!r.beyond.empty()) return;
-  while (line.clock.Now() - lastByte < kQuietGapSeconds && !Stopped(line)) {
+  while (link.clock.Now() - lastByte < kQuietGapSeconds && !Stopped(link)) {
     bool lost = false;
-    r.beyond += TakeOfConnection(line.port, losses, lost);
+    r.beyond += TakeOfConnection(link.port, losses, lost);
     if (lost) return;               // the count came before the loss: the upload is whole
     if (!r.beyond.empty()) return;  // one byte too many is enough: the reply is not the count
-    Idle(line, std::min(0.005, lastByte + kQuietGapSeconds - line.clock.Now()));
+    Idle(link, std::min(0.005, lastByte + kQuietGapSeconds - link.clock.Now()));
   }
 }
 
 }  // namespace
 
-std::optional<unsigned long> StartUpload(Line& line, std::string_view startText,
+std::optional<unsigned long> StartUpload(Link& link, std::string_view startText,
                                          std::string_view countText, Failure* why,
                                          const std::function<bool()>& ready) {
-  return StartTransfer(line, UploadCommand(startText, countText), why, ready);
+  return StartTransfer(link, UploadCommand(startText, countText), why, ready);
 }
 
-std::optional<unsigned long> StartDownload(Line& line, std::string_view startText, int64_t count,
+std::optional<unsigned long> StartDownload(Link& link, std::string_view startText, int64_t count,
                                            Failure* why, const std::function<bool()>& ready) {
-  return StartTransfer(line, DownloadCommand(startText, count), why, ready);
+  return StartTransfer(link, DownloadCommand(startText, count), why, ready);
 }
 
-UploadResult TakeUpload(Line& line, int64_t count, unsigned long losses, UploadWatch& watch) {
+UploadResult TakeUpload(Link& link, int64_t count, unsigned long losses, UploadWatch& watch) {
   UploadResult r;
   while (r.received < count) {
     if (watch.goOn && !watch.goOn()) {
@@ -68,7 +68,7 @@ UploadResult TakeUpload(Line& line, int64_t count, unsigned long losses, UploadW
     // What came before a loss is the upload's; once it is taken in, the upload ends, whole or
     // not.
     bool lost = false;
-    std::string piece = TakeOfConnection(line.port, losses, lost);
+    std::string piece = TakeOfConnection(link.port, losses, lost);
     if (lost && piece.empty()) {
       r.lineLost = true;
       return r;
@@ -78,7 +78,7 @@ UploadResult TakeUpload(Line& line, int64_t count, unsigned long losses, UploadW
       if (watch.idle) {
         watch.idle();
       } else {
-        line.clock.Pause(0.01);
+        link.clock.Pause(0.01);
       }
       continue;
     }
@@ -94,18 +94,18 @@ UploadResult TakeUpload(Line& line, int64_t count, unsigned long losses, UploadW
       return r;
     }
   }
-  if (line.checked) WatchPastTheCount(line, losses, r);
+  if (link.checked) WatchPastTheCount(link, losses, r);
   return r;
 }
 
-DownloadResult SendDownload(Line& line, int64_t size, unsigned long losses,
+DownloadResult SendDownload(Link& link, int64_t size, unsigned long losses,
                             const std::function<std::string(size_t)>& read,
                             const std::function<void(int64_t)>& progress, int64_t pieceSize) {
   DownloadResult out;
-  out.lineLost = line.port.LineLosses() != losses;
+  out.lineLost = link.port.LineLosses() != losses;
   auto sendPiece = [&](int64_t n) {
     if (out.lineLost || out.stopped || out.stalled) return;
-    if (Stopped(line)) {
+    if (Stopped(link)) {
       out.stopped = true;
       return;
     }
@@ -113,26 +113,26 @@ DownloadResult SendDownload(Line& line, int64_t size, unsigned long losses,
     if (piece.size() > static_cast<size_t>(n)) piece.resize(static_cast<size_t>(n));
     out.filled += n - static_cast<int64_t>(piece.size());
     piece.resize(static_cast<size_t>(n), '\0');
-    line.port.Write(piece);
-    if (line.port.LineLosses() != losses) {
+    link.port.Write(piece);
+    if (link.port.LineLosses() != losses) {
       out.lineLost = true;
       // The loss's own report comes at the port's next look.
-      line.port.Waiting();
+      link.port.Waiting();
       out.sent += std::min<int64_t>(
-          n, static_cast<int64_t>(std::min<size_t>(line.port.LastWriteSent(), piece.size())));
+          n, static_cast<int64_t>(std::min<size_t>(link.port.LastWriteSent(), piece.size())));
       return;
     }
-    if (Stopped(line) && line.port.LastWriteSent() < piece.size()) {
+    if (Stopped(link) && link.port.LastWriteSent() < piece.size()) {
       // A signal stopped the write itself: what went out of the piece is counted.
       out.stopped = true;
-      out.sent += static_cast<int64_t>(line.port.LastWriteSent());
+      out.sent += static_cast<int64_t>(link.port.LastWriteSent());
       return;
     }
-    if (line.checked && line.port.LastWriteSent() < piece.size()) {
+    if (link.checked && link.port.LastWriteSent() < piece.size()) {
       // The line stopped taking bytes (a board that stopped reading): what went out is counted,
       // and nothing more is written after it.
       out.stalled = true;
-      out.sent += static_cast<int64_t>(line.port.LastWriteSent());
+      out.sent += static_cast<int64_t>(link.port.LastWriteSent());
       return;
     }
     out.sent += n;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "board/board_line.h"
+#include "board/board_link.h"
 
 namespace tav::board {
 
@@ -23,10 +23,10 @@ std::string DownloadCommand(std::string_view startText, int64_t count);
 // withholds the command with kStopped) takes the loss snapshot and writes the command. Gives the
 // snapshot (LineLosses() from before the command) for TakeUpload or SendDownload, or nothing
 // with the failure, the command named.
-std::optional<unsigned long> StartUpload(Line& line, std::string_view startText,
+std::optional<unsigned long> StartUpload(Link& link, std::string_view startText,
                                          std::string_view countText, Failure* why,
                                          const std::function<bool()>& ready = {});
-std::optional<unsigned long> StartDownload(Line& line, std::string_view startText, int64_t count,
+std::optional<unsigned long> StartDownload(Link& link, std::string_view startText, int64_t count,
                                            Failure* why, const std::function<bool()>& ready = {});
 
 // What the caller watches while a transfer waits.
@@ -51,15 +51,15 @@ struct UploadResult {
 };
 
 // Takes the upload after its command went out (`losses` is LineLosses() from before the
-// command) until `count` bytes have come; on a checked line, then the quiet gap, so that bytes
+// command) until `count` bytes have come; on a checked link, then the quiet gap, so that bytes
 // past the count (in `beyond`) and a loss right after it are seen.
-UploadResult TakeUpload(Line& line, int64_t count, unsigned long losses, UploadWatch& watch);
+UploadResult TakeUpload(Link& link, int64_t count, unsigned long losses, UploadWatch& watch);
 
 struct DownloadResult {
   int64_t sent = 0;    // bytes that went out
   int64_t filled = 0;  // of them, made up with zero bytes
   bool lineLost = false;
-  bool stopped = false;  // Line::stop ended it between two pieces
+  bool stopped = false;  // Link::stop ended it between two pieces
   bool stalled = false;  // checked: the line took only part of a piece, and nothing more went
 };
 
@@ -67,9 +67,9 @@ struct DownloadResult {
 // kDownloadPieceSize, then the remainder, each read with `read` (fewer bytes than asked are made
 // up with zero bytes, so the board, which counts the announced bytes as data, never takes what
 // follows for them). Ends where the line is lost (`losses` changes): the board left the command
-// with the line, so what follows would reach it as commands; or where Line::stop says so before
+// with the line, so what follows would reach it as commands; or where Link::stop says so before
 // a piece. `pieceSize` of a caller that looks at its signals more often.
-DownloadResult SendDownload(Line& line, int64_t size, unsigned long losses,
+DownloadResult SendDownload(Link& link, int64_t size, unsigned long losses,
                             const std::function<std::string(size_t)>& read,
                             const std::function<void(int64_t)>& progress,
                             int64_t pieceSize = kDownloadPieceSize);

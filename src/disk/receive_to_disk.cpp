@@ -100,7 +100,7 @@ std::string PartOfUpload(std::string& piece, int64_t room, Receipt& r) {
 // for the terminal loop.
 void ReceiveBytes(Session& s, TransferProgress& progress, int32_t requested, unsigned long losses,
                   Receipt& r) {
-  board::Line line = SessionLine(s);
+  board::Link link = SessionLink(s);
   board::UploadWatch watch;
   watch.goOn = [&] {
     while (s.io.keyboard.KeyWaiting()) {
@@ -117,7 +117,7 @@ void ReceiveBytes(Session& s, TransferProgress& progress, int32_t requested, uns
   // A refused write's bytes have arrived all the same, so they count towards the end.
   watch.store = [&](std::string_view part) { Store(s, part, r); };
   watch.progress = [&](int64_t done) { progress.Update(done); };
-  board::UploadResult got = board::TakeUpload(line, requested, losses, watch);
+  board::UploadResult got = board::TakeUpload(link, requested, losses, watch);
   r.received = got.received;
   r.lineLost = got.lineLost;
   r.beyond += got.beyond;
@@ -232,11 +232,11 @@ Outcome ReceiveDialog(Session& s, bool distantEcho) {
   // Board output that came during the dialog is no part of the upload; a board that keeps
   // sending gets no command, and the file stays as it was: it is emptied only once the line is
   // quiet, just before the command goes out.
-  board::Line line = SessionLine(s, distantEcho);
+  board::Link link = SessionLink(s, distantEcho);
   board::Failure why;
   const auto emptied = [&s] { return s.io.files.EmptyForWriting(kTargetChannel); };
   const std::optional<unsigned long> started =
-      board::StartUpload(line, *startText, *countText, &why, emptied);
+      board::StartUpload(link, *startText, *countText, &why, emptied);
   if (!started) {
     const bool withheld = why.fault == board::Fault::kStillSending;
     if (withheld) WithholdCommand(s);

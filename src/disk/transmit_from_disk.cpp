@@ -45,11 +45,11 @@ struct Sending {
 
 Sending SendPieces(Session& s, int64_t size, unsigned long losses) {
   TransferProgress progress(s, "Xmt", s.transferFileName, size);
-  board::Line line = SessionLine(s);
+  board::Link link = SessionLink(s);
   // On a loss the port's next look brings the loss's own report first, and its acknowledgement
   // clears the window: the transfer's message goes on the cleared one.
   const board::DownloadResult out = board::SendDownload(
-      line, size, losses, [&s](size_t n) { return s.io.files.Read(kSourceChannel, n); },
+      link, size, losses, [&s](size_t n) { return s.io.files.Read(kSourceChannel, n); },
       [&progress](int64_t sent) { progress.Update(sent); });
   // A transfer whose line went away did not reach the board: no final figures for it.
   if (out.lineLost) {
@@ -137,10 +137,10 @@ Outcome TransmitDialog(Session& s, bool distantEcho) {
     // Board output that came during the dialog goes the terminal's way first. The command reads
     // no answer: it goes out whether the board is quiet or not (only a line lost meanwhile
     // keeps it back, and its bar tells it).
-    board::Line line = SessionLine(s, distantEcho);
-    line.quietGap = 0;
+    board::Link link = SessionLink(s, distantEcho);
+    link.quietGap = 0;
     board::Failure why;
-    started = board::StartDownload(line, *startText, o.size, &why);
+    started = board::StartDownload(link, *startText, o.size, &why);
     o.withheld = !started;
     if (o.withheld) s.loop.commandWithheld = true;
   }

@@ -11,9 +11,9 @@ namespace tav {
 
 void ListDefinedWords(Session& s) {
   s.screen.SetColour(kLightGray, kBlack);
-  board::Line line = SessionLine(s);
+  board::Link link = SessionLink(s);
   board::Failure why;
-  const auto reply = board::FetchDefinedWords(line, &why);
+  const auto reply = board::FetchDefinedWords(link, &why);
   if (!reply) {
     ReportBoardFailure(s, why);
     return;

@@ -9,9 +9,9 @@ namespace tav {
 
 void ShowExtendedVersion(Session& s) {
   s.screen.SetColour(kLightGray, kBlack);
-  board::Line line = SessionLine(s);
+  board::Link link = SessionLink(s);
   board::Failure why;
-  const auto reply = board::FetchExtendedVersion(line, &why);
+  const auto reply = board::FetchExtendedVersion(link, &why);
   if (!reply) {
     ReportBoardFailure(s, why);
     return;

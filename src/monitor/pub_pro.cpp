@@ -12,12 +12,12 @@
 namespace tav {
 
 void FetchPubPro(Session& s) {
-  board::Line line = SessionLine(s);
+  board::Link link = SessionLink(s);
   board::Failure why;
   // The vector's entry is set as soon as it has come, even when the list then does not. A list
   // cut short sets the entries it covers and says nothing here: a command that needs an entry
   // it did not cover says so when it runs.
-  if (board::FetchPubPro(line, s.board.PubPro, s.board.PubProRead, &why)) return;
+  if (board::FetchPubPro(link, s.board.PubPro, s.board.PubProRead, &why)) return;
   const bool vectorRead = s.board.PubProRead > 0;
   if (why.fault == board::Fault::kShortAnswer && vectorRead) return;
   if (why.asked > 0 && why.got > 0) {

@@ -19,10 +19,10 @@ constexpr size_t kBytes = board::kSysBytes;
 }  // namespace
 
 void FetchSysVars(Session& s) {
-  board::Line line = SessionLine(s);
+  board::Link link = SessionLink(s);
   board::Failure why;
   // A block cut short cannot fill the tables: it counts as not received, the tables stay.
-  if (!board::FetchSysVars(line, s.board.SysVar, s.board.SysByt, &why)) ReportBoardFailure(s, why);
+  if (!board::FetchSysVars(link, s.board.SysVar, s.board.SysByt, &why)) ReportBoardFailure(s, why);
 }
 
 bool SysVariablesCommand(Session& s) {

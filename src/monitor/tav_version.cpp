@@ -13,9 +13,9 @@ bool TavVersionCommand(Session& s) {
   // The version routine, then after half a second the CH variables; the routine's output goes
   // the loop's way before the "D" command.
   // WhoWho's entry never read from the board: nothing goes out, and the receive error says so.
-  board::Line line = SessionLine(s);
+  board::Link link = SessionLink(s);
   board::Failure why;
-  if (board::RunVersionRoutine(line, s.board.PubPro, s.board.PubProRead, nullptr, &why))
+  if (board::RunVersionRoutine(link, s.board.PubPro, s.board.PubProRead, nullptr, &why))
     return false;
   if (why.fault == board::Fault::kTableUnread) {
     ShowUnreadEntry(s, board::kWhoWho);

@@ -99,14 +99,14 @@ int RunBlock(ScriptContext& c) {
     return status;
   }
   board::Failure why;
-  const auto reply = board::FetchBlockReply(c.line, addressText, &why);
+  const auto reply = board::FetchBlockReply(c.link, addressText, &why);
   std::string block, beyond;
   if (!reply || !board::WholeBlock(*reply, board::BlockCommand(addressText), block, beyond, &why)) {
-    if (reply) board::Output(c.line, *reply);  // what came instead, maybe the board's own words
+    if (reply) board::Output(c.link, *reply);  // what came instead, maybe the board's own words
     DropOutput(f);
     return c.ReportFailure(why);
   }
-  board::Output(c.line, beyond);
+  board::Output(c.link, beyond);
   if (c.LostSinceOpen()) {
     DropOutput(f);
     return c.Report(kScriptLineLost, "the line was lost right after " +

@@ -120,12 +120,12 @@ std::string ScriptContext::Envelope(int status, const std::string& extra) const 
 
 ScriptContext::ScriptContext(const ScriptOptions& o, SerialPort& p, Clock& k, ScriptSignals& s,
                              FILE* out)
-    : options(o), port(p), clock(k), signals(s), line{p, k, nullptr}, boardOutput(out) {
-  line.output = [this](std::string_view bytes) { BoardOutput(bytes); };
-  line.checked = true;
-  if (o.command != "receive" && o.timeoutGiven) line.replySeconds = o.timeout;
-  line.stop = [this] { return signals.Signalled() != 0; };
-  line.idle = [this](double seconds) { WaitForLine(static_cast<int>(seconds * 1000.0 + 0.999)); };
+    : options(o), port(p), clock(k), signals(s), link{p, k, nullptr}, boardOutput(out) {
+  link.output = [this](std::string_view bytes) { BoardOutput(bytes); };
+  link.checked = true;
+  if (o.command != "receive" && o.timeoutGiven) link.replySeconds = o.timeout;
+  link.stop = [this] { return signals.Signalled() != 0; };
+  link.idle = [this](double seconds) { WaitForLine(static_cast<int>(seconds * 1000.0 + 0.999)); };
 }
 
 void ScriptContext::BoardOutput(std::string_view bytes) {
@@ -186,7 +186,7 @@ int ScriptContext::OpenPort() {
   // What the board sends around the opening (a board reset by DTR prints while it boots) is
   // board output, never part of a reply.
   if (options.settle <= 0) return kScriptDone;
-  board::Line settling = line;
+  board::Link settling = link;
   settling.quietGap = options.settle;
   settling.quietLimit = options.settle + board::kQuietLimitSeconds;
   board::Failure why;

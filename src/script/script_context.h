@@ -1,6 +1,6 @@
 // What every command for scripts works with: the port (opened once the command's own checks are
-// done), the clock, the board's line with its board-output sink, the signals that end a command,
-// progress on stderr, and the one line on stderr that tells a failure.
+// done), the clock, the link to the board with its board-output sink, the signals that end a
+// command, progress on stderr, and the one line on stderr that tells a failure.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "board/board_line.h"
+#include "board/board_link.h"
 #include "ports/clock.h"
 #include "ports/failure.h"
 #include "ports/serial_port.h"
@@ -52,7 +52,7 @@ struct ScriptContext {
   SerialPort& port;
   Clock& clock;
   ScriptSignals& signals;
-  board::Line line;
+  board::Link link;
   FILE* boardOutput = nullptr;  // --board-output's file, or null: stderr, escaped
   bool inRun = false;           // a step of `run`: stdout carries the results
   std::string data;             // the result's "data" members (JSON), for --json and run
@@ -113,16 +113,9 @@ class ScriptProgress {
   size_t width_ = 0;
 };
 
-// Runs one command: its own checks, then the port opened, then the exchange.
-int RunReceive(ScriptContext& c);
-int RunSend(ScriptContext& c);
-int RunQuery(ScriptContext& c);
-int RunBlock(ScriptContext& c);
-int RunCapture(ScriptContext& c);
-int RunReset(ScriptContext& c);
-// `run`: the steps on the one opening; the first failing step's status (0 when none failed).
-int RunSteps(ScriptContext& c);
-// One command on an opened port, by its word (a step's too).
+// Runs the command of options.command (a step's in a run) by its row's runner: its own checks,
+// then the port opened, then the exchange; returns the exit status. The runners are in
+// script_commands.cpp's table; run's gives the first failing step's status (0 when none failed).
 int RunOnPort(ScriptContext& c);
 
 // A decimal number from `low` to `high`, digits only.

@@ -5,81 +5,11 @@
 #include <cstdlib>
 #include <map>
 
+#include "script/script_commands.h"
 #include "script/script_json.h"
 
 namespace tav {
 namespace {
-
-struct CommandShape {
-  const char* operands;  // for the usage line
-  size_t count;          // operands after DEVICE
-  std::vector<std::string> options;
-  const char* help;
-  size_t most = 0;  // the most operands after DEVICE, when more than `count` may come
-};
-
-// What every command that opens the port takes.
-const std::vector<std::string> kLineOptions = {"--reset", "--no-reset", "--settle", "--wait-lock"};
-
-std::vector<std::string> With(std::vector<std::string> options) {
-  options.insert(options.end(), kLineOptions.begin(), kLineOptions.end());
-  return options;
-}
-
-const std::map<std::string, CommandShape>& Shapes() {
-  static const std::map<std::string, CommandShape> shapes = {
-      {"receive",
-       {"DEVICE START COUNT FILE", 3,
-        With({"--quiet", "--progress", "--board-output", "--timeout"}),
-        "Reads COUNT bytes of board memory from START on (the monitor's U command) into FILE.\n"
-        "The bytes are written to FILE.partial beside it, which is renamed to FILE once every\n"
-        "byte has come; after a failure FILE.partial holds exactly the bytes that came, and\n"
-        "FILE is never written. FILE is a regular file or does not exist (a symbolic link to\n"
-        "a regular file writes the file it names); - writes to stdout.\n"
-        "START is 0 to 65535, COUNT 1 to 65536, both decimal.\n"}},
-      {"send",
-       {"DEVICE START FILE", 2, With({"--quiet", "--progress", "--board-output", "--data"}),
-        "Writes FILE's bytes into board memory from START on (the monitor's D command with the\n"
-        "file's size as its count); - reads stdin, and --data gives the bytes instead of FILE.\n"
-        "START is 0 to 65535, decimal, and START plus the size is at most 65536.\n"}},
-      {"query",
-       {"DEVICE procedures|variables|version|extended-version|words", 1,
-        With({"--json", "--board-output", "--timeout"}),
-        "Prints what the board tells: the public procedure table, the system variables, the\n"
-        "monitor's version (its version routine), the extended version, or the defined words;\n"
-        "as aligned text, or with --json as one JSON object.\n"}},
-      {"block",
-       {"DEVICE START", 1, With({"--format", "-o", "--board-output", "--timeout"}),
-        "Reads the 512 bytes from START on and prints them as the two tables of 256 bytes the\n"
-        "session shows, or with --format csv or json as address and value; --format png -o FILE\n"
-        "writes the graph as the session draws it (640 x 480). START is 0 to 65535, decimal.\n"}},
-      {"capture",
-       {"DEVICE", 0,
-        With({"--send", "--until", "--until-regex", "--fail-on", "--seconds", "-o", "--json"}),
-        "Copies what the board sends to stdout (or -o FILE) byte for byte, until one of the\n"
-        "--until texts (or the --until-regex) has come, a --fail-on text has come, --seconds\n"
-        "have passed, the line is lost, or SIGINT or SIGTERM. With --json the text comes in the\n"
-        "result instead, with what ended the capture.\n"}},
-      {"reset",
-       {"DEVICE dtr|rts|break[:MS]...",
-        1,
-        {"--no-reset", "--json", "--wait-lock"},
-        "Resets the board from its line, in the order given: dtr or rts pulsed low for MS\n"
-        "milliseconds (default 100), break a break of MS. A pseudo-terminal and a tcp:// line\n"
-        "have no modem lines: the command then fails with status 9 and says so.\n",
-        1000}},
-      {"run",
-       {"DEVICE [FILE|-]", 0, With({"--keep-going", "--progress", "--board-output"}),
-        "Runs the steps of FILE (or standard input), one a line, on one opening of the port:\n"
-        "the commands' words and options without DEVICE (reset dtr:200, capture --until '> ',\n"
-        "send 8192 fw.bin, receive 8192 4096 back.bin, query version, block 4096, sleep 0.5);\n"
-        "a line starting with # is a comment. Writes one JSON result a line for each step as\n"
-        "it ends and stops at the first failing step with its status, unless --keep-going.\n"
-        "A lost line ends the run.\n",
-        1}},
-  };
-  return shapes;
-}
 
 const std::map<std::string, const char*>& OptionHelp() {
   static const std::map<std::string, const char*> help = {
@@ -127,21 +57,27 @@ const std::map<std::string, const char*>& OptionHelp() {
   return help;
 }
 
-bool Allowed(const CommandShape& shape, const std::string& option) {
-  for (const std::string& o : shape.options)
-    if (o == option) return true;
-  return false;
+bool Allowed(const ScriptCommand& command, const std::string& option) {
+  return std::find(command.options.begin(), command.options.end(), option) != command.options.end();
 }
 
-bool Seconds(const std::string& text, double& value) {
+// "a, b or c"
+std::string Listed(const std::vector<std::string>& words) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+  return text;
+}
+
+}  // namespace
+
+bool SecondsOperand(const std::string& text, double& value) {
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !(v >= 0) || v > 1e7) return false;
   value = v;
   return true;
 }
-
-}  // namespace
 
 bool Unescape(const std::string& text, std::string& bytes, std::string& error) {
   bytes.clear();
@@ -236,14 +172,12 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
 ScriptOptions ParseScriptOptions(const std::vector<std::string>& args, bool withDevice) {
   ScriptOptions o;
   o.command = args.empty() ? "" : args[0];
-  static const CommandShape sleep = {"SECONDS", 1, {}, "Waits SECONDS (a step of run).\n"};
-  const auto found = Shapes().find(o.command);
-  const bool isSleep = !withDevice && o.command == "sleep";
-  if ((found == Shapes().end() && !isSleep) || (!withDevice && o.command == "run")) {
+  const ScriptCommand* found = FindScriptCommand(o.command, !withDevice);
+  if (!found) {
     o.error = "no command '" + o.command + "'";
     return o;
   }
-  const CommandShape& shape = isSleep ? sleep : found->second;
+  const ScriptCommand& shape = *found;
   std::vector<std::string> operands;
   bool optionsEnded = false;
   for (size_t i = 1; i < args.size() && o.error.empty(); ++i) {
@@ -299,14 +233,14 @@ ScriptOptions ParseScriptOptions(const std::vector<std::string>& args, bool with
       o.format = value;
     } else if (name == "--timeout" || name == "--seconds" || name == "--wait-lock") {
       double v = 0;
-      if (!Seconds(value, v) || (name == "--timeout" && v <= 0))
+      if (!SecondsOperand(value, v) || (name == "--timeout" && v <= 0))
         o.error = o.command + ": " + name + " needs a number of seconds, not '" + value + "'";
       (name == "--timeout" ? o.timeout : name == "--seconds" ? o.seconds : o.waitLock) = v;
       if (name == "--timeout") o.timeoutGiven = true;
     } else if (name == "--settle") {
       double v = 0;
       if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
-          value.size() > 6 || !Seconds(value, v))
+          value.size() > 6 || !SecondsOperand(value, v))
         o.error = o.command + ": --settle needs a number of milliseconds, not '" + value + "'";
       o.settle = v / 1000.0;
     } else if (name == "--progress") {
@@ -341,9 +275,8 @@ ScriptOptions ParseScriptOptions(const std::vector<std::string>& args, bool with
   }
   if (!o.error.empty() || o.help) return o;
   const size_t device = withDevice ? 1 : 0;
-  size_t count = shape.count;
-  if (o.command == "send" && o.hasData) count = 1;  // --data in FILE's place
-  const size_t most = std::max(count, o.command == "send" ? count : shape.most);
+  size_t count = shape.count, most = shape.most;
+  if (o.hasData) --count, --most;  // --data in FILE's place
   if (operands.size() < count + device || operands.size() > most + device) {
     std::string takes = shape.operands;
     if (!withDevice && takes.starts_with("DEVICE")) takes = takes.substr(takes.find(' ') + 1);
@@ -352,36 +285,19 @@ ScriptOptions ParseScriptOptions(const std::vector<std::string>& args, bool with
     return o;
   }
   if (withDevice) o.device = operands[0];
-  // A capture wants what the board sends, and a reset sends nothing that a banner could spoil.
-  if (o.settle < 0)
-    o.settle = o.command == "capture" || o.command == "reset" ? 0.0 : kDefaultSettleSeconds;
+  if (o.settle < 0) o.settle = shape.settleSeconds;
   o.operands.assign(operands.begin() + static_cast<long>(device), operands.end());
-  if (o.command == "block" && o.format == "png" && o.output.empty())
-    o.error = "block: --format png needs -o FILE";
-  if (o.command == "reset") {
-    std::string why;
-    if (!board::ParseResetSteps(o.operands, o.reset, why)) o.error = "reset: " + why;
-  }
-  if (isSleep) {
-    double v = 0;
-    if (!Seconds(o.operands[0], v) || v > 3600)
-      o.error = "sleep: takes a number of seconds up to 3600, not '" + o.operands[0] + "'";
-    o.seconds = v;
-  }
-  if (o.command == "query") {
-    static const std::vector<std::string> what = {"procedures", "variables", "version",
-                                                  "extended-version", "words"};
-    bool known = false;
-    for (const std::string& w : what) known = known || w == o.operands[0];
-    if (!known)
-      o.error = "query: asks for procedures, variables, version, extended-version or words, not '" +
-                o.operands[0] + "'";
-  }
+  if (!shape.words.empty() &&
+      std::find(shape.words.begin(), shape.words.end(), o.operands[0]) == shape.words.end())
+    o.error = o.command + ": asks for " + Listed(shape.words) + ", not '" + o.operands[0] + "'";
+  if (shape.check && o.error.empty()) o.error = shape.check(o);
   return o;
 }
 
 std::string ScriptUsage(const std::string& command) {
-  const CommandShape& shape = Shapes().at(command);
+  const ScriptCommand* found = FindScriptCommand(command, false);
+  if (!found) return {};
+  const ScriptCommand& shape = *found;
   std::string text =
       "Usage: tavterm " + command + " [options] " + shape.operands + "\n" + shape.help +
       "DEVICE is a serial device (/dev/ttyUSB0), COM1 to COM4, rfc2217://HOST:PORT,\n"

@@ -8,11 +8,8 @@
 
 namespace tav {
 
-// The quiet after the port opens that a board's boot banner over a network server needs.
-inline constexpr double kDefaultSettleSeconds = 0.5;
-
 struct ScriptOptions {
-  std::string command;                // receive, send, query, block, capture, reset, run, sleep
+  std::string command;                // the command's word (its row in ScriptCommands)
   std::string device;                 // the first operand
   std::vector<std::string> operands;  // the rest
   bool help = false;
@@ -41,14 +38,18 @@ struct ScriptOptions {
   std::string error;    // a usage error, or empty
 };
 
-// The command's arguments (the first is the command word). A step of `run` has no DEVICE
+// The command's arguments (the first is the command word), read as its row of the command table
+// (script_commands.h) says. A step of `run` has no DEVICE
 // (`withDevice` false); `sleep SECONDS` is a step too.
 ScriptOptions ParseScriptOptions(const std::vector<std::string>& args, bool withDevice = true);
 // A step's line split into words as a shell splits them: blanks between words, '...' and "..."
 // quoting, a backslash keeping the next character. False with `error` for an open quote.
 bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error);
-// The --help text of a command.
+// The --help text of a command of its own (empty for any other word).
 std::string ScriptUsage(const std::string& command);
+// A number of seconds, 0 to 10^7 (--timeout, --seconds, --wait-lock, sleep's); false when
+// `text` is none.
+bool SecondsOperand(const std::string& text, double& value);
 // C-style escapes (\r \n \t \e \a \b \f \v \0 \\ \" \' \xHH \NNN) turned into their bytes; false
 // with `error` set for an unknown or unfinished one.
 bool Unescape(const std::string& text, std::string& bytes, std::string& error);

@@ -78,7 +78,7 @@ int Variables(ScriptContext& c) {
   board::SysVarTable vars{};
   board::SysBytTable bytes{};
   board::Failure why;
-  if (!board::FetchSysVars(c.line, vars, bytes, &why)) return c.ReportFailure(why);
+  if (!board::FetchSysVars(c.link, vars, bytes, &why)) return c.ReportFailure(why);
   std::vector<Entry> words, single;
   for (size_t i = 1; i <= board::kSysWords; ++i)
     words.push_back({Trimmed(board::sysNames[i]),
@@ -106,12 +106,12 @@ int RunQuery(ScriptContext& c) {
   board::Failure why;
   if (what == "variables") return Variables(c);
   if (what == "extended-version") {
-    const auto reply = board::FetchExtendedVersion(c.line, &why);
+    const auto reply = board::FetchExtendedVersion(c.link, &why);
     if (!reply) return c.ReportFailure(why);
     return Text(c, "extended-version", board::WithoutLineEnds(*reply));
   }
   if (what == "words") {
-    const auto reply = board::FetchDefinedWords(c.line, &why);
+    const auto reply = board::FetchDefinedWords(c.link, &why);
     if (!reply) return c.ReportFailure(why);
     std::string text;
     for (const std::string& line : board::DefinedWordsLines(board::WithoutLineEnds(*reply)))
@@ -124,12 +124,12 @@ int RunQuery(ScriptContext& c) {
   // The procedure table first, as the session's start-up fetches it.
   board::PubProTable table{};
   size_t entriesRead = 0;
-  if (!board::FetchPubPro(c.line, table, entriesRead, &why)) return c.ReportFailure(why);
+  if (!board::FetchPubPro(c.link, table, entriesRead, &why)) return c.ReportFailure(why);
   if (what == "procedures") return Procedures(c, table);
   // version: what the version routine prints.
   std::string printed;
   if (!board::RunVersionRoutine(
-          c.line, table, entriesRead, [&printed](std::string_view b) { printed.append(b); }, &why))
+          c.link, table, entriesRead, [&printed](std::string_view b) { printed.append(b); }, &why))
     return c.ReportFailure(why);
   // The lines as the session shows them: CR ends a line, LF shows nothing.
   std::vector<std::string> lines(1);

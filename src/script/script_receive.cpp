@@ -41,7 +41,7 @@ int RunReceive(ScriptContext& c) {
   }
   board::Failure why;
   const std::optional<unsigned long> losses =
-      board::StartUpload(c.line, startText, countText, &why);
+      board::StartUpload(c.link, startText, countText, &why);
   if (!losses) {
     DropOutput(f);
     return c.ReportFailure(why, "nothing written");
@@ -75,7 +75,7 @@ int RunReceive(ScriptContext& c) {
     write(piece);
   };
   watch.progress = [&](int64_t done) { progress.Update(done); };
-  board::UploadResult r = board::TakeUpload(c.line, count, *losses, watch);
+  board::UploadResult r = board::TakeUpload(c.link, count, *losses, watch);
   // Bytes past the count within the reply: the reply is not the memory asked for (a banner in
   // front of it, say). They are kept with the rest, and FILE is not written.
   const bool tooMany = !r.lineLost && !r.stopped && !r.beyond.empty();

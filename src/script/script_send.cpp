@@ -88,7 +88,7 @@ int RunSend(ScriptContext& c) {
     return status;
   }
   board::Failure why;
-  const std::optional<unsigned long> losses = board::StartDownload(c.line, startText, size, &why);
+  const std::optional<unsigned long> losses = board::StartDownload(c.link, startText, size, &why);
   if (!losses) {
     if (fd >= 0) ::close(fd);
     return c.ReportFailure(why, "nothing sent");
@@ -117,7 +117,7 @@ int RunSend(ScriptContext& c) {
     return piece;
   };
   const board::DownloadResult out = board::SendDownload(
-      c.line, size, *losses, read, [&](int64_t done) { progress.Update(done); }, kSendPiece);
+      c.link, size, *losses, read, [&](int64_t done) { progress.Update(done); }, kSendPiece);
   if (fd >= 0) ::close(fd);
   c.data = "\"start\": " + std::to_string(start) + ", \"count\": " + std::to_string(size) +
            ", \"sent\": " + std::to_string(out.sent) +
@@ -146,7 +146,7 @@ int RunSend(ScriptContext& c) {
   progress.Finish(out.sent);
   // Board output that came meanwhile is no reply: it goes its way.
   if (const size_t waiting = c.port.Waiting(); waiting > 0)
-    board::Output(c.line, c.port.Take(waiting));
+    board::Output(c.link, c.port.Take(waiting));
   if (out.filled > 0)
     return c.Report(kScriptFileError,
                     std::to_string(out.filled) + " of the " + std::to_string(size) + " bytes of " +

@@ -83,17 +83,17 @@ void WithholdCommand(Session& s) {
   t.SetColour(kLightGray, kBlack);
 }
 
-void SetCommandRules(Session& s, board::Line& line) {
+void SetCommandRules(Session& s, board::Link& link) {
   // Outside a command key (start-up) only the echo is waited out; a command key waits for the
   // quiet line, the key's echo included.
-  line.notQuietBefore = EchoSettledAt(s, s.io.clock.Now());
-  line.quietGap = s.loop.commandKey.empty() ? 0.0 : board::kQuietGapSeconds;
-  line.withheld = s.loop.commandWithheld;
+  link.notQuietBefore = EchoSettledAt(s, s.io.clock.Now());
+  link.quietGap = s.loop.commandKey.empty() ? 0.0 : board::kQuietGapSeconds;
+  link.withheld = s.loop.commandWithheld;
 }
 
 bool WaitBeforeCommand(Session& s, bool shown, board::Failure* why) {
-  board::Line line = SessionLine(s, shown);
-  return board::WaitForQuietLine(line, why);
+  board::Link link = SessionLink(s, shown);
+  return board::WaitForQuietLine(link, why);
 }
 
 bool HandleOutputBeforeCommand(Session& s, bool shown) {

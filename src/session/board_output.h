@@ -33,8 +33,8 @@ void HandleWaitingOutput(Session& s, bool shown);
 // not be sent. Gives false at once once a command of the key has been withheld. `shown` is
 // distant echo as the loop would use it.
 [[nodiscard]] bool HandleOutputBeforeCommand(Session& s, bool shown);
-// The session's rules before a command on its board line (see HandleOutputBeforeCommand).
-void SetCommandRules(Session& s, board::Line& line);
+// The session's rules before a command on its link to the board (see HandleOutputBeforeCommand).
+void SetCommandRules(Session& s, board::Link& link);
 // A command of the key not sent because the board kept sending: says so once and withholds the
 // key's further commands.
 void WithholdCommand(Session& s);

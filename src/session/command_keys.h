@@ -1,14 +1,17 @@
-// The command keys: code and help label of each, in the order of the help box's key list. The
-// help box is laid out from this table and the terminal loop's dispatch binds a handler to each
-// row (tavterm/key_handlers.cpp); a key without a row goes to the board like any other key.
+// A command key's row: its code, its help label and its handler. The table of the rows is the
+// program's (tavterm/command_key_table.h); the session holds it, the terminal loop's dispatch
+// runs a row's handler and the help box lists the labels in the table's order. A key without a
+// row goes to the board like any other key.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace tav {
+
+struct Session;
 
 // The code the keyboard reads for Ctrl and a letter: Ctrl('R') is 18.
 constexpr uint8_t Ctrl(char letter) {
@@ -17,42 +20,28 @@ constexpr uint8_t Ctrl(char letter) {
 inline constexpr uint8_t kEscKey = 27;
 inline constexpr uint8_t kEnterKey = 13;
 
+// Handles the key; tells whether the key then goes to the board (and its local echo).
+using KeyHandler = bool (*)(Session&);
+
 struct CommandKey {
   uint8_t code;
-  const char* help;  // the help box label, or nullptr for a key the box does not list
+  const char* label;  // the help box's label, or nullptr for a key the box does not list
+  KeyHandler handler;
 };
 
-// In the help box's order: its columns top to bottom, left to right.
-inline constexpr std::array kCommandKeys{
-    CommandKey{Ctrl('H'), "Toggle Help & CLS"},  // and the Backspace key
-    CommandKey{Ctrl('R'), "Receive   to  Disk"},
-    CommandKey{Ctrl('T'), "Transmit from Disk"},
-    CommandKey{Ctrl('L'), "Toggle Session Log"},
-    CommandKey{Ctrl('C'), "Close Log-File"},
-    CommandKey{Ctrl('G'), "Graph 2 x 256 bytes"},
-    CommandKey{Ctrl('D'), "Displ 2 x 256 bytes"},
-    CommandKey{Ctrl('W'), "List defined Words"},
-    CommandKey{Ctrl('F'), "Show File Directory"},
-    CommandKey{Ctrl('Q'), "QUIT (or ESC)"},
-    CommandKey{kEscKey, nullptr},  // named by ^Q's label
-    CommandKey{Ctrl('U'), "TAV Version"},
-    CommandKey{Ctrl('P'), "Extended Ver"},
-    CommandKey{Ctrl('V'), "View Memory"},
-    CommandKey{Ctrl('A'), "Addresses"},
-    CommandKey{Ctrl('S'), "SysVariables"},
-    CommandKey{kEnterKey, nullptr},  // only starts a new line in the terminal area
-};
+// The rows in the help box's order: its columns top to bottom, left to right.
+using CommandKeys = std::span<const CommandKey>;
 
 // How many keys the help box lists.
-constexpr size_t HelpKeyCount() {
+constexpr size_t HelpKeyCount(CommandKeys keys) {
   size_t n = 0;
-  for (const CommandKey& k : kCommandKeys) n += k.help != nullptr;
+  for (const CommandKey& k : keys) n += k.label != nullptr;
   return n;
 }
 
 // The key as the help box names it: "^" and the letter ("^P").
 std::string CommandKeyName(const CommandKey& key);
-// The row for an ordinary key's code, or nullptr. An extended key never matches.
-const CommandKey* FindCommandKey(const std::string& keyText);
+// The row of `keys` for an ordinary key's code, or nullptr. An extended key never matches.
+const CommandKey* FindCommandKey(CommandKeys keys, const std::string& keyText);
 
 }  // namespace tav

@@ -27,17 +27,18 @@ constexpr std::string_view kTerminalMapName = " terminal keys ";
 // The box's texts, row by row and kHelpColumns to a row; each row fills the screen's width
 // (blanks after the last box). A box's label cell is as wide as its longest label and a blank
 // either side.
-std::array<std::string, kHelpBoxRows * kHelpColumns> HelpTexts(bool terminalKeys) {
+std::array<std::string, kHelpBoxRows * kHelpColumns> HelpTexts(CommandKeys keys,
+                                                               bool terminalKeys) {
   std::array<std::string, kHelpBoxRows * kHelpColumns> texts;
   for (int c = 0; c < kHelpColumns; ++c) {
-    const size_t width = HelpLabelWidth(c);
+    const size_t width = HelpLabelWidth(keys, c);
     const std::string bar = Repeated("═", width + 2);
     texts[c] = " ╔════╤" + bar + "╗";
     for (int r = 0; r < kHelpKeyRows; ++r) {
       // The last box may hold fewer keys than the others; its empty places stay blank.
-      const int i = HelpKeyAt(c, r);
-      const CommandKey* k = i >= 0 ? &kCommandKeys[i] : nullptr;
-      std::string label = k ? k->help : "";
+      const int i = HelpKeyAt(keys, c, r);
+      const CommandKey* k = i >= 0 ? &keys[static_cast<size_t>(i)] : nullptr;
+      std::string label = k ? k->label : "";
       std::string name = k ? CommandKeyName(*k) : "  ";
       if (terminalKeys && k && k->code == Ctrl('H')) name = kTerminalHelpName;
       if (terminalKeys && k && k->code == Ctrl('Q')) label = kTerminalQuitLabel;
@@ -55,7 +56,7 @@ std::array<std::string, kHelpBoxRows * kHelpColumns> HelpTexts(bool terminalKeys
     size_t used = 0;
     for (int c = 0; c < kHelpColumns; ++c) used += texts[r * kHelpColumns + c].size();
     std::string& last = texts[r * kHelpColumns + kHelpColumns - 1];
-    last.append(TextScreen::kCols - used, ' ');  // fits: see HelpBoxesWidth
+    last.append(TextScreen::kCols - used, ' ');  // fits: see HelpGridFits
   }
   return texts;
 }
@@ -70,10 +71,8 @@ void ToggleHelpBox(Session& s, std::string& keyText) {
   int16_t& state = s.flag(kHelpHidden);
   state = ToggledHelp(state);
   if (state == kHelpShown) {
-    static const auto kPcHelpTexts = HelpTexts(false);
-    static const auto kTerminalHelpTexts = HelpTexts(true);
     t.SetColour(kBlack, kLightGray);
-    for (const std::string& text : s.keyMap.terminal ? kTerminalHelpTexts : kPcHelpTexts) {
+    for (const std::string& text : HelpTexts(s.commandKeys, s.keyMap.terminal)) {
       t.Print(text);
     }
     t.NewLine();

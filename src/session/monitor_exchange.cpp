@@ -8,19 +8,19 @@
 
 namespace tav {
 
-board::Line SessionLine(Session& s) {
-  board::Line line{s.io.port, s.io.clock, [&s](std::string_view bytes) {
+board::Link SessionLink(Session& s) {
+  board::Link link{s.io.port, s.io.clock, [&s](std::string_view bytes) {
                      HandleBoardOutput(s, bytes, s.on(kDistantEcho));
                    }};
-  SetCommandRules(s, line);
-  return line;
+  SetCommandRules(s, link);
+  return link;
 }
 
-board::Line SessionLine(Session& s, bool shown) {
-  board::Line line{s.io.port, s.io.clock,
+board::Link SessionLink(Session& s, bool shown) {
+  board::Link link{s.io.port, s.io.clock,
                    [&s, shown](std::string_view bytes) { HandleBoardOutput(s, bytes, shown); }};
-  SetCommandRules(s, line);
-  return line;
+  SetCommandRules(s, link);
+  return link;
 }
 
 void ReportBoardFailure(Session& s, const board::Failure& why) {
@@ -47,9 +47,9 @@ void ReportBoardFailure(Session& s, const board::Failure& why) {
 std::optional<std::string> QueryMonitor(Session& s, std::string_view command,
                                         board::LineEnd lineEnd, double waitSeconds,
                                         std::string_view failureText) {
-  board::Line line = SessionLine(s);
+  board::Link link = SessionLink(s);
   board::Failure why;
-  auto reply = board::Query(line, command, lineEnd, waitSeconds, {}, failureText, &why);
+  auto reply = board::Query(link, command, lineEnd, waitSeconds, {}, failureText, &why);
   if (!reply) ReportBoardFailure(s, why);
   return reply;
 }
@@ -57,8 +57,8 @@ std::optional<std::string> QueryMonitor(Session& s, std::string_view command,
 bool SendCommand(Session& s, std::string_view command) {
   if (s.loop.commandWithheld) return false;  // the key's first command did not go out
   // The command reads no answer: it goes out at once, after what is waiting.
-  board::Line line = SessionLine(s);
-  board::SendUnread(line, command);
+  board::Link link = SessionLink(s);
+  board::SendUnread(link, command);
   return true;
 }
 

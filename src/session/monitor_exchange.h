@@ -7,21 +7,21 @@
 #include <string>
 #include <string_view>
 
-#include "board/board_line.h"
+#include "board/board_link.h"
 #include "board/exchange.h"
 
 namespace tav {
 
 struct Session;
 
-// The board's line as the session's commands use it: the echo of a key typed just before waited
-// out; for a command key (Session::loop.commandKey) the quiet line too, and nothing sent once a
-// command of the key was withheld; board output shown (by distant echo) and logged as the
+// The link to the board as the session's commands use it: the echo of a key typed just before
+// waited out; for a command key (Session::loop.commandKey) the quiet line too, and nothing sent
+// once a command of the key was withheld; board output shown (by distant echo) and logged as the
 // terminal loop does.
-board::Line SessionLine(Session& s);
+board::Link SessionLink(Session& s);
 // The same with board output shown when `shown` (a command that turned distant echo off for its
 // dialog gives it as it was before).
-board::Line SessionLine(Session& s, bool shown);
+board::Link SessionLink(Session& s, bool shown);
 // A failed board operation as the session tells it: the operation's receive error for a missing
 // or short answer; for a command withheld because the board kept sending, "The board is still
 // sending: ^X not sent" once (Session::loop.commandWithheld).

@@ -18,6 +18,7 @@
 #include "ports/files.h"
 #include "ports/keyboard.h"
 #include "ports/serial_port.h"
+#include "session/command_keys.h"
 #include "session/key_map.h"
 #include "session/key_queue.h"
 
@@ -113,7 +114,8 @@ struct LoopState {
 
 struct Session {
   // Every key is read through `keys`, so that a transfer can keep keys for the loop.
-  explicit Session(Platform p) : keys(p.keyboard), io{p.display, keys, p.port, p.files, p.clock} {
+  Session(Platform p, CommandKeys commands)
+      : keys(p.keyboard), io{p.display, keys, p.port, p.files, p.clock}, commandKeys(commands) {
     screen.SetHistory(&history);
   }
   Session(const Session&) = delete;
@@ -124,6 +126,8 @@ struct Session {
   ScrollHistory history;  // the lines that left the terminal area, fed by `screen`
   TextScreen screen;
   FailureSink* failures = nullptr;  // the failure handler, installed first at start-up
+  // The command keys: what the loop's dispatch runs and the help box lists.
+  CommandKeys commandKeys;
 
   KeyMap keyMap;  // the PC's, unless --keys=terminal
   // The key the loop read last (one byte, or 0 and the scan code); a command empties it when the

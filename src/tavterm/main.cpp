@@ -28,6 +28,7 @@
 #include "ports/serial_port.h"
 #include "script/script_commands.h"
 #include "session/session.h"
+#include "tavterm/command_key_table.h"
 #include "tavterm/config_file.h"
 #include "tavterm/options.h"
 #include "tavterm/startup.h"
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
       return pixelView.Render(p, rows, cols, rules);
     };
     tav::RealClock clock(terminal);
-    tav::Session s(tav::Platform{terminal, terminal, port, files, clock});
+    tav::Session s(tav::Platform{terminal, terminal, port, files, clock}, tav::kCommandKeys);
     s.keys.WatchLine(&port, &port);
     s.block.pixels =
         tav::PixelScreen(tav::SystemFonts());  // the graph's font, read at its first text

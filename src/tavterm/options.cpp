@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "script/script_commands.h"
+
 namespace tav {
 namespace {
 
@@ -155,55 +157,59 @@ Options ParseOptions(const std::vector<std::string>& args, Options base) {
 }
 
 std::string UsageText() {
-  return "Usage: tavterm [OPTIONS] [DEVICE]\n"
-         "Terminal and monitor for the TAV controller board on a serial line (9600 8N1).\n"
-         "\n"
-         "DEVICE is the board's serial device, e.g. /dev/ttyUSB0 or /dev/serial/by-id/...,\n"
-         "or a board on another machine: rfc2217://HOST:PORT (ser2net's telnet with RFC 2217),\n"
-         "tcp://HOST:PORT (raw TCP) or gensio:STACK (any gensio stack, e.g. with ssl); an IPv6\n"
-         "HOST goes in brackets. With DEVICE the port question is not asked. Without it\n"
-         "tavterm asks for COM1-COM4: the devices named by TAVTERM_COM1..TAVTERM_COM4\n"
-         "(any of the forms above; default /dev/ttyS0../dev/ttyS3).\n"
-         "\n"
-         "  -p, --port DEVICE        the same as DEVICE\n"
-         "  -l, --list-ports         list the serial devices and COM1-COM4, open none, and exit\n"
-         "      --local-echo=on|off  show typed keys in the terminal (default on); off for a\n"
-         "                           board that echoes what it receives\n"
-         "      --mouse=on|off       ask the terminal for the mouse wheel, which scrolls the\n"
-         "                           history (default on; Shift+drag selects text); off\n"
-         "                           leaves the terminal's own mouse alone\n"
-         "      --reset STEPS         reset the board right after the opening: dtr, rts or\n"
-         "                           break, each with :MS, comma-separated (dtr:200,break)\n"
-         "      --no-reset           open without raising DTR and RTS, close without a hang-up\n"
-         "      --keys=pc|terminal   the key map: pc (default) as the PC keyboard, Backspace\n"
-         "                           toggles the help, ESC quits; terminal for Linux habits:\n"
-         "                           Backspace, Enter and ESC go to the board, cursor and\n"
-         "                           function keys send VT100/xterm sequences, F1 help,\n"
-         "                           Ctrl-Q asks before it quits\n"
-         "      --backspace=del|bs   what Backspace sends with --keys=terminal (0x7F, 8)\n"
-         "      --enter=cr|lf|crlf|none  what Enter sends with --keys=terminal (default cr)\n"
-         "      --paste=text|keys    a paste goes to the board as text (default), or is read\n"
-         "                           as typed keys, commands included\n"
-         "      --profile NAME       use the section [NAME] of the configuration file\n"
-         "      --no-config          read no configuration file\n"
-         "  -h, --help               this text\n"
-         "      --version            the version\n"
-         "\n"
-         "Commands for scripts and CI (no screen; each has --help):\n"
-         "  tavterm receive DEVICE START COUNT FILE    board memory into FILE\n"
-         "  tavterm send DEVICE START FILE             FILE into board memory\n"
-         "  tavterm query DEVICE procedures|variables|version|extended-version|words\n"
-         "  tavterm block DEVICE START                 512 bytes as tables, csv, json or png\n"
-         "  tavterm capture DEVICE                     the board's output, byte for byte\n"
-         "  tavterm reset DEVICE dtr|rts|break[:MS]... the board reset from its line\n"
-         "  tavterm run DEVICE [FILE|-]                many steps on one opening, JSON results\n"
-         "\n"
-         "The configuration file $XDG_CONFIG_HOME/tavterm/config (~/.config/tavterm/config)\n"
-         "holds 'option = value' lines for port, local-echo, mouse, keys, backspace, enter and\n"
-         "paste, and [NAME] sections read with --profile NAME; the command line wins.\n"
-         "TAVTERM_GRAPHICS=pixels|symbols picks the graph output.\n"
-         "Keys: ^H help, ^Q or ESC quit (terminal keys: F1 help, ^Q quit); Ctrl-] and a key\n"
-         "sends that key to the board. See tavterm(1).\n";
+  std::string text =
+      "Usage: tavterm [OPTIONS] [DEVICE]\n"
+      "Terminal and monitor for the TAV controller board on a serial line (9600 8N1).\n"
+      "\n"
+      "DEVICE is the board's serial device, e.g. /dev/ttyUSB0 or /dev/serial/by-id/...,\n"
+      "or a board on another machine: rfc2217://HOST:PORT (ser2net's telnet with RFC 2217),\n"
+      "tcp://HOST:PORT (raw TCP) or gensio:STACK (any gensio stack, e.g. with ssl); an IPv6\n"
+      "HOST goes in brackets. With DEVICE the port question is not asked. Without it\n"
+      "tavterm asks for COM1-COM4: the devices named by TAVTERM_COM1..TAVTERM_COM4\n"
+      "(any of the forms above; default /dev/ttyS0../dev/ttyS3).\n"
+      "\n"
+      "  -p, --port DEVICE        the same as DEVICE\n"
+      "  -l, --list-ports         list the serial devices and COM1-COM4, open none, and exit\n"
+      "      --local-echo=on|off  show typed keys in the terminal (default on); off for a\n"
+      "                           board that echoes what it receives\n"
+      "      --mouse=on|off       ask the terminal for the mouse wheel, which scrolls the\n"
+      "                           history (default on; Shift+drag selects text); off\n"
+      "                           leaves the terminal's own mouse alone\n"
+      "      --reset STEPS         reset the board right after the opening: dtr, rts or\n"
+      "                           break, each with :MS, comma-separated (dtr:200,break)\n"
+      "      --no-reset           open without raising DTR and RTS, close without a hang-up\n"
+      "      --keys=pc|terminal   the key map: pc (default) as the PC keyboard, Backspace\n"
+      "                           toggles the help, ESC quits; terminal for Linux habits:\n"
+      "                           Backspace, Enter and ESC go to the board, cursor and\n"
+      "                           function keys send VT100/xterm sequences, F1 help,\n"
+      "                           Ctrl-Q asks before it quits\n"
+      "      --backspace=del|bs   what Backspace sends with --keys=terminal (0x7F, 8)\n"
+      "      --enter=cr|lf|crlf|none  what Enter sends with --keys=terminal (default cr)\n"
+      "      --paste=text|keys    a paste goes to the board as text (default), or is read\n"
+      "                           as typed keys, commands included\n"
+      "      --profile NAME       use the section [NAME] of the configuration file\n"
+      "      --no-config          read no configuration file\n"
+      "  -h, --help               this text\n"
+      "      --version            the version\n"
+      "\n"
+      "Commands for scripts and CI (no screen; each has --help):\n";
+  // Each command's usage line, then what it does from the 46th column on.
+  for (const ScriptCommand& c : ScriptCommands()) {
+    if (!c.onCommandLine) continue;
+    std::string line = std::string("  tavterm ") + c.word + " " + c.operands;
+    if (*c.summary)
+      line += std::string(line.size() < 44 ? 44 - line.size() : 0, ' ') + " " + c.summary;
+    text += line + "\n";
+  }
+  text +=
+      "\n"
+      "The configuration file $XDG_CONFIG_HOME/tavterm/config (~/.config/tavterm/config)\n"
+      "holds 'option = value' lines for port, local-echo, mouse, keys, backspace, enter and\n"
+      "paste, and [NAME] sections read with --profile NAME; the command line wins.\n"
+      "TAVTERM_GRAPHICS=pixels|symbols picks the graph output.\n"
+      "Keys: ^H help, ^Q or ESC quit (terminal keys: F1 help, ^Q quit); Ctrl-] and a key\n"
+      "sends that key to the board. See tavterm(1).\n";
+  return text;
 }
 
 }  // namespace tav

@@ -12,7 +12,6 @@
 #include "session/text_input.h"
 #include "tavterm/frame_pace.h"
 #include "tavterm/history_view.h"
-#include "tavterm/key_handlers.h"
 #include "tavterm/typed_keys.h"
 
 namespace tav {
@@ -71,7 +70,7 @@ void KeyStep(Session& s, LineWatch& watch) {
     // The key's monitor commands wait for a quiet line and tell which key they belong to.
     s.loop.commandKey = CommandKeyName(*k);
     s.loop.commandWithheld = false;
-    toBoard = HandlerOf(*k)(s);
+    toBoard = k->handler(s);
     s.loop.commandKey.clear();
   }
   if (!toBoard) s.keyText.clear();

@@ -43,10 +43,10 @@ void Send(Session& s, std::string_view bytes) {
 }  // namespace
 
 const CommandKey* CommandOf(const Session& s, const std::string& key) {
-  if (!s.keyMap.terminal) return FindCommandKey(key);
-  if (key == std::string("\0;", 2)) return FindCommandKey("\x08");  // F1
+  if (!s.keyMap.terminal) return FindCommandKey(s.commandKeys, key);
+  if (key == std::string("\0;", 2)) return FindCommandKey(s.commandKeys, "\x08");  // F1
   if (key == "\x08" || key == "\x1b" || key == "\r") return nullptr;
-  return FindCommandKey(key);
+  return FindCommandKey(s.commandKeys, key);
 }
 
 void SendKey(Session& s, const std::string& key) {

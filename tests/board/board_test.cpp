@@ -22,8 +22,8 @@ using test::FakePort;
 struct BoardRig {
   FakePort port;
   FakeClock clock;
-  std::string output;  // board output handed to the line's sink
-  Line line{port, clock, [this](std::string_view b) { output.append(b); }};
+  std::string output;  // board output handed to the link's sink
+  Link link{port, clock, [this](std::string_view b) { output.append(b); }};
 };
 
 TEST(BoardExchange, PubProFetchSendsBothCommandsWithCrAndDecodesTheList) {
@@ -36,7 +36,7 @@ TEST(BoardExchange, PubProFetchSendsBothCommandsWithCrAndDecodesTheList) {
   PubProTable table{};
   Failure why;
   size_t read = 0;
-  ASSERT_TRUE(FetchPubPro(r.line, table, read, &why));
+  ASSERT_TRUE(FetchPubPro(r.link, table, read, &why));
   EXPECT_EQ(read, 30u);  // the vector and 29 entries
   EXPECT_EQ(r.port.sent, "U100,2.\rU8192,52.\r");
   EXPECT_EQ(r.output, "banner");
@@ -53,7 +53,7 @@ TEST(BoardExchange, MissingVectorSendsNoListCommand) {
   table[3] = 7;
   Failure why;
   size_t read = 0;
-  EXPECT_FALSE(FetchPubPro(r.line, table, read, &why));
+  EXPECT_FALSE(FetchPubPro(r.link, table, read, &why));
   EXPECT_EQ(read, 0u);
   EXPECT_EQ(r.port.sent, "U100,2.\r");
   EXPECT_EQ(why.command, "U100,2.");
@@ -66,7 +66,7 @@ TEST(BoardExchange, NoAnswerAfterTheLineWentAwayIsALostLine) {
   BoardRig r;
   r.port.beforeWrite = [&](std::string_view) { ++r.port.losses; };
   Failure why;
-  EXPECT_FALSE(Query(r.line, "AVer.", LineEnd::kNone, 0.5, {}, "x", &why));
+  EXPECT_FALSE(Query(r.link, "AVer.", LineEnd::kNone, 0.5, {}, "x", &why));
   EXPECT_EQ(why.fault, Fault::kLineLost);
   EXPECT_EQ(why.command, "AVer.");
 }
@@ -75,7 +75,7 @@ TEST(BoardExchange, ABoardThatNeverGoesQuietGetsNoCommand) {
   BoardRig r;
   r.clock.onPause = [&](double) { r.port.incoming += "."; };  // a byte in every pause
   Failure why;
-  EXPECT_FALSE(FetchExtendedVersion(r.line, &why));
+  EXPECT_FALSE(FetchExtendedVersion(r.link, &why));
   EXPECT_EQ(why.fault, Fault::kStillSending);
   EXPECT_EQ(r.port.sent, "");
   EXPECT_GE(r.clock.now, kQuietLimitSeconds);
@@ -93,7 +93,7 @@ TEST(BoardExchange, ALossDuringTheQuietWaitWithholdsTheCommand) {
     ++r.port.losses;
   };
   Failure why;
-  EXPECT_FALSE(Query(r.line, "U0,512.", LineEnd::kNone, 1, {}, "x", &why));
+  EXPECT_FALSE(Query(r.link, "U0,512.", LineEnd::kNone, 1, {}, "x", &why));
   EXPECT_EQ(why.fault, Fault::kLineLost);
   EXPECT_EQ(why.what, kLostBeforeCommand);
   EXPECT_EQ(r.port.sent, "");
@@ -107,7 +107,7 @@ TEST(BoardExchange, ALossDuringTheReplyKeepsWhatCameBeforeIt) {
     SCOPED_TRACE(checked);
     for (const size_t size : {4u, 8u}) {
       BoardRig r;
-      r.line.checked = checked;
+      r.link.checked = checked;
       r.port.Answer("AVer.", "V1.0");
       r.clock.onPause = [&](double) {
         if (r.port.losses > 0 || r.port.sent.empty()) return;  // once the command is out
@@ -116,7 +116,7 @@ TEST(BoardExchange, ALossDuringTheReplyKeepsWhatCameBeforeIt) {
         r.port.losses = 1;
       };
       Failure why;
-      const auto reply = Query(r.line, "AVer.", LineEnd::kNone, 0.5, {size, false}, "x", &why);
+      const auto reply = Query(r.link, "AVer.", LineEnd::kNone, 0.5, {size, false}, "x", &why);
       EXPECT_EQ(why.fault, Fault::kLineLost);
       if (checked) {
         EXPECT_FALSE(reply);
@@ -139,7 +139,7 @@ TEST(BoardExchange, TheLinesOwnQuietGapIsWaitedFor) {
       if (r.clock.now - last >= 0.067 && r.clock.now < 1.0)
         r.port.incoming += "x", last = r.clock.now;
     };
-    ASSERT_TRUE(WaitForQuietLine(r.line, nullptr));
+    ASSERT_TRUE(WaitForQuietLine(r.link, nullptr));
     if (gap > 0) {
       EXPECT_GE(r.clock.now, 1.0 + gap - 0.07) << gap;
     }
@@ -151,8 +151,8 @@ TEST(BoardExchange, TheLinesOwnQuietGapIsWaitedFor) {
 
 TEST(BoardExchange, QuietLineWaitsOutTheEchoTime) {
   BoardRig r;
-  r.line.notQuietBefore = 0.3;
-  ASSERT_TRUE(WaitForQuietLine(r.line, nullptr));
+  r.link.notQuietBefore = 0.3;
+  ASSERT_TRUE(WaitForQuietLine(r.link, nullptr));
   EXPECT_GE(r.clock.now, 0.3);
 }
 
@@ -163,7 +163,7 @@ TEST(BoardTables, ShortSystemBlockLeavesTheTables) {
   SysBytTable bytes{};
   vars[1] = 5;
   Failure why;
-  EXPECT_FALSE(FetchSysVars(r.line, vars, bytes, &why));
+  EXPECT_FALSE(FetchSysVars(r.link, vars, bytes, &why));
   EXPECT_EQ(why.fault, Fault::kShortAnswer);
   EXPECT_EQ(why.got, 97u);
   EXPECT_EQ(vars[1], 5);
@@ -191,7 +191,7 @@ TEST(BoardTexts, VersionRoutineThenTheChVariablesAfterHalfASecond) {
   r.port.Answer("E8704.H.", "TAV-BIOS V2.0\r\n");
   std::string printed;
   ASSERT_TRUE(RunVersionRoutine(
-      r.line, table, 27, [&](std::string_view b) { printed.append(b); }, nullptr));
+      r.link, table, 27, [&](std::string_view b) { printed.append(b); }, nullptr));
   ASSERT_EQ(r.port.writes.size(), 2u);
   EXPECT_EQ(r.port.writes[0], "E8704.H.");
   EXPECT_EQ(r.port.writes[1], std::string("D65320,8,\x54\xFF\x01\x00\x54\xFF\x00\x00", 17));
@@ -204,7 +204,7 @@ TEST(BoardTexts, NoVersionRoutineFromAnEntryTheBoardNeverGave) {
   BoardRig r;
   PubProTable table{};  // entry 5 is 0: the board's cold start
   Failure why;
-  EXPECT_FALSE(RunVersionRoutine(r.line, table, 5, nullptr, &why));
+  EXPECT_FALSE(RunVersionRoutine(r.link, table, 5, nullptr, &why));
   EXPECT_EQ(why.fault, Fault::kTableUnread);
   EXPECT_EQ(r.port.sent, "");
 }
@@ -215,12 +215,12 @@ TEST(BoardTables, OnlyAWholeVectorGivesTheListCommand) {
   for (const bool checked : {false, true}) {
     for (const std::string& vector : {std::string("\x05"), std::string("\x00\x20\x01", 3)}) {
       BoardRig r;
-      r.line.checked = checked;
+      r.link.checked = checked;
       r.port.Answer("U100,2.\r", vector);
       PubProTable table{};
       size_t read = 0;
       Failure why;
-      EXPECT_FALSE(FetchPubPro(r.line, table, read, &why));
+      EXPECT_FALSE(FetchPubPro(r.link, table, read, &why));
       EXPECT_EQ(r.port.sent, "U100,2.\r");
       EXPECT_EQ(why.got, vector.size());
       EXPECT_EQ(why.fault, vector.size() < 2 ? Fault::kShortAnswer : Fault::kLongAnswer);
@@ -230,7 +230,7 @@ TEST(BoardTables, OnlyAWholeVectorGivesTheListCommand) {
   }
 }
 
-// A checked line (the commands for scripts): a reply ends once it is whole, and one that is short,
+// A checked link (the commands for scripts): a reply ends once it is whole, and one that is short,
 // too long, a text cut short, or lost right after it fails.
 TEST(CheckedExchange, RepliesEndWhenWholeAndWrongOnesFail) {
   struct Case {
@@ -253,7 +253,7 @@ TEST(CheckedExchange, RepliesEndWhenWholeAndWrongOnesFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BoardRig r;
-    r.line.checked = true;
+    r.link.checked = true;
     if (!c.reply.empty()) r.port.Answer(c.command, c.reply);
     bool lost = false;
     r.clock.onPause = [&](double) {
@@ -262,7 +262,7 @@ TEST(CheckedExchange, RepliesEndWhenWholeAndWrongOnesFail) {
     };
     Failure why;
     const auto reply =
-        Query(r.line, c.command, LineEnd::kNone, 1.0, c.shape, "Receive Error: X", &why);
+        Query(r.link, c.command, LineEnd::kNone, 1.0, c.shape, "Receive Error: X", &why);
     EXPECT_EQ(why.fault, c.fault);
     if (c.fault == Fault::kNone) {
       EXPECT_EQ(reply.value_or(""), c.reply);
@@ -278,10 +278,10 @@ TEST(CheckedExchange, RepliesEndWhenWholeAndWrongOnesFail) {
 
 TEST(CheckedExchange, BytesBeforeTheCommandSendNoCommand) {
   BoardRig r;
-  r.line.checked = true;
+  r.link.checked = true;
   r.port.incoming = "TAV boot\r\n> ";  // came after the quiet line
   Failure why;
-  EXPECT_FALSE(WriteCommand(r.line, "AVer.", LineEnd::kNone, &why));
+  EXPECT_FALSE(WriteCommand(r.link, "AVer.", LineEnd::kNone, &why));
   EXPECT_EQ(why.fault, Fault::kEarlyAnswer);
   EXPECT_EQ(why.got, 12u);
   EXPECT_EQ(r.port.sent, "");
@@ -290,8 +290,8 @@ TEST(CheckedExchange, BytesBeforeTheCommandSendNoCommand) {
 
 TEST(CheckedExchange, UploadSeesBytesPastTheCount) {
   BoardRig r;
-  r.line.checked = true;
-  auto losses = StartUpload(r.line, "0", "4", nullptr);
+  r.link.checked = true;
+  auto losses = StartUpload(r.link, "0", "4", nullptr);
   ASSERT_TRUE(losses);
   EXPECT_EQ(r.port.sent, "U0,4.");
   r.port.incoming = "abcd";
@@ -299,7 +299,7 @@ TEST(CheckedExchange, UploadSeesBytesPastTheCount) {
     if (r.clock.pauses.size() == 2) r.port.incoming += "e";  // within the quiet gap after it
   };
   UploadWatch watch;
-  const UploadResult res = TakeUpload(r.line, 4, *losses, watch);
+  const UploadResult res = TakeUpload(r.link, 4, *losses, watch);
   EXPECT_EQ(res.received, 4);
   EXPECT_EQ(res.beyond, "e");
 }
@@ -331,7 +331,7 @@ TEST(BoardTransfers, UploadTakesExactlyTheCountAndHandsOnTheRest) {
     if (next < pieces.size()) r.port.incoming += pieces[next++];
   };
   watch.store = [&](std::string_view p) { stored.append(p); };
-  const UploadResult res = TakeUpload(r.line, 6, r.port.LineLosses(), watch);
+  const UploadResult res = TakeUpload(r.link, 6, r.port.LineLosses(), watch);
   EXPECT_EQ(stored, "abcdef");
   EXPECT_EQ(res.received, 6);
   EXPECT_EQ(res.beyond, "gh");
@@ -348,7 +348,7 @@ TEST(BoardTransfers, UploadEndsAtALostLineOrWhenTheWatchSaysSo) {
     r.port.beforeLoss = 4;
     ++r.port.losses;
   };
-  UploadResult res = TakeUpload(r.line, 10, 0, watch);
+  UploadResult res = TakeUpload(r.link, 10, 0, watch);
   // What came before the loss is the upload's, a later connection's bytes are not, and the
   // upload ends short.
   EXPECT_TRUE(res.lineLost);
@@ -364,7 +364,7 @@ TEST(BoardTransfers, UploadEndsAtALostLineOrWhenTheWatchSaysSo) {
     whole.port.beforeLoss = 6;
     ++whole.port.losses;
   };
-  res = TakeUpload(whole.line, 8, 0, watch);
+  res = TakeUpload(whole.link, 8, 0, watch);
   EXPECT_FALSE(res.lineLost);
   EXPECT_EQ(res.received, 8);
   EXPECT_EQ(res.beyond, "ij");
@@ -372,7 +372,7 @@ TEST(BoardTransfers, UploadEndsAtALostLineOrWhenTheWatchSaysSo) {
   BoardRig q;
   watch = {};
   watch.goOn = [&] { return ++polls < 3; };
-  res = TakeUpload(q.line, 10, 0, watch);
+  res = TakeUpload(q.link, 10, 0, watch);
   EXPECT_TRUE(res.stopped);
   EXPECT_EQ(res.received, 0);
 }
@@ -387,7 +387,7 @@ TEST(BoardTransfers, DownloadInPiecesMadeUpWithZerosAndCutByALostLine) {
     if (at >= 2048) file.resize(2400);  // the file shrinks while it is sent
     return piece;
   };
-  DownloadResult out = SendDownload(r.line, 2500, 0, read, nullptr);
+  DownloadResult out = SendDownload(r.link, 2500, 0, read, nullptr);
   ASSERT_EQ(r.port.writes.size(), 3u);
   EXPECT_EQ(r.port.writes[0].size(), 1024u);
   EXPECT_EQ(r.port.writes[2], std::string(352, 'x') + std::string(100, '\0'));
@@ -399,18 +399,18 @@ TEST(BoardTransfers, DownloadInPiecesMadeUpWithZerosAndCutByALostLine) {
     if (q.port.writes.size() == 1) ++q.port.losses, q.port.lastWriteSent = 300;
   };
   out = SendDownload(
-      q.line, 4096, 0, [](size_t n) { return std::string(n, 'y'); }, nullptr);
+      q.link, 4096, 0, [](size_t n) { return std::string(n, 'y'); }, nullptr);
   EXPECT_TRUE(out.lineLost);
   EXPECT_EQ(out.sent, 1024 + 300);
   EXPECT_EQ(q.port.writes.size(), 2u);  // nothing more after the loss
-  // On a checked line a write the line takes only part of ends the download with that part.
+  // On a checked link a write the line takes only part of ends the download with that part.
   BoardRig stalled;
-  stalled.line.checked = true;
+  stalled.link.checked = true;
   stalled.port.beforeWrite = [&](std::string_view) {
     if (stalled.port.writes.size() == 1) stalled.port.lastWriteSent = 100;
   };
   out = SendDownload(
-      stalled.line, 4096, 0, [](size_t n) { return std::string(n, 'z'); }, nullptr);
+      stalled.link, 4096, 0, [](size_t n) { return std::string(n, 'z'); }, nullptr);
   EXPECT_TRUE(out.stalled);
   EXPECT_EQ(out.sent, 1024 + 100);
   EXPECT_EQ(stalled.port.writes.size(), 2u);

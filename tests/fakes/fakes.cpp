@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "host/font_files.h"
+#include "tavterm/command_key_table.h"
 
 namespace tav::test {
 
@@ -56,7 +57,7 @@ void FakePort::Write(std::string_view bytes) {
 
 Rig::Rig(std::unique_ptr<Files> diskFiles)
     : files(diskFiles ? std::move(diskFiles) : std::make_unique<NoFiles>()),
-      s(Platform{display, keyboard, port, *files, clock}) {
+      s(Platform{display, keyboard, port, *files, clock}, kCommandKeys) {
   s.failures = &recorded;
   s.block.pixels = PixelScreen(SystemFonts());
 }

@@ -11,6 +11,7 @@
 #include "error3/failure_handler.h"
 #include "fakes/fakes.h"
 #include "session/veltool.h"
+#include "tavterm/command_key_table.h"
 
 namespace tav {
 namespace {
@@ -90,7 +91,7 @@ class MissingPort : public test::FakePort {
 TEST(Startup, OpenedComIsPrintedBeforeThePortIsOpened) {
   test::Rig rig;
   MissingPort port;
-  Session s(Platform{rig.display, rig.keyboard, port, *rig.files, rig.clock});
+  Session s(Platform{rig.display, rig.keyboard, port, *rig.files, rig.clock}, kCommandKeys);
   s.failures = &rig.recorded;
   rig.keyboard.Type("3\r");
   EXPECT_THROW(RunTavterm(s, port), ProgramEnd);
@@ -181,7 +182,7 @@ class MissingDevice : public test::FakePort {
 TEST(Startup, DeviceFromTheCommandLineReplacesThePortQuestion) {
   test::Rig rig;
   MissingDevice port;
-  Session s(Platform{rig.display, rig.keyboard, port, *rig.files, rig.clock});
+  Session s(Platform{rig.display, rig.keyboard, port, *rig.files, rig.clock}, kCommandKeys);
   s.failures = &rig.recorded;
   EXPECT_THROW(RunTavterm(s, port, {"/dev/serial/by-id/usb-TAV-if00"}), ProgramEnd);
   EXPECT_EQ(port.device, "/dev/serial/by-id/usb-TAV-if00");

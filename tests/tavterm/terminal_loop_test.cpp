@@ -9,6 +9,7 @@
 #include "session/help_box.h"
 #include "session/status_line.h"
 #include "session/text_input.h"
+#include "tavterm/command_key_table.h"
 #include "tavterm/quit_session.h"
 
 namespace tav {
@@ -221,14 +222,14 @@ TEST(CommandKeys, EveryLabelIsInTheHelpBoxAndExtendedKeysNeverMatch) {
   std::string box;
   for (int r = 2; r <= 8; ++r) box += rig.s.screen.RowText(r);
   for (const CommandKey& k : kCommandKeys) {
-    EXPECT_EQ(FindCommandKey(std::string(1, static_cast<char>(k.code))), &k);
-    EXPECT_EQ(FindCommandKey(test::ExtKey(k.code)), nullptr);
-    if (k.help) {
-      EXPECT_NE(box.find(std::string("│ ") + k.help), std::string::npos) << k.help;
+    EXPECT_EQ(FindCommandKey(rig.s.commandKeys, std::string(1, static_cast<char>(k.code))), &k);
+    EXPECT_EQ(FindCommandKey(rig.s.commandKeys, test::ExtKey(k.code)), nullptr);
+    if (k.label) {
+      EXPECT_NE(box.find(std::string("│ ") + k.label), std::string::npos) << k.label;
     }
   }
-  EXPECT_EQ(FindCommandKey(""), nullptr);
-  EXPECT_EQ(FindCommandKey("a"), nullptr);
+  EXPECT_EQ(FindCommandKey(rig.s.commandKeys, ""), nullptr);
+  EXPECT_EQ(FindCommandKey(rig.s.commandKeys, "a"), nullptr);
 }
 
 // A finished transfer's note leaves row 25 after its time, while the loop sleeps with nothing

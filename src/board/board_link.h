@@ -1,6 +1,6 @@
-// The board's line as the monitor protocol sees it: the serial port, the clock, and where board
-// output that is no command's reply goes; the rules an exchange follows; and what can go wrong
-// in one.
+// The link to the board as the monitor protocol sees it (`Link`): the serial port, the clock,
+// where board output that is no command's reply goes and the rules an exchange follows; and what
+// can go wrong in an exchange.
 #pragma once
 
 #include <functional>
@@ -26,7 +26,7 @@ enum class Fault {
   kEarlyAnswer,   // bytes came after the quiet line and before the command went out
   kStillSending,  // the line never went quiet, so the command was not sent
   kLineLost,      // the line went away during the exchange
-  kStopped,       // Line::stop ended it
+  kStopped,       // Link::stop ended it
   kTableUnread,   // the command would take a table entry the board never gave: not sent
 };
 
@@ -38,7 +38,9 @@ struct Failure {
   size_t asked = 0;     // bytes the reply has when whole (0: a text, or not known)
 };
 
-struct Line {
+// The serial port and the clock an exchange works through, the sink of board output, and the
+// rules of the exchange.
+struct Link {
   SerialPort& port;
   Clock& clock;
   // Board output that is no reply: what was waiting before a command, what came while the line
@@ -69,9 +71,9 @@ struct Line {
   std::function<void(double)> idle{};
 };
 
-// Hands board output to the line's sink, if any.
-inline void Output(Line& line, std::string_view bytes) {
-  if (!bytes.empty() && line.output) line.output(bytes);
+// Hands board output to the link's sink, if any.
+inline void Output(Link& link, std::string_view bytes) {
+  if (!bytes.empty() && link.output) link.output(bytes);
 }
 
 // Takes what is waiting of the connection a command began on, when LineLosses() was `losses`:
@@ -97,18 +99,18 @@ inline bool Fail(Failure* why, Fault fault, std::string what, std::string_view c
   return false;
 }
 
-// Whether Line::stop says to end.
-inline bool Stopped(const Line& line) {
-  return line.stop && line.stop();
+// Whether Link::stop says to end.
+inline bool Stopped(const Link& link) {
+  return link.stop && link.stop();
 }
 
-// Waits up to `seconds`: Line::idle, else a pause.
-inline void Idle(Line& line, double seconds) {
+// Waits up to `seconds`: Link::idle, else a pause.
+inline void Idle(Link& link, double seconds) {
   if (seconds <= 0) return;
-  if (line.idle) {
-    line.idle(seconds);
+  if (link.idle) {
+    link.idle(seconds);
   } else {
-    line.clock.Pause(seconds);
+    link.clock.Pause(seconds);
   }
 }
 
