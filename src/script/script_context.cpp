@@ -154,6 +154,8 @@ int ScriptContext::OpenPort() {
   }
   const double start = clock.Now();
   for (;;) {
+    // Taken before the open: a server may close the connection as soon as it is made.
+    lossesAtOpen = port.LineLosses();
     if (const int n = ComNumber(options.device); n > 0) {
       port.Open(n);
     } else {
@@ -179,7 +181,6 @@ int ScriptContext::OpenPort() {
     error = why.starts_with("tavterm: ") ? why.substr(9) : why;
     return held ? kScriptPortHeld : closed ? kScriptLineLost : kScriptPortFailed;
   }
-  lossesAtOpen = port.LineLosses();
   // --reset right after the opening, before the settle: the board boots meanwhile.
   if (!options.reset.empty() && options.command != "reset")
     if (const int status = ResetBoard(); status != kScriptDone) return status;
