@@ -34,8 +34,8 @@ void ComposeRows(ComposedFrame& frame, const TextScreen& screen, const TextScree
       }
       int end = r + 1;
       while (end < TextScreen::kRows && (rows >> end & 1) != 0) ++end;
-      std::copy_n(&shown.At(r + 1, 1), static_cast<size_t>((end - r) * kCols),
-                  &frame.cells[static_cast<size_t>(r * kCols)]);
+      std::copy_n(&shown.At(r + 1, 1), static_cast<size_t>(end - r) * kCols,
+                  &frame.cells[static_cast<size_t>(r) * kCols]);
       r = end;
     }
   }
