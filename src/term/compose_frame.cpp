@@ -14,17 +14,38 @@ constexpr uint8_t kNoteAttr = 0x07;
 
 ComposedFrame ComposeFrame(const TextScreen& screen, const TextScreen* view, std::string_view note,
                            int visibleRows) {
-  const TextScreen& shown = view != nullptr ? *view : screen;
   ComposedFrame frame;
-  std::copy_n(&shown.At(1, 1), frame.cells.size(), frame.cells.begin());
-  if (!note.empty()) {
+  ComposeRows(frame, screen, view, note, visibleRows, kEveryRow);
+  return frame;
+}
+
+void ComposeRows(ComposedFrame& frame, const TextScreen& screen, const TextScreen* view,
+                 std::string_view note, int visibleRows, uint32_t rows) {
+  const TextScreen& shown = view != nullptr ? *view : screen;
+  constexpr int kCols = TextScreen::kCols;
+  if (rows == kEveryRow) {
+    std::copy_n(&shown.At(1, 1), frame.cells.size(), frame.cells.begin());
+  } else {
+    // Runs of rows in one copy each.
+    for (int r = 0; r < TextScreen::kRows;) {
+      if ((rows >> r & 1) == 0) {
+        ++r;
+        continue;
+      }
+      int end = r + 1;
+      while (end < TextScreen::kRows && (rows >> end & 1) != 0) ++end;
+      std::copy_n(&shown.At(r + 1, 1), static_cast<size_t>(end - r) * kCols,
+                  &frame.cells[static_cast<size_t>(r) * kCols]);
+      r = end;
+    }
+  }
+  if (!note.empty() && (rows >> (visibleRows - 1) & 1) != 0) {
     Cell* row = &frame.cells[static_cast<size_t>(visibleRows - 1) * TextScreen::kCols];
     for (size_t i = 0; i < static_cast<size_t>(TextScreen::kCols); ++i) {
       row[i] = {static_cast<uint8_t>(i < note.size() ? note[i] : ' '), kNoteAttr};
     }
   }
   frame.cursor = CursorOf(screen, view, visibleRows);
-  return frame;
 }
 
 FrameCursor CursorOf(const TextScreen& screen, const TextScreen* view, int visibleRows) {

@@ -3,6 +3,7 @@
 // I/O; TtyTerminal hands its result to the frame writer.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "model/text_screen.h"
@@ -30,6 +31,12 @@ struct ComposedFrame {
 // rows past `visibleRows` keep the screen's cells, which the writer does not draw.
 ComposedFrame ComposeFrame(const TextScreen& screen, const TextScreen* view, std::string_view note,
                            int visibleRows);
+// Every row of the screen, for ComposeRows.
+inline constexpr uint32_t kEveryRow = (1u << TextScreen::kRows) - 1;
+// Composes into `frame` the rows in `rows` (bit r for row r, counted from 0) as ComposeFrame
+// would, and the cursor; the other rows keep what `frame` holds.
+void ComposeRows(ComposedFrame& frame, const TextScreen& screen, const TextScreen* view,
+                 std::string_view note, int visibleRows, uint32_t rows);
 // The cursor alone, as ComposeFrame places it: the shown screen's, kept within the rows shown
 // and the 80 columns.
 FrameCursor CursorOf(const TextScreen& screen, const TextScreen* view, int visibleRows);

@@ -41,7 +41,7 @@ int LastGlyph(const Cell* row) {
 }  // namespace
 
 uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std::string& out) {
-  if (strings_.csr.empty()) return 0;
+  if (strings_.csr.empty()) return rows;
   std::array<bool, kRows> differs{};
   int changed = 0;
   for (int r = 0; r < visible; ++r) {
@@ -49,7 +49,7 @@ uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std
         !known_[r] || ((rows >> r & 1) != 0 && !RowsEqual(&frame[r * kCols], &shadow_[r * kCols]));
     changed += differs[r];
   }
-  if (changed < kScrollLookRows) return 0;
+  if (changed < kScrollLookRows) return rows;
   // The last glyph of each drawn row, looked for when a move first needs it (kUnseen before).
   constexpr int kUnseen = -2;
   std::array<int, kRows> lastGlyph;
@@ -69,8 +69,12 @@ uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std
   // kGrown, the row that was being written grown at its end (what was blank after its glyphs
   // now written: drawn before the scroll, where the cursor is, so that a new line does not write
   // the line it ends again); kFilled, a blank row written on, which saves nothing by itself.
-  enum Move { kNo, kSame, kGrown, kFilled };
-  auto moves = [&](int to, int from) {
+  enum Move : int8_t { kUntold = -1, kNo, kSame, kGrown, kFilled };
+  // Each row's move by each shift, told once (the search, the run's ends and the drawing ask
+  // again): memo[to][shift + kRows].
+  std::array<std::array<Move, 2 * kRows>, kRows> memo;
+  std::memset(memo.data(), kUntold, sizeof memo);
+  auto tell = [&](int to, int from) {
     // Rows that differ mostly differ in their first cell. Then only a blank row can move (as
     // kFilled), and a row whose first cell is no blank of its end's colour is not blank.
     if (nowFirst[to] != drawnFirst[from] && blankFirst[from] >= 0) return kNo;
@@ -86,6 +90,11 @@ uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std
     if (last == kUnseen) last = LastGlyph(drawn);
     if (last < 0) return kFilled;
     return std::memcmp(now, drawn, sizeof(Cell) * (last + 1)) == 0 ? kGrown : kNo;
+  };
+  auto moves = [&](int to, int from) {
+    Move& m = memo[to][from - to + kRows];
+    if (m == kUntold) m = tell(to, from);
+    return m;
   };
   // The shift (row r now shows what row r + shift showed) and the run of rows it serves that
   // saves the most rows to draw.
@@ -106,9 +115,11 @@ uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std
     const int from = std::max(shift < 0 ? -shift : 0, firstDiffering);
     const int to = std::min(shift > 0 ? visible - shift : visible, lastDiffering + 1);
     if (from >= to || differingBefore[to] - differingBefore[from] <= bestGain) continue;
-    // The rows that differ and may move by their first cells bound what the shift can gain.
+    // The rows that differ and may move by their first cells bound what the shift can gain:
+    // counted until they pass the best gain, or the rows left cannot bring them past it.
     int mayGain = 0;
-    for (int r = from; r < to; ++r) {
+    for (int r = from; r < to && mayGain <= bestGain; ++r) {
+      if (mayGain + differingBefore[to] - differingBefore[r] <= bestGain) break;
       mayGain += differs[r] && (nowFirst[r] == drawnFirst[r + shift] || blankFirst[r + shift] < 0);
     }
     if (mayGain <= bestGain) continue;
@@ -128,7 +139,7 @@ uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std
     while (bestFirst > from && moves(bestFirst - 1, bestFirst - 1 + bestShift) != kNo) --bestFirst;
     while (bestLast + 1 < to && moves(bestLast + 1, bestLast + 1 + bestShift) != kNo) ++bestLast;
   }
-  if (bestGain < kScrollGainRows) return 0;
+  if (bestGain < kScrollGainRows) return rows;
   // Rows at the foot of the rows moving up that are blank, or blank rows written on, need not
   // move: the region ends at the cursor's row (the area's new line) where it can, else where
   // the region the terminal has ends, else at the last row that moves for a reason of its own.
@@ -193,9 +204,12 @@ uint32_t FrameWriter::Scroll(const Frame& frame, int visible, uint32_t rows, std
     std::fill_n(&shadow_[r * kCols], kCols, Cell{' ', blank});
     if (colour && !strings_.eraseInColour) Blacken(r, kCols, out);
   }
-  uint32_t region = 0;
+  // The rows that moved to where the frame has them, or were drawn before they moved, show the
+  // frame's cells; the rest of the region may not.
+  uint32_t region = 0, settled = 0;
   for (int r = top; r <= bottom; ++r) region |= 1u << r;
-  return region;
+  for (int r = bestFirst; r <= bestLast; ++r) settled |= 1u << r;
+  return (rows | region) & ~settled;
 }
 
 }  // namespace tav

@@ -81,7 +81,7 @@ void FrameWriter::Draw(const Frame& frame, int visible, uint32_t rows, std::stri
     ClearScreen(visible, out);
     rows = kAllRows;
   } else {
-    rows |= Scroll(frame, visible, rows, out);
+    rows = Scroll(frame, visible, rows, out);
   }
   for (int r = 0; r < visible; ++r) {
     if ((rows >> r & 1) != 0 || !known_[r]) DrawRow(frame, r, out);
@@ -139,17 +139,34 @@ void FrameWriter::DrawCells(const Cell* now, int row, std::string& out) {
   const bool all = !known_[row];
   // A row that moved whole with a scroll, or did not change, has nothing to write.
   if (!all && RowsEqual(now, drawn)) return;
+  // The column of the screen's last cell where writing it would scroll, else past the row.
+  const int lastCell =
+      row == rows_ - 1 && strings_.autoMargins && !strings_.lateWrap ? cols_ - 1 : kCols;
   for (int c = 0; c < kCols; ++c) {
     if (!all && now[c] == drawn[c]) continue;
-    // The common case, the glyph where the cursor is in the pen's colours: its bytes alone.
-    if (const Glyph& g = glyphs_[now[c].ch];
-        cursor_.known && cursor_.row == row && cursor_.col == c && pen_.known &&
-        pen_.attr == now[c].attr && g.lineDrawing == pen_.lineDrawing &&
-        !(row == rows_ - 1 && c == cols_ - 1 && strings_.autoMargins && !strings_.lateWrap)) {
-      out.append(g.bytes, g.length);
-      if (++cursor_.col >= cols_) cursor_.known = false;
-      drawn[c] = now[c];
-      continue;
+    // The common case, the glyphs where the cursor is in the pen's colours: their bytes alone,
+    // gathered for the whole run.
+    if (cursor_.known && cursor_.row == row && cursor_.col == c && pen_.known) {
+      char run[kCols * sizeof(Glyph::bytes)];
+      size_t length = 0;
+      const int first = c;
+      while (c < kCols && c != lastCell && (all || now[c] != drawn[c]) &&
+             pen_.attr == now[c].attr) {
+        const Glyph& g = glyphs_[now[c].ch];
+        if (g.lineDrawing != pen_.lineDrawing) break;
+        std::memcpy(run + length, g.bytes, sizeof g.bytes);
+        length += g.length;
+        ++c;
+        if (c >= cols_) break;
+      }
+      if (c > first) {
+        out.append(run, length);
+        std::copy(now + first, now + c, drawn + first);
+        cursor_.col = c;
+        if (c >= cols_) cursor_.known = false;
+        --c;
+        continue;
+      }
     }
     // A short run of unchanged cells in the pen's attributes is cheaper written than jumped.
     if (cursor_.known && cursor_.row == row && cursor_.col < c && c - cursor_.col <= kGapCells) {

@@ -62,7 +62,8 @@ class FrameWriter {
     int foreground = -1, background = -1;
   };
   void ClearScreen(int visible, std::string& out);
-  // Scrolls a part of the screen where that saves drawing rows; returns the rows it moved.
+  // Scrolls a part of the screen where that saves drawing rows; returns the rows of `rows` and
+  // of the scroll region that may still differ from the frame.
   uint32_t Scroll(const Frame& frame, int visible, uint32_t rows, std::string& out);
   // Appends the scroll region top..bottom where the terminal is not known to have it.
   void SetRegion(int top, int bottom, std::string& out);

@@ -274,12 +274,9 @@ void TtyTerminal::DrawText(std::string& out) {
   const int visible = VisibleRows();
   const std::string& note = ShownNote();
   const TextScreen& shown = Shown();
-  const ComposedFrame frame = ComposeFrame(*model_, view_, note, visible);
-  // Hides the cursor before the cells, so that it does not run along them.
-  if (!frame.cursor.shown) ShowCursor(false, out);
-  // Only the rows that changed since the last frame of the same screen go to the writer; the
-  // note's row always does.
-  const bool rowsKnown = shadowValid_ && rowsKnown_;
+  // Only the rows that changed since the last frame of the same screen are composed again and
+  // go to the writer; the note's row always does.
+  const bool rowsKnown = shadowValid_ && rowsKnown_ && visible == frameVisible_;
   uint32_t rows = 0;
   for (int r = 1; r <= visible; ++r) {
     const uint64_t generation = shown.RowGeneration(r);
@@ -287,6 +284,11 @@ void TtyTerminal::DrawText(std::string& out) {
     drawnRows_[r - 1] = generation;
     rows |= 1u << (r - 1);
   }
+  ComposedFrame& frame = frame_;
+  ComposeRows(frame, *model_, view_, note, visible, rowsKnown ? rows : kEveryRow);
+  frameVisible_ = visible;
+  // Hides the cursor before the cells, so that it does not run along them.
+  if (!frame.cursor.shown) ShowCursor(false, out);
   writer_->Draw(frame.cells, visible, rows, out);
   shadowValid_ = rowsKnown_ = true;
   drawnGeneration_ = shown.Generation();

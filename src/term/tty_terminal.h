@@ -16,6 +16,7 @@
 #include "ports/display.h"
 #include "ports/keyboard.h"
 #include "term/colour_map.h"
+#include "term/compose_frame.h"
 #include "term/frame_writer.h"
 #include "term/key_decoder.h"
 #include "term/pixel_view.h"
@@ -162,6 +163,10 @@ class TtyTerminal : public Display, public Keyboard, public PauseEvents {
   // Each row's generation at the last frame, valid while rowsKnown_ (the same screen).
   std::array<uint64_t, TextScreen::kRows> drawnRows_{};
   bool rowsKnown_ = false;
+  // The last frame composed, for its rows shown on `frameVisible_` rows; ComposeRows brings
+  // only the rows that changed up to date.
+  ComposedFrame frame_;
+  int frameVisible_ = 0;
   std::string note_, lineNote_, drawnNote_;
   // Returns the note row 25 shows: the history view's while it is shown, else the transfer's,
   // else the line's.

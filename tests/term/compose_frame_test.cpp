@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -154,6 +155,26 @@ TEST(ComposeFrame, ACursorPastTheLastColumnAndALongNoteStayOnTheScreen) {
   const ComposedFrame frame = ComposeFrame(t, nullptr, std::string(100, 'n'), 25);
   EXPECT_EQ(frame.cursor, (FrameCursor{23, kCols - 1, true}));
   EXPECT_EQ(Cells(frame).RowText(25), std::string(kCols, 'n'));
+}
+
+// Composed into the last frame, the rows asked for (runs of them, the note's row among them)
+// become what ComposeFrame makes; the others keep the last frame's cells.
+TEST(ComposeFrame, RowsComposedIntoTheLastFrameKeepTheOthers) {
+  const TextScreen view = ScrolledView();
+  ComposedFrame frame = ComposeFrame(view, nullptr, "", 25);
+  TextScreen live = LiveScreen();
+  const uint32_t rows = 1u << 1 | 1u << 2 | 1u << 3 | 1u << 9 | 1u << 24;  // rows 2-4, 10, 25
+  ComposeRows(frame, live, nullptr, "a note", 25, rows);
+  const ComposedFrame whole = ComposeFrame(live, nullptr, "a note", 25);
+  const TextScreen cells = Cells(frame), wanted = Cells(whole),
+                   old = Cells(ComposeFrame(view, nullptr, "", 25));
+  for (int r = 1; r <= TextScreen::kRows; ++r) {
+    const TextScreen& from = (rows >> (r - 1) & 1) != 0 ? wanted : old;
+    EXPECT_EQ(cells.RowText(r), from.RowText(r)) << "row " << r;
+    EXPECT_EQ(cells.RowAttributes(r), from.RowAttributes(r)) << "row " << r;
+  }
+  EXPECT_EQ(cells.RowText(25), Pad("a note"));
+  EXPECT_EQ(frame.cursor, whole.cursor);
 }
 
 }  // namespace
