@@ -23,21 +23,17 @@ void ComposeRows(ComposedFrame& frame, const TextScreen& screen, const TextScree
                  std::string_view note, int visibleRows, uint32_t rows) {
   const TextScreen& shown = view != nullptr ? *view : screen;
   constexpr int kCols = TextScreen::kCols;
-  if (rows == kEveryRow) {
-    std::copy_n(&shown.At(1, 1), frame.cells.size(), frame.cells.begin());
-  } else {
-    // Runs of rows in one copy each.
-    for (int r = 0; r < TextScreen::kRows;) {
-      if ((rows >> r & 1) == 0) {
-        ++r;
-        continue;
-      }
-      int end = r + 1;
-      while (end < TextScreen::kRows && (rows >> end & 1) != 0) ++end;
-      std::copy_n(&shown.At(r + 1, 1), static_cast<size_t>(end - r) * kCols,
-                  &frame.cells[static_cast<size_t>(r) * kCols]);
-      r = end;
+  // Each run of rows asked for in one copy (every row: the whole screen in one).
+  for (int r = 0; r < TextScreen::kRows;) {
+    if ((rows >> r & 1) == 0) {
+      ++r;
+      continue;
     }
+    int end = r + 1;
+    while (end < TextScreen::kRows && (rows >> end & 1) != 0) ++end;
+    std::copy_n(&shown.At(r + 1, 1), static_cast<size_t>(end - r) * kCols,
+                &frame.cells[static_cast<size_t>(r) * kCols]);
+    r = end;
   }
   if (!note.empty() && (rows >> (visibleRows - 1) & 1) != 0) {
     Cell* row = &frame.cells[static_cast<size_t>(visibleRows - 1) * TextScreen::kCols];
